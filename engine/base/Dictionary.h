@@ -1,0 +1,70 @@
+#pragma once
+// Dictionary keyed by strings or by signed integers (the first key fixes the kind).
+// Keys keep the order in which they were set; setting a key again moves it to the end.
+
+#include <list>
+#include <string>
+#include <unordered_map>
+
+#include "engine/base/Object.h"
+
+namespace engine {
+
+class Array;
+class String;
+
+class Dictionary : public Object {
+public:
+    enum class KeyKind { None, String, Int };
+
+    struct Entry {
+        std::string strKey;
+        int intKey = 0;
+        Object* value = nullptr;
+    };
+    using Entries = std::list<Entry>;
+
+    static Dictionary* create();
+    static Dictionary* createWithDictionary(const Dictionary* other);
+    Dictionary() = default;
+    ~Dictionary() override;
+
+    KeyKind keyKind() const { return m_kind; }
+    unsigned count() const { return static_cast<unsigned>(m_entries.size()); }
+
+    // Deliberately non-virtual: subclasses hide these by name, and the engine never
+    // calls the string-key forms internally.
+    void setObject(Object* value, const std::string& key);
+    Object* objectForKey(const std::string& key) const;
+    void setObject(Object* value, int key);
+    Object* objectForKey(int key) const;
+    // The value when it is a string, otherwise an empty string.
+    const String* valueForKey(const std::string& key) const;
+    const String* valueForKey(int key) const;
+
+    void removeObjectForKey(const std::string& key);
+    void removeObjectForKey(int key);
+    void removeAllObjects();
+
+    // Autoreleased array of String or Integer keys, in order.
+    Array* allKeys() const;
+
+    // Iteration in key order. Do not mutate the dictionary while iterating.
+    const Entries& entries() const { return m_entries; }
+    Entries::const_iterator begin() const { return m_entries.begin(); }
+    Entries::const_iterator end() const { return m_entries.end(); }
+
+    // Shallow copy: the same values, retained by the copy.
+    Object* copy() override;
+
+private:
+    bool acceptKind(KeyKind kind) const;
+    void setEntry(Object* value, const std::string* skey, int ikey);
+
+    KeyKind m_kind = KeyKind::None;
+    Entries m_entries;
+    std::unordered_map<std::string, Entries::iterator> m_byString;
+    std::unordered_map<int, Entries::iterator> m_byInt;
+};
+
+}  // namespace engine

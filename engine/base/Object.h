@@ -1,0 +1,130 @@
+#pragma once
+// Reference-counted base object, the autorelease pool and member-function callbacks.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Node;
+class Object;
+class Texture;
+class HttpClient;
+class HttpResponse;
+
+class Object {
+public:
+    Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+    virtual ~Object();
+
+    void retain();
+    void release();
+    // Queues one release for the next drain of the pool; returns this.
+    Object* autorelease();
+    unsigned retainCount() const { return m_refCount; }
+    bool isSingleReference() const { return m_refCount == 1; }
+
+    // Process-wide, strictly increasing, never reused.
+    unsigned getID() const { return m_id; }
+
+    // Per-frame hook the scheduler can call on any object.
+    virtual void update(float dt);
+
+    // A new, retained object that the caller owns, or null when the class can't be copied.
+    virtual Object* copy();
+
+    // Demangled dynamic class name with the engine's own namespace removed.
+    std::string className() const;
+
+    // Bookkeeping for registries that must forget an object when it dies.
+    enum Registration : uint8_t { kScheduled = 1, kObserving = 2 };
+    void markRegistered(Registration r) { m_registrations |= r; }
+
+private:
+    unsigned m_id;
+    unsigned m_refCount = 1;
+    uint8_t m_registrations = 0;
+};
+
+// Typed helpers around retain/release for members that own an object.
+template <class T>
+inline void safeRetain(T* o) { if (o) o->retain(); }
+template <class T>
+inline void safeRelease(T*& o) { if (o) { o->release(); o = nullptr; } }
+// Retains the new value before releasing the old one, so self-assignment is safe.
+template <class T, class U>
+inline void assignRetained(T*& slot, U* value)
+{
+    if (value) value->retain();
+    if (slot) slot->release();
+    slot = value;
+}
+
+// Owning smart pointer for C++-side holders.
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(T* p) : m_p(p) { safeRetain(m_p); }  // NOLINT: implicit by design
+    Ref(const Ref& o) : m_p(o.m_p) { safeRetain(m_p); }
+    Ref(Ref&& o) noexcept : m_p(o.m_p) { o.m_p = nullptr; }
+    ~Ref() { safeRelease(m_p); }
+    Ref& operator=(const Ref& o) { assignRetained(m_p, o.m_p); return *this; }
+    Ref& operator=(Ref&& o) noexcept { if (this != &o) { safeRelease(m_p); m_p = o.m_p; o.m_p = nullptr; } return *this; }
+    Ref& operator=(T* p) { assignRetained(m_p, p); return *this; }
+    T* get() const { return m_p; }
+    T* operator->() const { return m_p; }
+    T& operator*() const { return *m_p; }
+    explicit operator bool() const { return m_p != nullptr; }
+    bool operator==(const T* p) const { return m_p == p; }
+    bool operator!=(const T* p) const { return m_p != p; }
+    // Hands the reference to the caller without releasing it.
+    T* detach() { T* p = m_p; m_p = nullptr; return p; }
+
+private:
+    T* m_p = nullptr;
+};
+
+// One pool on the main thread, drained once per frame after drawing.
+class AutoreleasePool {
+public:
+    static AutoreleasePool& instance();
+    void add(Object* o) { m_objects.push_back(o); }
+    void drain();
+    bool contains(const Object* o) const;
+    size_t size() const { return m_objects.size(); }
+
+private:
+    std::vector<Object*> m_objects;
+    bool m_draining = false;
+};
+
+// Callbacks: a target object plus a member function of one of these shapes.
+using SelSchedule = void (Object::*)(float);
+using SelCall = void (Object::*)();
+using SelCallN = void (Object::*)(Node*);
+using SelCallO = void (Object::*)(Object*);       // call-with-object, notifications, menus
+using SelMenu = SelCallO;
+using SelControl = void (Object::*)(Object*, int);
+using SelHttpResponse = void (Object::*)(HttpClient*, HttpResponse*);
+using SelTextureLoaded = void (Object::*)(Texture*);
+
+// sel(&Foo::method) picks the callback type from the method's shape.
+template <class T> SelSchedule sel(void (T::*m)(float)) { return static_cast<SelSchedule>(m); }
+template <class T> SelCall sel(void (T::*m)()) { return static_cast<SelCall>(m); }
+template <class T> SelCallN sel(void (T::*m)(Node*)) { return static_cast<SelCallN>(m); }
+template <class T> SelCallO sel(void (T::*m)(Object*)) { return static_cast<SelCallO>(m); }
+template <class T> SelControl sel(void (T::*m)(Object*, int)) { return static_cast<SelControl>(m); }
+template <class T> SelHttpResponse sel(void (T::*m)(HttpClient*, HttpResponse*)) { return static_cast<SelHttpResponse>(m); }
+template <class T> SelTextureLoaded sel(void (T::*m)(Texture*)) { return static_cast<SelTextureLoaded>(m); }
+
+// Registries that forget dead objects install these; Object's destructor calls them.
+namespace detail {
+using ForgetHook = void (*)(Object*);
+void setForgetHook(Object::Registration r, ForgetHook hook);
+}
+
+}  // namespace engine

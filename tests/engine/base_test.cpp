@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include "engine/base/Array.h"
+#include "engine/base/Dictionary.h"
+#include "engine/base/Geometry.h"
+#include "engine/base/Value.h"
+
+using namespace engine;
+
+namespace {
+
+struct Tracked : Object {
+    explicit Tracked(int* deaths) : deaths(deaths) {}
+    ~Tracked() override { ++*deaths; }
+    int* deaths;
+};
+
+std::vector<std::string> keysOf(const Dictionary* d)
+{
+    std::vector<std::string> keys;
+    for (const auto& e : *d) keys.push_back(e.strKey);
+    return keys;
+}
+
+}  // namespace
+
+TEST(BaseObject, IdsGrowAndAreNeverReused)
+{
+    auto* a = new Object();
+    unsigned first = a->getID();
+    a->release();
+    auto* b = new Object();
+    EXPECT_GT(b->getID(), first);
+    b->release();
+}
+
+TEST(BaseObject, AutoreleaseKeepsAliveUntilDrain)
+{
+    int deaths = 0;
+    auto* t = new Tracked(&deaths);
+    t->autorelease();
+    EXPECT_EQ(deaths, 0);
+    AutoreleasePool::instance().drain();
+    EXPECT_EQ(deaths, 1);
+}
+
+TEST(BaseObject, ClassNameDropsEngineNamespaceOnly)
+{
+    Ref<String> s = String::create("x");
+    EXPECT_EQ(s->className(), "String");
+    AutoreleasePool::instance().drain();
+}
+
+TEST(BaseString, NumericReadings)
+{
+    struct Case { const char* text; int i; float f; bool b; };
+    const Case cases[] = {
+        {"42", 42, 42.f, true},   {"  -7x", -7, -7.f, true}, {"1.5", 1, 1.5f, true},
+        {"abc", 0, 0.f, true},    {"", 0, 0.f, false},       {"0", 0, 0.f, false},
+        {"false", 0, 0.f, false}, {"true", 0, 0.f, true},
+    };
+    for (const Case& c : cases) {
+        String s(c.text);
+        EXPECT_EQ(s.intValue(), c.i) << c.text;
+        EXPECT_FLOAT_EQ(s.floatValue(), c.f) << c.text;
+        EXPECT_EQ(s.boolValue(), c.b) << c.text;
+    }
+}
+
+TEST(BaseArray, RetainsAndReleasesElements)
+{
+    int deaths = 0;
+    {
+        Ref<Array> a = Array::create();
+        auto* t = new Tracked(&deaths);
+        a->addObject(t);
+        a->insertObject(t, 0);
+        t->release();
+        EXPECT_EQ(a->count(), 2u);
+        a->removeObject(t);  // first occurrence only
+        EXPECT_EQ(a->count(), 1u);
+        EXPECT_EQ(deaths, 0);
+        a->removeLastObject(false);  // handed over without a release
+        EXPECT_EQ(deaths, 0);
+        t->release();
+        EXPECT_EQ(deaths, 1);
+        AutoreleasePool::instance().drain();
+    }
+}
+
+TEST(BaseArray, WalkWithCountReReadWhileAppending)
+{
+    Ref<Array> a = Array::create();
+    a->addObject(Integer::create(0));
+    for (unsigned i = 0; i < a->count(); ++i) {
+        int v = static_cast<Integer*>(a->objectAtIndex(i))->getValue();
+        if (v < 4) a->addObject(Integer::create(v + 1));
+    }
+    EXPECT_EQ(a->count(), 5u);
+    EXPECT_EQ(a->capacity(), 5u);
+    EXPECT_EQ(Array::createWithCapacity(3)->capacity(), 3u);
+    AutoreleasePool::instance().drain();
+}
+
+TEST(BaseDictionary, KeepsInsertionOrderAndMovesResetKeysToTheEnd)
+{
+    Ref<Dictionary> d = Dictionary::create();
+    d->setObject(String::create("1"), "b");
+    d->setObject(String::create("2"), "a");
+    d->setObject(String::create("3"), "c");
+    EXPECT_EQ(keysOf(d.get()), (std::vector<std::string>{"b", "a", "c"}));
+    d->setObject(String::create("4"), "b");
+    EXPECT_EQ(keysOf(d.get()), (std::vector<std::string>{"a", "c", "b"}));
+    d->removeObjectForKey("c");
+    EXPECT_EQ(keysOf(d.get()), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(static_cast<String*>(d->objectForKey("b"))->str(), "4");
+    Array* keys = d->allKeys();
+    ASSERT_EQ(keys->count(), 2u);
+    EXPECT_EQ(static_cast<String*>(keys->objectAtIndex(0))->str(), "a");
+    AutoreleasePool::instance().drain();
+}
+
+TEST(BaseDictionary, FirstKeyFixesTheKindAndWrongKindsAreRefused)
+{
+    Ref<Dictionary> d = Dictionary::create();
+    d->setObject(Integer::create(5), 7);
+    EXPECT_EQ(d->keyKind(), Dictionary::KeyKind::Int);
+    d->setObject(Integer::create(6), "seven");
+    EXPECT_EQ(d->count(), 1u);
+    EXPECT_EQ(d->objectForKey("seven"), nullptr);
+    EXPECT_EQ(static_cast<Integer*>(d->objectForKey(7))->getValue(), 5);
+    EXPECT_EQ(d->objectForKey(8), nullptr);
+    EXPECT_EQ(d->valueForKey(7)->str(), "");  // not a string value
+    AutoreleasePool::instance().drain();
+}
+
+TEST(BaseDictionary, ReplacingReleasesTheOldValue)
+{
+    int deaths = 0;
+    Ref<Dictionary> d = Dictionary::create();
+    auto* t = new Tracked(&deaths);
+    d->setObject(t, "k");
+    t->release();
+    d->setObject(t, "k");  // same value again must survive
+    EXPECT_EQ(deaths, 0);
+    d->setObject(String::create("x"), "k");
+    EXPECT_EQ(deaths, 1);
+    AutoreleasePool::instance().drain();
+}
+
+TEST(BaseGeometry, RectEdgesTouchingIntersectAndContainIsInclusive)
+{
+    Rect a(0, 0, 10, 10), b(10, 0, 5, 5), c(10.5f, 0, 5, 5);
+    EXPECT_TRUE(a.intersectsRect(b));
+    EXPECT_FALSE(a.intersectsRect(c));
+    EXPECT_TRUE(a.containsPoint(Point(10, 10)));
+    EXPECT_EQ(a.unionWithRect(c), Rect(0, 0, 15.5f, 10));
+}
+
+TEST(BaseGeometry, TransformConcatInvertAndRectBounds)
+{
+    AffineTransform t = AffineTransform::identity().translate(5, 0).rotate(degreesToRadians(90));
+    Point p = t.apply(Point(1, 0));
+    EXPECT_NEAR(p.x, 5, 1e-5);
+    EXPECT_NEAR(p.y, 1, 1e-5);
+    Point back = t.invert().apply(p);
+    EXPECT_NEAR(back.x, 1, 1e-5);
+    EXPECT_NEAR(back.y, 0, 1e-5);
+    Rect r = AffineTransform(2, 0, 0, -1, 0, 0).apply(Rect(0, 0, 10, 4));
+    EXPECT_EQ(r, Rect(0, -4, 20, 4));
+    AffineTransform first(1, 0, 0, 1, 3, 4), second(2, 0, 0, 2, 0, 0);
+    Point q = first.concat(second).apply(Point(1, 1));  // first, then second
+    EXPECT_EQ(q, Point(8, 10));
+}
+
+TEST(BaseGeometry, ParsesPlistGeometryStrings)
+{
+    struct Case { const char* text; Rect expect; };
+    const Case cases[] = {
+        {"{{1,2},{3,4}}", Rect(1, 2, 3, 4)},
+        {" { {1.5, 2} , {3 ,4} } ", Rect(1.5f, 2, 3, 4)},
+        {"{{1,2},{3}}", Rect()},
+        {"garbage", Rect()},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rectFromString(c.text), c.expect) << c.text;
+    EXPECT_EQ(pointFromString("{ 3 , -4 }"), Point(3, -4));
+    EXPECT_EQ(sizeFromString("{3,"), Size());
+}
