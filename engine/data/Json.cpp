@@ -1,0 +1,176 @@
+#include "engine/data/Json.h"
+
+#include <cmath>
+#include <cstdint>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+
+#include "engine/data/Log.h"
+
+namespace engine {
+
+const JsonNode* JsonNode::itemAt(int index) const
+{
+    if (index < 0 || index >= m_size) return nullptr;  // also every non-container
+    const JsonNode* n = m_child;
+    int i = 0;
+    if (m_value.cursor && static_cast<int>(m_aux) <= index) {
+        n = m_value.cursor;
+        i = static_cast<int>(m_aux);
+    }
+    for (; n && i < index; ++i) n = n->m_next;
+    m_value.cursor = n;
+    m_aux = static_cast<uint32_t>(index);
+    return n;
+}
+
+const JsonNode* JsonNode::member(std::string_view name) const
+{
+    if (m_type != JsonType::Object) return nullptr;
+    const JsonNode* found = nullptr;
+    for (const JsonNode* n = m_child; n; n = n->m_next)
+        if (n->name() == name) found = n;
+    return found;
+}
+
+// rapidjson SAX handler that appends nodes straight into the document.
+struct JsonBuilder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, JsonBuilder> {
+    struct Open {
+        JsonNode* node;
+        JsonNode* lastChild;
+    };
+    JsonDocument& doc;
+    std::vector<Open> stack;  // open containers
+    const char* key = "";
+    uint32_t keyLength = 0;
+    bool tooDeep = false;
+
+    explicit JsonBuilder(JsonDocument& d) : doc(d) {}
+
+    JsonNode* add(JsonType type)
+    {
+        JsonNode* n = doc.newNode();
+        n->m_type = type;
+        if (stack.empty()) {
+            doc.m_root = n;
+            return n;
+        }
+        Open& parent = stack.back();
+        if (parent.node->m_type == JsonType::Object) {
+            n->m_hasName = true;
+            n->m_name = key;
+            n->m_nameLength = keyLength;
+        }
+        if (parent.lastChild) parent.lastChild->m_next = n;
+        else parent.node->m_child = n;
+        parent.lastChild = n;
+        ++parent.node->m_size;
+        return n;
+    }
+    bool number(double v)
+    {
+        add(JsonType::Number)->m_value.number = v;
+        return true;
+    }
+    bool open(JsonType type)
+    {
+        if (static_cast<int>(stack.size()) >= JsonDocument::kMaxDepth) {
+            tooDeep = true;
+            return false;
+        }
+        JsonNode* n = add(type);
+        n->m_value.cursor = nullptr;  // shares the number's bytes; no cursor yet
+        stack.push_back({n, nullptr});
+        return true;
+    }
+
+    bool Null() { add(JsonType::Null); return true; }
+    bool Bool(bool b) { add(b ? JsonType::True : JsonType::False); return true; }
+    bool Int(int i) { return number(i); }
+    bool Uint(unsigned u) { return number(u); }
+    bool Int64(int64_t i) { return number(static_cast<double>(i)); }
+    bool Uint64(uint64_t u) { return number(static_cast<double>(u)); }
+    bool Double(double d) { return number(d); }
+    bool String(const char* s, rapidjson::SizeType len, bool)
+    {
+        JsonNode* n = add(JsonType::String);
+        n->m_value.string = s;
+        n->m_aux = len;
+        return true;
+    }
+    bool Key(const char* s, rapidjson::SizeType len, bool)
+    {
+        key = s;
+        keyLength = len;
+        return true;
+    }
+    bool StartObject() { return open(JsonType::Object); }
+    bool EndObject(rapidjson::SizeType) { stack.pop_back(); return true; }
+    bool StartArray() { return open(JsonType::Array); }
+    bool EndArray(rapidjson::SizeType) { stack.pop_back(); return true; }
+};
+
+static_assert(sizeof(JsonNode) <= 48, "JSON nodes must stay small");
+
+JsonNode* JsonDocument::newNode()
+{
+    if (m_blockUsed == m_blockSize) {
+        m_blockSize = m_blocks.empty() ? 64 : std::min<size_t>(m_blockSize * 2, 16384);
+        m_blocks.emplace_back(new JsonNode[m_blockSize]);
+        m_blockUsed = 0;
+    }
+    ++m_nodeCount;
+    return &m_blocks.back()[m_blockUsed++];
+}
+
+std::unique_ptr<JsonDocument> JsonDocument::parse(const char* text, size_t length)
+{
+    if (!text || length == 0) return nullptr;
+    if (length > kMaxTextBytes) {
+        devLog("JSON: text of %zu bytes refused", length);
+        return nullptr;
+    }
+    std::unique_ptr<JsonDocument> doc(new JsonDocument);
+    // In-situ parsing decodes strings into this copy, so nodes point into it without copies.
+    doc->m_buffer.assign(text, length);
+    rapidjson::InsituStringStream stream(&doc->m_buffer[0]);
+    rapidjson::Reader reader;
+    JsonBuilder builder(*doc);
+    constexpr unsigned kFlags =
+        rapidjson::kParseInsituFlag | rapidjson::kParseFullPrecisionFlag;
+    rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
+    if (result.IsError()) {
+        if (builder.tooDeep) devLog("JSON: nesting deeper than %d refused", kMaxDepth);
+        else devLog("JSON: %s at offset %zu", rapidjson::GetParseError_En(result.Code()), result.Offset());
+        return nullptr;
+    }
+    // A NUL inside the text ends rapidjson's stream early; anything after it is an error too.
+    if (stream.Tell() < length) {
+        for (size_t i = stream.Tell(); i < length; ++i) {
+            char c = text[i];
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+                devLog("JSON: stray bytes after the document");
+                return nullptr;
+            }
+        }
+    }
+    return doc->m_root ? std::move(doc) : nullptr;
+}
+
+std::string formatJsonNumber(double value)
+{
+    char buf[40];
+    constexpr double kExactLimit = 9007199254740992.0;  // 2^53
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < kExactLimit) {
+        std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(value));
+    } else {
+        std::snprintf(buf, sizeof buf, "%g", value);
+    }
+    return buf;
+}
+
+}  // namespace engine

@@ -1,0 +1,27 @@
+#pragma once
+// XML property lists: <dict>, <array>, <string>, <integer>, <real>, <true/>, <false/>,
+// <date> and <data> (kept as their raw text).
+
+#include <cstddef>
+#include <string>
+
+namespace engine {
+
+class Dictionary;
+class Object;
+
+namespace plist {
+
+// The root object of a plist document, retained (the caller releases it), or null when the
+// text does not parse.
+Object* parse(const char* data, size_t length);
+
+// The XML text of a dictionary, with the standard header. Keys and values are escaped;
+// unsupported objects are skipped with a log line.
+std::string serialize(const Dictionary* dict);
+
+// Escapes & < > " ' and a carriage return, and drops characters XML 1.0 can't hold.
+void appendEscaped(std::string& out, const std::string& text);
+
+}  // namespace plist
+}  // namespace engine

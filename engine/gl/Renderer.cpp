@@ -1,0 +1,169 @@
+#include "engine/gl/Renderer.h"
+
+#include <cstring>
+
+#include "engine/gl/GLProgram.h"
+#include "engine/gl/GLStateCache.h"
+#include "engine/textures/Texture.h"
+
+namespace engine {
+
+Renderer& Renderer::instance()
+{
+    static Renderer* r = new Renderer();
+    return *r;
+}
+
+bool Renderer::sameBatch(Texture* texture, GLProgram* program, const BlendFunc& blend, const Mat4& projection) const
+{
+    return texture == m_texture && program == m_program && blend == m_blend &&
+           std::memcmp(projection.m, m_projection.m, sizeof(projection.m)) == 0;
+}
+
+void Renderer::drawQuad(Texture* texture, GLProgram* program, const BlendFunc& blend, const QuadV3F_C4B_T2F& quad)
+{
+    drawQuads(texture, program, blend, &quad, 1);
+}
+
+void Renderer::drawQuads(Texture* texture, GLProgram* program, const BlendFunc& blend, const QuadV3F_C4B_T2F* quads,
+                         size_t count)
+{
+    if (!texture || !program || !quads || count == 0) return;
+    const MatrixStack& stack = MatrixStack::instance();
+    const Mat4& projection = stack.projection();
+    if (m_vertexCount == 0 || !sameBatch(texture, program, blend, projection)) {
+        drawPending();
+        startBatch(texture, program, blend);
+        m_projection = projection;
+    }
+    const Mat4& mv = stack.modelView();
+    for (size_t i = 0; i < count; ++i) {
+        if (m_vertexCount / 4 >= kMaxQuadsPerDraw) {
+            // Same state, but the 16-bit indices are used up.
+            Texture* t = m_texture;
+            GLProgram* p = m_program;
+            t->retain();
+            p->retain();
+            drawPending();
+            startBatch(t, p, blend);
+            m_projection = projection;
+            t->release();
+            p->release();
+        }
+        appendTransformed(quads[i], mv);
+    }
+}
+
+void Renderer::appendTransformed(const QuadV3F_C4B_T2F& quad, const Mat4& mv)
+{
+    if (m_vertexCount + 4 > m_vertices.size()) m_vertices.resize(m_vertices.empty() ? 1024 : m_vertices.size() * 2);
+    const float* m = mv.m;
+    const V3F_C4B_T2F* src = &quad.tl;
+    V3F_C4B_T2F* dst = &m_vertices[m_vertexCount];
+    for (int i = 0; i < 4; ++i) {
+        const float x = src[i].vertices.x, y = src[i].vertices.y, z = src[i].vertices.z;
+        dst[i].vertices.x = m[0] * x + m[4] * y + m[8] * z + m[12];
+        dst[i].vertices.y = m[1] * x + m[5] * y + m[9] * z + m[13];
+        dst[i].vertices.z = m[2] * x + m[6] * y + m[10] * z + m[14];
+        dst[i].colors = src[i].colors;
+        dst[i].texCoords = src[i].texCoords;
+    }
+    m_vertexCount += 4;
+}
+
+void Renderer::startBatch(Texture* texture, GLProgram* program, const BlendFunc& blend)
+{
+    // Held while pending, so a node freed before the flush cannot take them along.
+    assignRetained(m_texture, texture);
+    assignRetained(m_program, program);
+    m_blend = blend;
+}
+
+void Renderer::releaseBatchState()
+{
+    safeRelease(m_texture);
+    safeRelease(m_program);
+}
+
+void Renderer::ensureBuffers()
+{
+    if (m_generation != gl::contextGeneration()) {
+        // Made in a context that is gone: forget, don't delete.
+        m_vbo = m_ibo = 0;
+        m_vboCapacity = 0;
+        m_buffersBound = false;
+        m_generation = gl::contextGeneration();
+    }
+    if (m_ibo == 0) {
+        // Two triangles per quad over the strip order tl, bl, tr, br.
+        std::vector<GLushort> indices(kMaxQuadsPerDraw * 6);
+        for (size_t q = 0; q < kMaxQuadsPerDraw; ++q) {
+            const auto base = static_cast<GLushort>(q * 4);
+            GLushort* i = &indices[q * 6];
+            i[0] = base;
+            i[1] = base + 1;
+            i[2] = base + 2;
+            i[3] = base + 3;
+            i[4] = base + 2;
+            i[5] = base + 1;
+        }
+        glGenBuffers(1, &m_ibo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
+                     indices.data(), GL_STATIC_DRAW);
+        m_buffersBound = false;
+    }
+    if (m_vbo == 0) {
+        glGenBuffers(1, &m_vbo);
+        m_buffersBound = false;
+    }
+    if (!m_buffersBound) {
+        glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ibo);
+        const GLsizei stride = sizeof(V3F_C4B_T2F);
+        glVertexAttribPointer(gl::kVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, vertices)));
+        glVertexAttribPointer(gl::kVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, colors)));
+        glVertexAttribPointer(gl::kVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
+        m_buffersBound = true;
+    }
+}
+
+void Renderer::drawPending()
+{
+    if (m_vertexCount == 0) return;
+    ensureBuffers();
+    // A fresh store every flush: the driver never waits for a draw still reading the old one.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertexCount * sizeof(V3F_C4B_T2F)), m_vertices.data(),
+                 GL_STREAM_DRAW);
+    m_program->use();
+    // The vertices are in model-view space already.
+    m_program->setUniformsForBuiltins(m_projection);
+    gl::bindTexture2D(m_texture->getName());
+    gl::blendFunc(m_blend.src, m_blend.dst);
+    gl::enableVertexAttribs(gl::kVertexAttribFlag_PosColorTex);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_vertexCount / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
+    ++m_drawCalls;
+    m_vertexCount = 0;
+    releaseBatchState();
+}
+
+void Renderer::unbindBuffers()
+{
+    if (!m_buffersBound) return;
+    if (m_generation == gl::contextGeneration()) {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    m_buffersBound = false;
+}
+
+void Renderer::flush()
+{
+    drawPending();
+    unbindBuffers();
+}
+
+}  // namespace engine

@@ -1,0 +1,30 @@
+#include "engine/nodes/Scene.h"
+
+#include "engine/director/Director.h"
+
+namespace engine {
+
+Scene* Scene::create()
+{
+    auto* s = new Scene();
+    if (!s->init()) {
+        s->release();
+        return nullptr;
+    }
+    s->autorelease();
+    return s;
+}
+
+Scene::Scene()
+{
+    m_ignoreAnchorPointForPosition = true;
+    setAnchorPoint(Point(0.5f, 0.5f));
+}
+
+bool Scene::init()
+{
+    setContentSize(Director::getInstance()->getWinSize());
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,314 @@
+#include "engine/testing/Harness.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/director/Application.h"
+#include "engine/director/Clock.h"
+#include "engine/director/Director.h"
+#include "engine/director/GLView.h"
+#include "engine/events/NotificationCenter.h"
+#include "engine/gl/Capture.h"
+#include "engine/gl/HeadlessContext.h"
+#include "engine/gl/Matrix.h"
+#include "engine/input/KeypadDispatcher.h"
+#include "engine/input/TouchDispatcher.h"
+#include "engine/sprites/AnimationCache.h"
+#include "engine/sprites/SpriteFrameCache.h"
+#include "engine/textures/TextureCache.h"
+
+namespace engine::testing {
+
+Harness& Harness::instance()
+{
+    // Leaked on purpose, like every engine singleton.
+    static Harness* harness = new Harness();
+    return *harness;
+}
+
+Harness::Harness() = default;
+
+bool Harness::ensureContext()
+{
+    // Other code may have made its own context current meanwhile.
+    if (m_context && m_context->isValid()) return m_context->makeCurrent();
+    if (m_contextFailed) return false;
+    // Software rendering keeps pixels identical from machine to machine.
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    m_context = std::make_unique<HeadlessContext>();
+    // The context's own framebuffer is not used: the harness makes a screen of the size asked.
+    if (!m_context->create(16, 16)) {
+        m_context.reset();
+        m_contextFailed = true;
+        return false;
+    }
+    return true;
+}
+
+bool Harness::hasContext() const { return m_context && m_context->isValid(); }
+
+bool Harness::setUp(int w, int h, Size design, bool needContext)
+{
+    if (!ensureContext() && needContext) return false;
+    if (!m_view) {
+        m_view = new GLView();
+        Clock::setSource([] { return Harness::instance().now(); });
+    }
+    Director* director = Director::getInstance();
+    if (director->getOpenGLView() != m_view) director->setOpenGLView(m_view);
+    if (!setFrameSize(w, h) && needContext) return false;
+    setDesignSize(design);
+    return true;
+}
+
+bool Harness::setFrameSize(int w, int h)
+{
+    if (w <= 0 || h <= 0) return false;
+    if (hasContext() && (w != m_width || h != m_height || !m_fbo)) {
+        deleteScreenTarget();
+        m_width = w;
+        m_height = h;
+        if (!createScreenTarget()) return false;
+    }
+    m_width = w;
+    m_height = h;
+    m_view->setFrameSize(float(w), float(h));
+    m_view->setFramebuffer(m_fbo);
+    Director::getInstance()->setProjection(Director::getInstance()->getProjection());
+    return true;
+}
+
+void Harness::setDesignSize(Size design)
+{
+    m_design = design;
+    m_view->setDesignResolutionSize(design.width, design.height, ResolutionPolicy::kShowAll);
+    Director::getInstance()->setProjection(Director::getInstance()->getProjection());
+}
+
+bool Harness::createScreenTarget()
+{
+    const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    auto has = [ext](const char* name) { return ext && std::strstr(ext, name); };
+    glGenFramebuffers(1, &m_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    glGenRenderbuffers(1, &m_colorRb);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_colorRb);
+    glRenderbufferStorage(GL_RENDERBUFFER, has("GL_OES_rgb8_rgba8") ? GL_RGBA8_OES : GL_RGBA4, m_width, m_height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colorRb);
+    glGenRenderbuffers(1, &m_depthRb);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_depthRb);
+    if (has("GL_OES_packed_depth_stencil")) {
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, m_width, m_height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depthRb);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthRb);
+    } else {
+        glRenderbufferStorage(GL_RENDERBUFFER, has("GL_OES_depth24") ? GL_DEPTH_COMPONENT24_OES : GL_DEPTH_COMPONENT16,
+                              m_width, m_height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depthRb);
+        glGenRenderbuffers(1, &m_stencilRb);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_stencilRb);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, m_width, m_height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_stencilRb);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        std::fprintf(stderr, "harness: screen framebuffer incomplete (0x%04x)\n", status);
+        deleteScreenTarget();
+        return false;
+    }
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    return true;
+}
+
+void Harness::deleteScreenTarget()
+{
+    if (hasContext()) {
+        if (m_fbo) glDeleteFramebuffers(1, &m_fbo);
+        GLuint rbs[3] = {m_colorRb, m_depthRb, m_stencilRb};
+        for (GLuint& rb : rbs)
+            if (rb) glDeleteRenderbuffers(1, &rb);
+    }
+    m_fbo = m_colorRb = m_depthRb = m_stencilRb = 0;
+}
+
+void Harness::reset()
+{
+    Director* director = Director::getInstance();
+    director->resetForTests();
+    AutoreleasePool::instance().drain();
+    TextureCache::getInstance()->resetForTests();
+    SpriteFrameCache::getInstance()->resetForTests();
+    AnimationCache::getInstance()->resetForTests();
+    AutoreleasePool::instance().drain();
+    MatrixStack::instance().reset();
+    m_clock = 0;
+    m_noDraw = false;
+    m_rendererInit = nullptr;
+    if (m_view) {
+        m_view->setDPI(GLView::kDefaultDPI);
+        m_view->setRendererOverride(std::string());
+        while (m_view->isOffscreenTargetBound()) m_view->popOffscreenTarget();
+    }
+}
+
+// ---- frames --------------------------------------------------------------------------
+
+void Harness::step(float dt)
+{
+    m_clock += dt;
+    Director::getInstance()->mainLoopStep(dt);
+}
+
+void Harness::run(int frames, float dt)
+{
+    for (int i = 0; i < frames; ++i) step(dt);
+}
+
+void Harness::setNoDraw(bool noDraw)
+{
+    m_noDraw = noDraw;
+    Director::getInstance()->setDrawEnabled(!noDraw);
+}
+
+// ---- input ---------------------------------------------------------------------------
+
+void Harness::injectDesign(int phase, const std::vector<TouchPoint>& touches)
+{
+    const size_t n = touches.size();
+    std::vector<int> ids(n);
+    std::vector<Point> locations(n), inView(n);
+    for (size_t i = 0; i < n; ++i) {
+        ids[i] = touches[i].id;
+        locations[i] = touches[i].location;
+        inView[i] = m_view ? m_view->convertToWindow(touches[i].location) : touches[i].location;
+    }
+    Director::getInstance()->getTouchDispatcher()->handleTouches(static_cast<TouchDispatcher::Phase>(phase),
+                                                                  static_cast<int>(n), ids.data(), locations.data(),
+                                                                  inView.data());
+}
+
+void Harness::touchBegin(int id, Point design) { injectDesign(TouchDispatcher::kBegan, {{id, design}}); }
+void Harness::touchMove(int id, Point design) { injectDesign(TouchDispatcher::kMoved, {{id, design}}); }
+void Harness::touchEnd(int id, Point design) { injectDesign(TouchDispatcher::kEnded, {{id, design}}); }
+void Harness::touchCancel(int id, Point design) { injectDesign(TouchDispatcher::kCancelled, {{id, design}}); }
+void Harness::touchesBegin(const std::vector<TouchPoint>& t) { injectDesign(TouchDispatcher::kBegan, t); }
+void Harness::touchesMove(const std::vector<TouchPoint>& t) { injectDesign(TouchDispatcher::kMoved, t); }
+void Harness::touchesEnd(const std::vector<TouchPoint>& t) { injectDesign(TouchDispatcher::kEnded, t); }
+void Harness::touchesCancel(const std::vector<TouchPoint>& t) { injectDesign(TouchDispatcher::kCancelled, t); }
+
+void Harness::tap(int id, Point design)
+{
+    touchBegin(id, design);
+    touchEnd(id, design);
+}
+
+void Harness::touchBeginPixels(int id, Point px)
+{
+    Director::getInstance()->getTouchDispatcher()->handleTouchesBegin(1, &id, &px.x, &px.y);
+}
+
+void Harness::touchEndPixels(int id, Point px)
+{
+    Director::getInstance()->getTouchDispatcher()->handleTouchesEnd(1, &id, &px.x, &px.y);
+}
+
+void Harness::back() { Director::getInstance()->getKeypadDispatcher()->dispatchBackClicked(); }
+
+// ---- read-back -----------------------------------------------------------------------
+
+std::vector<uint8_t> Harness::readPixels(bool topFirst) const
+{
+    if (!hasContext() || !m_fbo) return {};
+    return readFramebufferRGBA(m_fbo, m_width, m_height, topFirst);
+}
+
+std::vector<uint8_t> Harness::readFramebuffer(GLuint framebuffer, int w, int h, bool topFirst)
+{
+    return readFramebufferRGBA(framebuffer, w, h, topFirst);
+}
+
+Color4B Harness::pixelAt(int x, int y) const
+{
+    if (!hasContext() || !m_fbo || x < 0 || y < 0 || x >= m_width || y >= m_height) return Color4B(0, 0, 0, 0);
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    uint8_t px[4] = {0, 0, 0, 0};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    return Color4B(px[0], px[1], px[2], px[3]);
+}
+
+Color4B Harness::pixelAtDesign(Point design) const
+{
+    if (!m_view) return Color4B(0, 0, 0, 0);
+    const Rect& vp = m_view->getViewPortRect();
+    const float x = design.x * m_view->getScaleX() + vp.origin.x;
+    const float y = design.y * m_view->getScaleY() + vp.origin.y;
+    return pixelAt(static_cast<int>(x), static_cast<int>(y));
+}
+
+bool Harness::colorNear(const Color4B& a, const Color4B& b, int tolerance)
+{
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance &&
+           std::abs(a.a - b.a) <= tolerance;
+}
+
+bool Harness::savePNG(const std::string& path) const
+{
+    const std::vector<uint8_t> pixels = readPixels(true);
+    return !pixels.empty() && writePNG(path, m_width, m_height, pixels);
+}
+
+// ---- lifecycle -----------------------------------------------------------------------
+
+void Harness::enterBackground()
+{
+    if (Application* app = Application::getInstance()) app->applicationDidEnterBackground();
+    Director::getInstance()->pause();
+    NotificationCenter::getInstance()->postNotification(kEventComeToBackground);
+}
+
+void Harness::enterForeground()
+{
+    if (Application* app = Application::getInstance())
+        app->applicationWillEnterForeground();
+    else
+        Director::getInstance()->resume();
+}
+
+bool Harness::loseContext()
+{
+    if (!hasContext()) return false;
+    // Every name dies with the context; none is deleted.
+    m_fbo = m_colorRb = m_depthRb = m_stencilRb = 0;
+    if (!m_context->recreate()) return false;
+    if (!createScreenTarget()) return false;
+    m_view->setFramebuffer(m_fbo);
+    if (m_rendererInit)
+        m_rendererInit();
+    else
+        Director::getInstance()->reloadGLResources();
+    return true;
+}
+
+// ---- configuration -------------------------------------------------------------------
+
+void Harness::setDPI(int dpi)
+{
+    if (m_view) m_view->setDPI(dpi);
+}
+
+void Harness::setContentScaleFactor(float scale) { Director::getInstance()->setContentScaleFactor(scale); }
+
+void Harness::setRendererOverride(const std::string& renderer)
+{
+    if (m_view) m_view->setRendererOverride(renderer);
+}
+
+}  // namespace engine::testing

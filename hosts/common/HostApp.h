@@ -1,0 +1,33 @@
+#pragma once
+// What both hosts drive: one object that owns the engine side of a run. The hosts own the
+// window or the offscreen context, the clock and the input devices; everything they learn
+// goes through here.
+#include "engine/gl/GL.h"
+#include "hosts/common/HostOptions.h"
+
+namespace host {
+
+class HostApp {
+public:
+    // The GL context is current. `screenFramebuffer` is the framebuffer that stands for the
+    // screen (0 for a window). Sizes are window pixels.
+    bool start(int width, int height, GLuint screenFramebuffer);
+    // One main-loop step of `dt` seconds: update, draw into the screen framebuffer.
+    void step(float dt);
+    // Input between steps. Window pixels, y down.
+    void touch(ScriptEvent::Kind kind, int id, float x, float y);
+    void back();
+    void enterBackground();
+    void enterForeground();
+    // The engine asked to stop (the director's end).
+    bool wantsQuit() const;
+    void shutdown();
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    GLuint screen_ = 0;
+    bool background_ = false;
+};
+
+}  // namespace host

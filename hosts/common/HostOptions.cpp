@@ -1,0 +1,233 @@
+#include "hosts/common/HostOptions.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace host {
+
+namespace {
+
+bool parseInt(const std::string& s, int* out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(s.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < -1000000000L || v > 1000000000L) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+bool parseDouble(const std::string& s, double* out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(s.c_str(), &end);
+    if (errno != 0 || *end != '\0') return false;
+    *out = v;
+    return true;
+}
+
+bool parseFloat(const std::string& s, float* out) {
+    double d = 0;
+    if (!parseDouble(s, &d)) return false;
+    *out = static_cast<float>(d);
+    return true;
+}
+
+std::vector<std::string> words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    for (std::string s; in >> s;) w.push_back(s);
+    return w;
+}
+
+bool parseShot(const std::string& text, Shot* shot) {
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos || colon + 1 >= text.size()) return false;
+    if (!parseInt(text.substr(0, colon), &shot->frame) || shot->frame < 0) return false;
+    shot->path = text.substr(colon + 1);
+    return true;
+}
+
+}  // namespace
+
+bool parseSize(const std::string& text, int* w, int* h) {
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string::npos) return false;
+    int a = 0, b = 0;
+    if (!parseInt(text.substr(0, x), &a) || !parseInt(text.substr(x + 1), &b)) return false;
+    if (a <= 0 || b <= 0 || a > 16384 || b > 16384) return false;
+    *w = a;
+    *h = b;
+    return true;
+}
+
+bool parseScriptLine(const std::string& line, std::vector<ScriptEvent>* out, std::string* error) {
+    const std::vector<std::string> w = words(line);
+    if (w.empty() || w[0][0] == '#') return true;
+    ScriptEvent ev;
+    if (!parseInt(w[0], &ev.frame) || ev.frame < 0) {
+        *error = "bad frame number '" + w[0] + "'";
+        return false;
+    }
+    if (w.size() < 2) {
+        *error = "missing command";
+        return false;
+    }
+    const std::string& cmd = w[1];
+    auto needArgs = [&](size_t n) {
+        if (w.size() == n + 2) return true;
+        *error = "'" + cmd + "' takes " + std::to_string(n) + " argument(s)";
+        return false;
+    };
+    auto coords = [&](size_t first) {
+        if (parseFloat(w[first], &ev.x) && parseFloat(w[first + 1], &ev.y)) return true;
+        *error = "bad coordinates in '" + line + "'";
+        return false;
+    };
+    if (cmd == "tap") {
+        if (!needArgs(2) || !coords(2)) return false;
+        ev.kind = ScriptEvent::Kind::Down;
+        ev.id = 0;
+        out->push_back(ev);
+        ev.kind = ScriptEvent::Kind::Up;
+        ev.frame += 1;
+        out->push_back(ev);
+        return true;
+    }
+    if (cmd == "down" || cmd == "move" || cmd == "up" || cmd == "cancel") {
+        if (!needArgs(3)) return false;
+        if (!parseInt(w[2], &ev.id) || ev.id < 0 || ev.id > 9) {
+            *error = "touch id must be 0..9 in '" + line + "'";
+            return false;
+        }
+        if (!coords(3)) return false;
+        ev.kind = cmd == "down"   ? ScriptEvent::Kind::Down
+                  : cmd == "move" ? ScriptEvent::Kind::Move
+                  : cmd == "up"   ? ScriptEvent::Kind::Up
+                                  : ScriptEvent::Kind::Cancel;
+        out->push_back(ev);
+        return true;
+    }
+    if (cmd == "back") {
+        if (!needArgs(0)) return false;
+        ev.kind = ScriptEvent::Kind::Back;
+        out->push_back(ev);
+        return true;
+    }
+    if (cmd == "shot") {
+        if (!needArgs(1)) return false;
+        ev.kind = ScriptEvent::Kind::Shot;
+        ev.path = w[2];
+        out->push_back(ev);
+        return true;
+    }
+    *error = "unknown command '" + cmd + "'";
+    return false;
+}
+
+bool parseScript(const std::string& text, std::vector<ScriptEvent>* out, std::string* error) {
+    std::istringstream in(text);
+    int lineNo = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++lineNo;
+        std::string why;
+        if (!parseScriptLine(line, out, &why)) {
+            *error = "line " + std::to_string(lineNo) + ": " + why;
+            return false;
+        }
+    }
+    std::stable_sort(out->begin(), out->end(),
+                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+    return true;
+}
+
+std::string usage(const char* program, bool headless) {
+    std::string u = std::string("usage: ") + program + " [options]\n"
+                    "  --size WxH        window size in pixels (default 640x1136)\n"
+                    "  --frames N        quit after N frames\n"
+                    "  --shot N:FILE     write a PNG of frame N (repeatable)\n";
+    if (headless) {
+        u += "  --dt S            fixed frame step in seconds (default 1/60)\n"
+             "  --script FILE     replay input: lines 'F tap x y', 'F down|move|up|cancel id x y',\n"
+             "                    'F back', 'F shot FILE' (F = frame, x y = window pixels, y down)\n";
+    }
+    return u;
+}
+
+bool parseOptions(int argc, char** argv, bool headless, Options* opts, std::string* error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](std::string* v) {
+            if (i + 1 >= argc) {
+                *error = a + " needs a value";
+                return false;
+            }
+            *v = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            *error = usage(argv[0], headless);
+            return false;
+        } else if (a == "--size") {
+            if (!value(&v)) return false;
+            if (!parseSize(v, &opts->width, &opts->height)) {
+                *error = "bad --size '" + v + "' (want WxH)";
+                return false;
+            }
+        } else if (a == "--frames") {
+            if (!value(&v)) return false;
+            if (!parseInt(v, &opts->frames) || opts->frames < 0) {
+                *error = "bad --frames '" + v + "'";
+                return false;
+            }
+        } else if (a == "--shot") {
+            if (!value(&v)) return false;
+            Shot s;
+            if (!parseShot(v, &s)) {
+                *error = "bad --shot '" + v + "' (want N:file.png)";
+                return false;
+            }
+            opts->shots.push_back(s);
+        } else if (headless && a == "--dt") {
+            if (!value(&v)) return false;
+            if (!parseDouble(v, &opts->dt) || !(opts->dt > 0.0) || opts->dt > 10.0) {
+                *error = "bad --dt '" + v + "'";
+                return false;
+            }
+        } else if (headless && a == "--script") {
+            if (!value(&v)) return false;
+            std::ifstream in(v);
+            if (!in) {
+                *error = "cannot read script '" + v + "'";
+                return false;
+            }
+            std::stringstream text;
+            text << in.rdbuf();
+            std::string why;
+            if (!parseScript(text.str(), &opts->events, &why)) {
+                *error = v + ": " + why;
+                return false;
+            }
+        } else {
+            *error = "unknown option '" + a + "'\n" + usage(argv[0], headless);
+            return false;
+        }
+    }
+    for (const ScriptEvent& ev : opts->events)
+        if (ev.kind == ScriptEvent::Kind::Shot) opts->shots.push_back({ev.frame, ev.path});
+    return true;
+}
+
+int defaultFrameCount(const Options& opts, int fallback) {
+    int last = -1;
+    for (const ScriptEvent& ev : opts.events) last = std::max(last, ev.frame);
+    for (const Shot& s : opts.shots) last = std::max(last, s.frame);
+    return last < 0 ? fallback : last + 1;
+}
+
+}  // namespace host

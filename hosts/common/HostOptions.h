@@ -1,0 +1,51 @@
+#pragma once
+// Command-line options and input scripts shared by the hosts.
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct Shot {
+    int frame = 0;
+    std::string path;
+};
+
+// One scripted input. Coordinates are window pixels, y down.
+struct ScriptEvent {
+    enum class Kind { Down, Move, Up, Cancel, Back, Shot };
+    int frame = 0;
+    Kind kind = Kind::Down;
+    int id = 0;
+    float x = 0.f;
+    float y = 0.f;
+    std::string path;  // Shot only
+};
+
+struct Options {
+    int width = 640;
+    int height = 1136;
+    int frames = -1;          // -1: not given
+    double dt = 1.0 / 60.0;
+    std::vector<Shot> shots;  // from --shot and script "shot" lines
+    std::vector<ScriptEvent> events;  // sorted by frame, stable
+};
+
+// "640x1136" -> (640, 1136). False on anything else or a non-positive side.
+bool parseSize(const std::string& text, int* w, int* h);
+
+// One script line: "F tap x y", "F down id x y", "F move id x y", "F up id x y",
+// "F cancel id x y", "F back", "F shot path.png". Blank lines and lines starting with '#'
+// give no event and succeed. A tap becomes a down at F and an up at F + 1 (touch id 0).
+// False, with `error` set, on a malformed line.
+bool parseScriptLine(const std::string& line, std::vector<ScriptEvent>* out, std::string* error);
+bool parseScript(const std::string& text, std::vector<ScriptEvent>* out, std::string* error);
+
+// Parses argv. `headless` enables the headless-only options (--dt, --script). False with
+// `error` set on an unknown option or a bad value. --help sets `error` to the usage text.
+bool parseOptions(int argc, char** argv, bool headless, Options* opts, std::string* error);
+std::string usage(const char* program, bool headless);
+
+// Frames to run when --frames is not given: enough to reach the last scripted event or shot.
+int defaultFrameCount(const Options& opts, int fallback);
+
+}  // namespace host

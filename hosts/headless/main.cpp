@@ -1,0 +1,63 @@
+// neko_headless: runs the engine offscreen (EGL on Mesa) at a fixed step, replays a script
+// of input and writes PNG screenshots of chosen frames.
+#include <cstdio>
+#include <string>
+
+#include "engine/gl/HeadlessContext.h"
+#include "hosts/common/HostApp.h"
+#include "hosts/common/HostOptions.h"
+
+int main(int argc, char** argv) {
+    host::Options opts;
+    std::string error;
+    if (!host::parseOptions(argc, argv, true, &opts, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return error.rfind("usage:", 0) == 0 ? 0 : 2;
+    }
+    const int frames = opts.frames >= 0 ? opts.frames : host::defaultFrameCount(opts, 60);
+
+    engine::HeadlessContext ctx;
+    if (!ctx.create(opts.width, opts.height)) {
+        std::fprintf(stderr, "neko_headless: no GL context\n");
+        return 1;
+    }
+    std::printf("neko_headless: %s EGL context, %dx%d, %d frames at dt %g\n", ctx.kind(),
+                ctx.width(), ctx.height(), frames, opts.dt);
+
+    host::HostApp app;
+    if (!app.start(ctx.width(), ctx.height(), ctx.framebuffer())) return 1;
+
+    int status = 0;
+    size_t next = 0;
+    for (int frame = 0; frame < frames && !app.wantsQuit(); ++frame) {
+        // Input is dispatched between steps, before the step of its frame.
+        for (; next < opts.events.size() && opts.events[next].frame <= frame; ++next) {
+            const host::ScriptEvent& ev = opts.events[next];
+            if (ev.frame < frame) continue;
+            switch (ev.kind) {
+                case host::ScriptEvent::Kind::Back: app.back(); break;
+                case host::ScriptEvent::Kind::Shot: break;  // taken after the step below
+                default: app.touch(ev.kind, ev.id, ev.x, ev.y); break;
+            }
+        }
+        app.step(static_cast<float>(opts.dt));
+        for (const host::Shot& s : opts.shots) {
+            if (s.frame != frame) continue;
+            if (ctx.savePNG(s.path)) {
+                std::printf("neko_headless: frame %d -> %s\n", frame, s.path.c_str());
+            } else {
+                status = 1;
+            }
+        }
+    }
+    for (const host::Shot& s : opts.shots) {
+        if (s.frame >= frames) {
+            std::fprintf(stderr, "neko_headless: shot at frame %d not taken (only %d frames)\n",
+                         s.frame, frames);
+            status = 1;
+        }
+    }
+    app.shutdown();
+    ctx.destroy();
+    return status;
+}

@@ -1,0 +1,159 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "engine/data/FileUtils.h"
+#include "fixtures/TempDir.h"
+
+using namespace engine;
+using testdata::TempDir;
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fu = FileUtils::getInstance();
+        fu->resetForTests();
+        root.write("images/hd/cutin/only_cutin.png", "c");
+        root.write("images/hd/both.png", "hd");
+        root.write("both.png", "root");
+        root.write("Sounds/x.ogg", "ogg");
+        root.write("images/hd/question mark_btn.png", "q");
+        root.write("images/hd/catroom/empty.txt", "");
+        fu->setResourceRoot(root.path());
+        fu->setSearchPaths({"images/hd", "images/hd/mongon", "images/hd/catroom", "images/hd/cutin"});
+    }
+    void TearDown() override { fu->resetForTests(); }
+
+    TempDir root;
+    FileUtils* fu = nullptr;
+};
+
+}  // namespace
+
+TEST_F(FilesTest, LookupTable)
+{
+    TempDir elsewhere;
+    std::string absolute = elsewhere.write("abs.png", "a");
+    struct Case {
+        std::string name;
+        std::string expected;  // full path, or the name itself when missing
+        bool exists;
+    } cases[] = {
+        {"only_cutin.png", root / "images/hd/cutin/only_cutin.png", true},
+        {"both.png", root / "images/hd/both.png", true},  // a search path beats the bare root
+        {"Sounds/x.ogg", root / "Sounds/x.ogg", true},
+        {absolute, absolute, true},
+        {"question mark_btn.png", root / "images/hd/question mark_btn.png", true},
+        {"missing.png", "missing.png", false},
+        {root / "missing.png", root / "missing.png", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fu->fullPathForFilename(c.name), c.expected) << c.name;
+        EXPECT_EQ(fu->isFileExist(c.name), c.exists) << c.name;
+    }
+}
+
+TEST_F(FilesTest, ChangingSearchPathsClearsTheCache)
+{
+    EXPECT_EQ(fu->fullPathForFilename("both.png"), root / "images/hd/both.png");
+    fu->setSearchPaths({});
+    EXPECT_EQ(fu->fullPathForFilename("both.png"), root / "both.png");
+    fu->addSearchPath("images/hd");
+    EXPECT_EQ(fu->fullPathForFilename("both.png"), root / "images/hd/both.png");
+}
+
+TEST_F(FilesTest, RelativeNamesNeverResolveAgainstTheWorkingDirectory)
+{
+    TempDir cwd;
+    cwd.write("in_cwd_only.txt", "x");
+    char old[4096];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(chdir(cwd.path().c_str()), 0);
+    bool exists = fu->isFileExist("in_cwd_only.txt");
+    std::vector<uint8_t> bytes;
+    bool read = fu->getFileData("in_cwd_only.txt", bytes);
+    ASSERT_EQ(chdir(old), 0);
+    EXPECT_FALSE(exists);
+    EXPECT_FALSE(read);
+}
+
+TEST_F(FilesTest, ReadFile)
+{
+    unsigned long size = 99;
+    unsigned char* data = fu->getFileData("both.png", "rb", &size);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), "hd");
+    delete[] data;
+
+    // Empty and missing files both give null and size 0; every mode behaves the same.
+    for (const char* mode : {"r", "rb", "rt"}) {
+        size = 99;
+        EXPECT_EQ(fu->getFileData("empty.txt", mode, &size), nullptr) << mode;
+        EXPECT_EQ(size, 0u);
+        size = 99;
+        EXPECT_EQ(fu->getFileData("missing.png", mode, &size), nullptr) << mode;
+        EXPECT_EQ(size, 0u);
+    }
+    EXPECT_EQ(fu->getStringFromFile(root / "Sounds/x.ogg"), "ogg");
+    EXPECT_EQ(fu->getStringFromFile("missing.png"), "");
+}
+
+TEST_F(FilesTest, WritablePathEndsInSlashAndExists)
+{
+    TempDir w;
+    fu->setWritablePath(w / "nested/deeper");
+    std::string p = fu->getWritablePath();
+    ASSERT_FALSE(p.empty());
+    EXPECT_EQ(p.back(), '/');
+    EXPECT_EQ(p, w / "nested/deeper/");
+    struct stat st;
+    ASSERT_EQ(stat(p.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+
+    // The default is never empty either.
+    fu->resetForTests();
+    std::string def = fu->getWritablePath();
+    ASSERT_FALSE(def.empty());
+    EXPECT_EQ(def.back(), '/');
+    EXPECT_EQ(stat(def.c_str(), &st), 0);
+}
+
+TEST(FilesSafety, SafeRelativeNames)
+{
+    struct Case {
+        const char* name;
+        bool safe;
+    } cases[] = {
+        {"banner.png", true},  {"sub/banner.png", true},    {"a..b.png", true},   {"..hidden", true},
+        {"", false},           {"/etc/passwd", false},      {"../x.png", false},  {"a/../../x", false},
+        {"a/..", false},       {"..", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileUtils::isSafeRelativeName(c.name), c.safe) << c.name;
+}
+
+TEST(FilesAtomic, FailedRenameLeavesTheOldFile)
+{
+    TempDir dir;
+    std::string target = dir.write("data.xml", "old");
+    bool hookRan = false;
+    FileUtils::setBeforeRenameHookForTests([&](const std::string& tmp) {
+        hookRan = true;
+        EXPECT_EQ(FileUtils::directoryOf(tmp), dir.path());  // same folder as the target
+        EXPECT_EQ(testdata::readAll(tmp), "new");
+        return false;
+    });
+    EXPECT_FALSE(FileUtils::writeFileAtomically(target, "new", 3));
+    FileUtils::setBeforeRenameHookForTests({});
+    EXPECT_TRUE(hookRan);
+    EXPECT_EQ(testdata::readAll(target), "old");
+
+    EXPECT_TRUE(FileUtils::writeFileAtomically(target, "new", 3, 0600));
+    EXPECT_EQ(testdata::readAll(target), "new");
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(FileUtils::writeFileAtomically(dir / "no/such/folder/x", "a", 1));
+}

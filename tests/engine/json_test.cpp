@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/data/Json.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<JsonType> kindsOf(const JsonNode* parent)
+{
+    std::vector<JsonType> kinds;
+    for (const JsonNode* n = parent->child(); n; n = n->next()) kinds.push_back(n->type());
+    return kinds;
+}
+
+}  // namespace
+
+TEST(Json, ArrayKeepsNullNodes)
+{
+    auto doc = JsonDocument::parse("[1,null,2]");
+    ASSERT_TRUE(doc);
+    const JsonNode* root = doc->root();
+    EXPECT_EQ(root->type(), JsonType::Array);
+    EXPECT_EQ(root->size(), 3);
+    EXPECT_EQ(kindsOf(root), (std::vector<JsonType>{JsonType::Number, JsonType::Null, JsonType::Number}));
+    EXPECT_EQ(root->itemAt(2)->floatValue(), 2.0f);
+    EXPECT_EQ(root->itemAt(1)->type(), JsonType::Null);
+    EXPECT_EQ(root->itemAt(0)->floatValue(), 1.0f);  // backwards after forwards
+    EXPECT_EQ(root->itemAt(3), nullptr);
+    EXPECT_EQ(root->itemAt(-1), nullptr);
+}
+
+TEST(Json, RejectedTexts)
+{
+    const char* bad[] = {"", "   ", "{", "[1,", "[1 2]", "{\"a\":}", "nul", "[1]x", "{'a':1}",
+                         "\"\\ud83d\"", "01", "[NaN]", "1e400", "\"tab\there\""};
+    for (const char* t : bad) EXPECT_FALSE(JsonDocument::parse(t)) << t;
+    EXPECT_FALSE(JsonDocument::parse(nullptr, 0));
+    // A NUL inside the text is not a way to hide trailing bytes.
+    EXPECT_FALSE(JsonDocument::parse(std::string("[1]\0[2]", 7)));
+}
+
+TEST(Json, EmptyObjectAndRootScalars)
+{
+    auto obj = JsonDocument::parse("{}");
+    ASSERT_TRUE(obj);
+    EXPECT_EQ(obj->root()->type(), JsonType::Object);
+    EXPECT_EQ(obj->root()->child(), nullptr);
+    EXPECT_EQ(obj->root()->size(), 0);
+
+    struct Case {
+        const char* text;
+        JsonType type;
+    } cases[] = {{"null", JsonType::Null}, {" 3 ", JsonType::Number}, {"\"x\"", JsonType::String},
+                 {"true", JsonType::True}, {"false", JsonType::False}};
+    for (const auto& c : cases) {
+        auto doc = JsonDocument::parse(c.text);
+        ASSERT_TRUE(doc) << c.text;
+        EXPECT_EQ(doc->root()->type(), c.type) << c.text;
+        EXPECT_FALSE(doc->root()->hasName());
+    }
+}
+
+TEST(Json, NumbersKeepTheDoubleExact)
+{
+    struct Case {
+        const char* text;
+        float asFloat;
+        double asDouble;
+    } cases[] = {
+        {"16777217", 16777216.0f, 16777217.0},  // the float rounds, the double is exact
+        {"1234567", 1234567.0f, 1234567.0},
+        {"9007199254740991", 9007199254740992.0f, 9007199254740991.0},
+        {"-0.5", -0.5f, -0.5},
+        {"0.1", 0.1f, 0.1},
+        {"1e3", 1000.0f, 1000.0},
+        {"-2147483649", -2147483648.0f, -2147483649.0},
+    };
+    for (const auto& c : cases) {
+        auto doc = JsonDocument::parse(c.text);
+        ASSERT_TRUE(doc) << c.text;
+        EXPECT_EQ(doc->root()->floatValue(), c.asFloat) << c.text;
+        EXPECT_EQ(doc->root()->doubleValue(), c.asDouble) << c.text;
+    }
+}
+
+TEST(Json, NumberTextForWriters)
+{
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {
+        {1234567, "1234567"}, {16777217, "16777217"}, {-42, "-42"}, {0, "0"}, {-0.0, "0"},
+        {9007199254740991.0, "9007199254740991"}, {9007199254740992.0, "9.0072e+15"},
+        {0.5, "0.5"}, {3.14159265, "3.14159"}, {1e-7, "1e-07"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatJsonNumber(c.value), c.text) << c.value;
+}
+
+TEST(Json, StringsDecodeEscapesAndSurrogatePairs)
+{
+    auto doc = JsonDocument::parse(R"(["\u00e9\ud83d\ude00", "a\"b\\c\/\n\t", "\u0000z", ""])");
+    ASSERT_TRUE(doc);
+    const JsonNode* root = doc->root();
+    EXPECT_EQ(root->itemAt(0)->stringValue(), "\xC3\xA9\xF0\x9F\x98\x80");
+    EXPECT_EQ(root->itemAt(1)->stringValue(), "a\"b\\c/\n\t");
+    EXPECT_EQ(root->itemAt(2)->stringValue(), std::string("\0z", 2));
+    EXPECT_EQ(root->itemAt(3)->stringValue(), "");
+    EXPECT_EQ(root->itemAt(3)->type(), JsonType::String);
+}
+
+TEST(Json, MembersKeepDocumentOrderAndDuplicates)
+{
+    auto doc = JsonDocument::parse(R"({"b":1,"a":{"x":[true,false]},"b":"two","":null})");
+    ASSERT_TRUE(doc);
+    const JsonNode* root = doc->root();
+    std::vector<std::string> names;
+    for (const JsonNode* n = root->child(); n; n = n->next()) {
+        EXPECT_TRUE(n->hasName());
+        names.emplace_back(n->name());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"b", "a", "b", ""}));
+    ASSERT_NE(root->member("b"), nullptr);
+    EXPECT_EQ(root->member("b")->stringValue(), "two");  // the later duplicate
+    const JsonNode* x = root->member("a")->member("x");
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(kindsOf(x), (std::vector<JsonType>{JsonType::True, JsonType::False}));
+    EXPECT_FALSE(x->child()->hasName());  // array elements carry no name
+    EXPECT_EQ(root->member("none"), nullptr);
+    EXPECT_EQ(x->member("x"), nullptr);  // arrays have no members
+}
+
+TEST(Json, NestingLimit)
+{
+    auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_TRUE(JsonDocument::parse(nested(JsonDocument::kMaxDepth)));
+    EXPECT_FALSE(JsonDocument::parse(nested(JsonDocument::kMaxDepth + 1)));
+    EXPECT_FALSE(JsonDocument::parse(nested(100000)));  // no stack overflow
+    std::string objects;
+    for (int i = 0; i < 300; ++i) objects += "{\"k\":";
+    objects += "1" + std::string(300, '}');
+    EXPECT_FALSE(JsonDocument::parse(objects));
+}
+
+TEST(Json, LargeDocumentsAndTruncation)
+{
+    std::string big = "[";
+    for (int i = 0; i < 200000; ++i) big += (i ? "," : "") + std::string("{\"id\":") + std::to_string(i) + ",\"n\":\"cat\"}";
+    big += "]";
+    auto doc = JsonDocument::parse(big);
+    ASSERT_TRUE(doc);
+    const JsonNode* root = doc->root();
+    ASSERT_EQ(root->size(), 200000);
+    long long sum = 0;
+    for (int i = 0; i < root->size(); ++i) sum += static_cast<long long>(root->itemAt(i)->member("id")->doubleValue());
+    EXPECT_EQ(sum, 199999LL * 200000 / 2);
+    for (size_t cut : {big.size() - 1, big.size() / 2, size_t(1)})
+        EXPECT_FALSE(JsonDocument::parse(big.data(), cut)) << cut;
+    std::string oversized(JsonDocument::kMaxTextBytes + 1, ' ');
+    oversized[0] = '0';
+    EXPECT_FALSE(JsonDocument::parse(oversized));
+}

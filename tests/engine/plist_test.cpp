@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "engine/base/Array.h"
+#include "engine/base/Dictionary.h"
+#include "engine/base/Value.h"
+#include "engine/data/FileUtils.h"
+#include "engine/data/Plist.h"
+#include "fixtures/TempDir.h"
+
+using namespace engine;
+using testdata::TempDir;
+
+namespace {
+
+std::vector<std::string> keysOf(const Dictionary* d)
+{
+    std::vector<std::string> keys;
+    for (const auto& e : *d) keys.push_back(e.strKey);
+    return keys;
+}
+
+const char* kHandWritten = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+    <key>metadata</key>
+    <dict>
+        <key>format</key><integer>2</integer>
+        <key>scale</key><real>0.5</real>
+        <key>premultiplied</key><true/>
+        <key>rotated</key><false/>
+        <key>when</key><date>2014-01-01T00:00:00Z</date>
+        <key>blob</key><data>AAEC</data>
+        <key>textureFileName</key><string>road_sprites1.png</string>
+    </dict>
+    <key>list</key>
+    <array><string>a</string><integer>-3</integer><array/><dict/></array>
+</dict>
+</plist>
+)";
+
+class PlistTest : public ::testing::Test {
+protected:
+    void TearDown() override { AutoreleasePool::instance().drain(); }
+    TempDir dir;
+    FileUtils* fu = FileUtils::getInstance();
+};
+
+}  // namespace
+
+TEST_F(PlistTest, RoundTripKeepsStringsAndKeyOrder)
+{
+    const std::string hostile = "json={\"a\":\"<&>\"} 'q' \r\n\ttab";
+    auto* entry = Dictionary::create();
+    entry->setObject(String::create("http://localhost/api?x=1&y=2"), "url");
+    entry->setObject(String::create(hostile), "requestData");
+    entry->setObject(String::create("1"), "requestType");
+    entry->setObject(String::create(" 900"), "timer");
+    auto* requests = Array::create();
+    requests->addObject(entry);
+    auto* root = Dictionary::create();
+    root->setObject(String::create("true"), "zeta");
+    root->setObject(requests, "requests");
+    root->setObject(String::create(""), "<key & 'quoted'>");
+
+    std::string path = dir / "saved_requests.xml";
+    ASSERT_TRUE(fu->writeToFile(root, path));
+    Dictionary* back = fu->dictionaryWithContentsOfFile(path);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(keysOf(back), (std::vector<std::string>{"zeta", "requests", "<key & 'quoted'>"}));
+    auto* list = dynamic_cast<Array*>(back->objectForKey("requests"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 1u);
+    auto* e = dynamic_cast<Dictionary*>(list->objectAtIndex(0));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(keysOf(e), (std::vector<std::string>{"url", "requestData", "requestType", "timer"}));
+    EXPECT_EQ(e->valueForKey("requestData")->str(), hostile);
+    EXPECT_EQ(e->valueForKey("url")->str(), "http://localhost/api?x=1&y=2");
+    EXPECT_EQ(e->valueForKey("timer")->str(), " 900");
+    EXPECT_EQ(back->valueForKey("zeta")->str(), "true");
+}
+
+TEST_F(PlistTest, HandWrittenTypesMapToTheirObjects)
+{
+    std::string path = dir.write("sheet.plist", kHandWritten);
+    Dictionary* d = fu->dictionaryWithContentsOfFile(path);
+    ASSERT_NE(d, nullptr);
+    auto* meta = dynamic_cast<Dictionary*>(d->objectForKey("metadata"));
+    ASSERT_NE(meta, nullptr);
+    auto* format = dynamic_cast<Integer*>(meta->objectForKey("format"));
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(format->getValue(), 2);
+    auto* scale = dynamic_cast<Float*>(meta->objectForKey("scale"));
+    ASSERT_NE(scale, nullptr);
+    EXPECT_EQ(scale->getValue(), 0.5f);
+    auto* pre = dynamic_cast<Bool*>(meta->objectForKey("premultiplied"));
+    ASSERT_NE(pre, nullptr);
+    EXPECT_TRUE(pre->getValue());
+    auto* rot = dynamic_cast<Bool*>(meta->objectForKey("rotated"));
+    ASSERT_NE(rot, nullptr);
+    EXPECT_FALSE(rot->getValue());
+    EXPECT_EQ(meta->valueForKey("when")->str(), "2014-01-01T00:00:00Z");
+    EXPECT_EQ(meta->valueForKey("blob")->str(), "AAEC");
+    EXPECT_EQ(meta->valueForKey("textureFileName")->str(), "road_sprites1.png");
+    auto* list = dynamic_cast<Array*>(d->objectForKey("list"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 4u);
+    EXPECT_EQ(dynamic_cast<Integer*>(list->objectAtIndex(1))->getValue(), -3);
+    EXPECT_EQ(dynamic_cast<Array*>(list->objectAtIndex(2))->count(), 0u);
+    EXPECT_EQ(dynamic_cast<Dictionary*>(list->objectAtIndex(3))->count(), 0u);
+}
+
+TEST_F(PlistTest, BrokenFilesReadNull)
+{
+    std::string full = kHandWritten;
+    struct Case {
+        const char* label;
+        std::string text;
+    } cases[] = {
+        {"truncated", full.substr(0, full.size() / 2)},
+        {"truncated after the root opens", "<plist><dict><key>a</key><string>b</string>"},
+        {"root is an array", "<plist><array><string>a</string></array></plist>"},
+        {"root is a string", "<plist><string>a</string></plist>"},
+        {"value without key", "<plist><dict><string>a</string></dict></plist>"},
+        {"key without value", "<plist><dict><key>a</key></dict></plist>"},
+        {"unknown element", "<plist><dict><key>a</key><float>1</float></dict></plist>"},
+        {"not xml", "{\"a\": 1}"},
+        {"two roots", "<plist><dict/><dict/></plist>"},
+    };
+    for (const auto& c : cases) {
+        std::string path = dir.write("broken.plist", c.text);
+        EXPECT_EQ(fu->dictionaryWithContentsOfFile(path), nullptr) << c.label;
+    }
+    EXPECT_EQ(fu->dictionaryWithContentsOfFile(dir / "missing.plist"), nullptr);
+    dir.write("empty.plist", "");
+    EXPECT_EQ(fu->dictionaryWithContentsOfFile(dir / "empty.plist"), nullptr);
+}
+
+TEST_F(PlistTest, WriterMapsEveryTypeAndEmptiesToEmptyDict)
+{
+    auto* inner = Dictionary::create();
+    inner->setObject(String::create("x"), 7);  // integer keys are written as decimal text
+    auto* d = Dictionary::create();
+    d->setObject(Integer::create(-12), "i");
+    d->setObject(Float::create(0.1f), "f");
+    d->setObject(Double::create(0.1), "d");
+    d->setObject(Bool::create(true), "b");
+    d->setObject(inner, "byInt");
+    d->setObject(Array::create(), "arr");
+    auto* plain = new Object();
+    d->setObject(plain, "skipped");
+    plain->release();
+
+    std::string path = dir / "all.xml";
+    ASSERT_TRUE(fu->writeToFile(d, path));
+    std::string text = testdata::readAll(path);
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", 0), 0u);
+    EXPECT_EQ(text.find("skipped"), std::string::npos);
+    Dictionary* back = fu->dictionaryWithContentsOfFile(path);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(keysOf(back), (std::vector<std::string>{"i", "f", "d", "b", "byInt", "arr"}));
+    EXPECT_EQ(dynamic_cast<Integer*>(back->objectForKey("i"))->getValue(), -12);
+    EXPECT_EQ(dynamic_cast<Float*>(back->objectForKey("f"))->getValue(), 0.1f);  // round-trip precision
+    EXPECT_EQ(dynamic_cast<Float*>(back->objectForKey("d"))->getValue(), 0.1f);  // <real> reads as Float
+    EXPECT_TRUE(dynamic_cast<Bool*>(back->objectForKey("b"))->getValue());
+    EXPECT_EQ(dynamic_cast<Dictionary*>(back->objectForKey("byInt"))->valueForKey("7")->str(), "x");
+    EXPECT_EQ(dynamic_cast<Array*>(back->objectForKey("arr"))->count(), 0u);
+
+    // An emptied file is an empty root dictionary.
+    ASSERT_TRUE(fu->writeToFile(Dictionary::create(), path));
+    EXPECT_NE(testdata::readAll(path).find("<dict/>"), std::string::npos);
+    Dictionary* empty = fu->dictionaryWithContentsOfFile(path);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->count(), 0u);
+
+    EXPECT_FALSE(fu->writeToFile(d, dir / "no/such/folder/x.xml"));
+    EXPECT_FALSE(fu->writeToFile(nullptr, path));
+}

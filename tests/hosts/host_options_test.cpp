@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hosts/common/HostOptions.h"
+
+namespace {
+
+using Kind = host::ScriptEvent::Kind;
+
+struct LineCase {
+    const char* line;
+    bool ok;
+    size_t events;
+};
+
+TEST(HostScript, AcceptsWellFormedLinesAndRefusesTheRest) {
+    const LineCase cases[] = {
+        {"", true, 0},
+        {"   # a comment", true, 0},
+        {"3 tap 10 20", true, 2},
+        {"0 down 1 5.5 6", true, 1},
+        {"0 move 1 5 6", true, 1},
+        {"0 up 1 5 6", true, 1},
+        {"0 cancel 9 5 6", true, 1},
+        {"7 back", true, 1},
+        {"4 shot out.png", true, 1},
+        {"x tap 1 2", false, 0},
+        {"-1 back", false, 0},
+        {"3", false, 0},
+        {"3 tap 1", false, 0},
+        {"3 tap 1 2 3", false, 0},
+        {"3 tap one 2", false, 0},
+        {"3 down 10 1 2", false, 0},  // at most 10 touches: ids 0..9
+        {"3 back now", false, 0},
+        {"3 shot", false, 0},
+        {"3 swipe 1 2", false, 0},
+    };
+    for (const LineCase& c : cases) {
+        std::vector<host::ScriptEvent> out;
+        std::string error;
+        EXPECT_EQ(host::parseScriptLine(c.line, &out, &error), c.ok) << c.line;
+        EXPECT_EQ(out.size(), c.events) << c.line;
+        EXPECT_EQ(error.empty(), c.ok) << c.line << ": " << error;
+    }
+}
+
+TEST(HostScript, TapIsDownThenUpOnTheNextFrameAndEventsAreSortedByFrame) {
+    std::vector<host::ScriptEvent> ev;
+    std::string error;
+    ASSERT_TRUE(host::parseScript("5 back\n2 tap 100 200\n2 shot a.png\n", &ev, &error)) << error;
+    ASSERT_EQ(ev.size(), 4u);
+    EXPECT_EQ(ev[0].frame, 2);
+    EXPECT_EQ(ev[0].kind, Kind::Down);
+    EXPECT_EQ(ev[0].id, 0);
+    EXPECT_FLOAT_EQ(ev[0].x, 100.f);
+    EXPECT_FLOAT_EQ(ev[0].y, 200.f);
+    EXPECT_EQ(ev[1].kind, Kind::Shot);  // same frame keeps file order
+    EXPECT_EQ(ev[1].path, "a.png");
+    EXPECT_EQ(ev[2].frame, 3);
+    EXPECT_EQ(ev[2].kind, Kind::Up);
+    EXPECT_EQ(ev[3].frame, 5);
+    EXPECT_EQ(ev[3].kind, Kind::Back);
+}
+
+TEST(HostScript, ErrorNamesTheLine) {
+    std::vector<host::ScriptEvent> ev;
+    std::string error;
+    EXPECT_FALSE(host::parseScript("1 back\n\n2 jump\n", &ev, &error));
+    EXPECT_NE(error.find("line 3"), std::string::npos) << error;
+}
+
+bool parse(std::vector<std::string> args, host::Options* o, std::string* error) {
+    args.insert(args.begin(), "neko_headless");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    return host::parseOptions(static_cast<int>(argv.size()), argv.data(), true, o, error);
+}
+
+TEST(HostOptions, DefaultsAndValues) {
+    host::Options o;
+    std::string error;
+    ASSERT_TRUE(parse({}, &o, &error)) << error;
+    EXPECT_EQ(o.width, 640);
+    EXPECT_EQ(o.height, 1136);
+    EXPECT_DOUBLE_EQ(o.dt, 1.0 / 60.0);
+    EXPECT_EQ(host::defaultFrameCount(o, 60), 60);
+
+    host::Options p;
+    ASSERT_TRUE(parse({"--size", "480x320", "--frames", "5", "--dt", "0.5", "--shot", "4:/tmp/a.png",
+                       "--shot", "9:b.png"},
+                      &p, &error))
+        << error;
+    EXPECT_EQ(p.width, 480);
+    EXPECT_EQ(p.height, 320);
+    EXPECT_EQ(p.frames, 5);
+    EXPECT_DOUBLE_EQ(p.dt, 0.5);
+    ASSERT_EQ(p.shots.size(), 2u);
+    EXPECT_EQ(p.shots[0].frame, 4);
+    EXPECT_EQ(p.shots[0].path, "/tmp/a.png");
+    EXPECT_EQ(host::defaultFrameCount(p, 60), 10);  // reaches the last shot
+}
+
+TEST(HostOptions, RefusesBadValues) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--size", "640"},   {"--size", "0x10"},  {"--size", "10x-3"}, {"--size"},
+        {"--frames", "-2"},  {"--frames", "3x"},  {"--dt", "0"},       {"--dt", "abc"},
+        {"--shot", "4"},     {"--shot", "a:x.png"}, {"--shot", "4:"},  {"--script", "/nonexistent"},
+        {"--bogus"},
+    };
+    for (const auto& args : bad) {
+        host::Options o;
+        std::string error;
+        EXPECT_FALSE(parse(args, &o, &error)) << args[0];
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+}  // namespace
