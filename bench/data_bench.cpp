@@ -55,10 +55,13 @@ const std::string& tmxText()
           "tilewidth=\"32\" tileheight=\"32\">\n"
           " <tileset firstgid=\"1\" name=\"t\" tilewidth=\"32\" tileheight=\"32\">\n"
           "  <image source=\"tiles.png\" width=\"256\" height=\"256\"/>\n </tileset>\n";
+    uint32_t seed = 12345;
     for (int l = 0; l < 4; ++l) {
         std::vector<uint8_t> raw;
         for (int i = 0; i < kSide * kSide; ++i) {
-            uint32_t gid = (i * 7 + l * 13) % 64 + 1;
+            // Mostly runs of one tile with scattered others, like a painted map.
+            seed = seed * 1103515245u + 12345u;
+            uint32_t gid = (seed >> 16) % 8 == 0 ? (seed >> 8) % 64 + 1 : uint32_t(l + 1);
             for (int b = 0; b < 4; ++b) raw.push_back(uint8_t(gid >> (8 * b)));
         }
         uLongf n = compressBound(uLong(raw.size()));

@@ -291,7 +291,9 @@ void SpriteThroughputRatio(benchmark::State& state)
 // ---- (b) CPU time of update + visit ------------------------------------------------------
 
 // 50 groups of 99 leaves (5,000 nodes): every group turns, every leaf moves to and fro,
-// turns or pulses.
+// turns or pulses. The groups sit off screen: the engine visits and batches everything all
+// the same (it does not cull), while llvmpipe's rasterising threads stay idle and cannot
+// disturb the timing.
 template <class Leaf>
 engine::Scene* buildTree(Leaf* (*makeLeaf)())
 {
@@ -300,7 +302,7 @@ engine::Scene* buildTree(Leaf* (*makeLeaf)())
     std::uniform_real_distribution<float> pos(0, 600);
     for (int g = 0; g < 50; ++g) {
         engine::Node* group = engine::Node::create();
-        group->setPosition(Point(pos(rng), pos(rng)));
+        group->setPosition(Point(-4000 - pos(rng), -4000 - pos(rng)));
         group->runAction(engine::RepeatForever::create(engine::RotateBy::create(3.f + float(g % 5), 360)));
         scene->addChild(group);
         for (int i = 0; i < 99; ++i) {

@@ -127,9 +127,12 @@ bool CallFunc::initWithTarget(Object* target)
 
 void CallFunc::setTargetCallback(Object* target) { assignRetained(m_callbackTarget, target); }
 
+// Calls go through locals: GCC 12's vptr sanitizer miscompiles `(member->*memberFn)(...)`.
 void CallFunc::execute()
 {
-    if (m_callbackTarget && m_callFunc) (m_callbackTarget->*m_callFunc)();
+    Object* target = m_callbackTarget;
+    SelCall fn = m_callFunc;
+    if (target && fn) (target->*fn)();
 }
 
 void CallFunc::update(float) { execute(); }
@@ -161,7 +164,10 @@ bool CallFuncN::initWithTarget(Object* target, SelCallN selector)
 
 void CallFuncN::execute()
 {
-    if (m_callbackTarget && m_callFuncN) (m_callbackTarget->*m_callFuncN)(m_target);
+    Object* target = m_callbackTarget;
+    SelCallN fn = m_callFuncN;
+    Node* node = m_target;
+    if (target && fn) (target->*fn)(node);
 }
 
 CallFuncN* CallFuncN::copy()
@@ -192,7 +198,10 @@ void CallFuncO::setObject(Object* object) { assignRetained(m_object, object); }
 
 void CallFuncO::execute()
 {
-    if (m_callbackTarget && m_callFuncO) (m_callbackTarget->*m_callFuncO)(m_object);
+    Object* target = m_callbackTarget;
+    SelCallO fn = m_callFuncO;
+    Object* object = m_object;
+    if (target && fn) (target->*fn)(object);
 }
 
 CallFuncO* CallFuncO::copy()

@@ -112,12 +112,14 @@ FileUtils::FileUtils() = default;
 
 void FileUtils::setResourceRoot(const std::string& root)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_root = absoluteFolder(root);
     m_cache.clear();
 }
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& paths)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_searchPaths.clear();
     for (const auto& p : paths) m_searchPaths.push_back(withSlash(p));
     m_cache.clear();
@@ -125,6 +127,7 @@ void FileUtils::setSearchPaths(const std::vector<std::string>& paths)
 
 void FileUtils::addSearchPath(const std::string& path)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_searchPaths.push_back(withSlash(path));
     m_cache.clear();
 }
@@ -157,6 +160,7 @@ std::string FileUtils::lookup(const std::string& name) const
 std::string FileUtils::fullPathForFilename(const std::string& name)
 {
     if (name.empty() || isAbsolutePath(name)) return name;
+    std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_cache.find(name);
     if (it != m_cache.end()) return it->second;
     std::string found = lookup(name);
@@ -203,11 +207,18 @@ std::string FileUtils::getStringFromFile(const std::string& path)
 
 std::string FileUtils::getWritablePath()
 {
-    if (m_writablePath.empty()) setWritablePath({});
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_writablePath.empty()) setWritablePathLocked({});
     return m_writablePath;
 }
 
 void FileUtils::setWritablePath(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    setWritablePathLocked(path);
+}
+
+void FileUtils::setWritablePathLocked(const std::string& path)
 {
     std::string wanted = path.empty() ? defaultWritablePath() : absoluteFolder(path);
     if (!makeDirs(wanted, 0700)) {
@@ -317,6 +328,7 @@ void FileUtils::setBeforeRenameHookForTests(std::function<bool(const std::string
 
 void FileUtils::resetForTests()
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_root.clear();
     m_searchPaths.clear();
     m_cache.clear();

@@ -1,10 +1,13 @@
 #pragma once
 // Resource lookup (root + search paths), whole-file reads, the writable folder and plist files.
+// Configuration happens on the main thread; lookups and reads are also safe from workers
+// (image loads run there).
 
 #include <sys/types.h>
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -73,6 +76,9 @@ public:
 private:
     FileUtils();
     std::string lookup(const std::string& name) const;
+    void setWritablePathLocked(const std::string& path);
+
+    mutable std::mutex m_mutex;  // guards everything below
 
     std::string m_root;
     std::vector<std::string> m_searchPaths;

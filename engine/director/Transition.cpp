@@ -54,7 +54,6 @@ void TransitionScene::begin(Scene* outScene, bool replacing)
     m_replacing = replacing;
     m_elapsed = 0;
     m_finished = false;
-    prepare();
 }
 
 void TransitionScene::onEnter()
@@ -109,7 +108,6 @@ bool TransitionFade::initWithDuration(float seconds, Scene* scene)
 bool TransitionFade::initWithDuration(float seconds, Scene* scene, const Color3B& color)
 {
     if (!TransitionScene::initWithDuration(seconds, scene)) return false;
-    m_color = color;
     assignRetained(m_layer, LayerColor::create(Color4B(color.r, color.g, color.b, 0)));
     return m_layer != nullptr;
 }

@@ -32,9 +32,6 @@ public:
     void update(float dt) override;
 
 protected:
-    // Called once the transition becomes the running scene, before it enters.
-    virtual void prepare() {}
-
     Scene* m_inScene = nullptr;   // retained
     Scene* m_outScene = nullptr;  // retained while the transition runs
     float m_duration = 0;
@@ -62,7 +59,6 @@ public:
     void draw() override;
 
 private:
-    Color3B m_color = colors::black;
     LayerColor* m_layer = nullptr;  // retained; never part of the tree
 };
 

@@ -93,7 +93,9 @@ void NotificationCenter::postNotification(const std::string& name, Object* objec
     for (Observer* o : snapshot) {
         if (o->dead) continue;
         if (o->filter && o->filter != object) continue;
-        (o->target->*o->selector)(object);
+        Object* target = o->target;
+        SelCallO selector = o->selector;
+        (target->*selector)(object);
     }
     for (Observer* o : snapshot) unref(o);
     snapshot.clear();

@@ -6,22 +6,12 @@
 
 namespace engine {
 
-struct Vertex2F {
-    float x = 0, y = 0;
-};
-
 struct Vertex3F {
     float x = 0, y = 0, z = 0;
 };
 
 struct Tex2F {
     float u = 0, v = 0;
-};
-
-struct V2F_C4B_T2F {
-    Vertex2F vertices;
-    Color4B colors;
-    Tex2F texCoords;
 };
 
 struct V3F_C4B_T2F {

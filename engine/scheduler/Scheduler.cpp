@@ -31,16 +31,20 @@ bool Timer::init(Object* target, SelSchedule selector, float interval)
 void Timer::update(float dt)
 {
     m_elapsed += dt;
-    if (!m_target || !m_selector) return;
+    // Locals for the call: GCC 12's vptr sanitizer miscompiles `(member->*memberFn)(...)`.
+    Object* target = m_target;
+    SelSchedule selector = m_selector;
+    if (!target || !selector) return;
     if (m_interval <= 0) {
         float elapsed = m_elapsed;
         m_elapsed = 0;
-        (m_target->*m_selector)(elapsed);
+        (target->*selector)(elapsed);
         return;
     }
-    while (m_elapsed >= m_interval) {
-        m_elapsed -= m_interval;
-        (m_target->*m_selector)(m_interval);
+    while (m_interval > 0 && m_elapsed >= m_interval) {
+        const float interval = m_interval;
+        m_elapsed -= interval;
+        (target->*selector)(interval);
     }
 }
 
@@ -324,7 +328,7 @@ void Scheduler::applyPendingChanges()
         m_newUpdates.erase(std::remove_if(m_newUpdates.begin(), m_newUpdates.end(), dead), m_newUpdates.end());
         m_deadUpdates = 0;
     }
-    m_removedUpdates.clear();
+    if (!m_removedUpdates.empty()) m_removedUpdates.clear();
     if (!m_newUpdates.empty()) {
         auto less = [](const UpdateEntry& a, const UpdateEntry& b) {
             return keyLess(a.priority, a.seq, b.priority, b.seq);

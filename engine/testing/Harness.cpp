@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
 
 #include "engine/director/Application.h"
 #include "engine/director/Clock.h"
@@ -15,6 +19,11 @@
 #include "engine/gl/Matrix.h"
 #include "engine/input/KeypadDispatcher.h"
 #include "engine/input/TouchDispatcher.h"
+#include "engine/data/FileUtils.h"
+#include "engine/data/UserDefault.h"
+#include "engine/network/HttpClient.h"
+#include "engine/platform/JavaBridge.h"
+#include "engine/sound/SoundEngine.h"
 #include "engine/sprites/AnimationCache.h"
 #include "engine/sprites/SpriteFrameCache.h"
 #include "engine/textures/TextureCache.h"
@@ -55,6 +64,7 @@ bool Harness::setUp(int w, int h, Size design, bool needContext)
     if (!m_view) {
         m_view = new GLView();
         Clock::setSource([] { return Harness::instance().now(); });
+        resetServices();
     }
     Director* director = Director::getInstance();
     if (director->getOpenGLView() != m_view) director->setOpenGLView(m_view);
@@ -135,6 +145,30 @@ void Harness::deleteScreenTarget()
     m_fbo = m_colorRb = m_depthRb = m_stencilRb = 0;
 }
 
+const std::string& Harness::scratchFolder()
+{
+    // One private folder per test process, so parallel test binaries never share files.
+    static const std::string folder = [] {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "neko-tests-XXXXXX").string();
+        const char* made = mkdtemp(tmpl.data());
+        return std::string(made ? made : "/tmp") + "/";
+    }();
+    return folder;
+}
+
+void Harness::resetServices()
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(scratchFolder(), ec))
+        std::filesystem::remove_all(entry.path(), ec);
+    FileUtils::getInstance()->resetForTests();
+    FileUtils::getInstance()->setWritablePath(scratchFolder());
+    UserDefault::getInstance()->resetForTests();
+    HttpClient::getInstance()->resetForTests();
+    SoundEngine::getInstance()->resetForTests();  // silent: tests never open an audio device
+    JavaBridge::getInstance()->resetForTests();
+}
+
 void Harness::reset()
 {
     Director* director = Director::getInstance();
@@ -145,6 +179,7 @@ void Harness::reset()
     AnimationCache::getInstance()->resetForTests();
     AutoreleasePool::instance().drain();
     MatrixStack::instance().reset();
+    resetServices();
     m_clock = 0;
     m_noDraw = false;
     m_rendererInit = nullptr;

@@ -41,6 +41,8 @@ public:
     // node, input handlers, caches, pool, clock, view settings.
     void reset();
     void tearDown() { reset(); }
+    // The process's private writable folder; emptied by every reset.
+    static const std::string& scratchFolder();
 
     // ---- frames ----
     // One main-loop step of dt seconds; the clock advances by dt first.
@@ -104,6 +106,8 @@ public:
     int height() const { return m_height; }
 
 private:
+    // Files, settings, HTTP, sound and the Java seam back to their test defaults.
+    void resetServices();
     Harness();
     bool ensureContext();
     bool createScreenTarget();

@@ -41,11 +41,9 @@ struct JpegError {
     std::jmp_buf jump;
 };
 
+// The decoders run on the loader thread too, so they stay silent; failure is the result.
 void jpegErrorExit(j_common_ptr cinfo)
 {
-    char message[JMSG_LENGTH_MAX];
-    cinfo->err->format_message(cinfo, message);
-    devLog("Image: JPEG error: %s", message);
     std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
 }
 
@@ -68,16 +66,12 @@ bool Image::decodePNG(const void* data, size_t length, DecodedImage& out)
     png_image image;
     std::memset(&image, 0, sizeof(image));
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, data, length)) {
-        devLog("Image: PNG header unreadable: %s", image.message);
-        return false;
-    }
+    if (!png_image_begin_read_from_memory(&image, data, length)) return false;
     // Palettes, grey, 16 bits and tRNS all come out as 8-bit RGB(A).
     const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
     std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
     if (pixels.empty() || !png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-        devLog("Image: PNG decode failed: %s", image.message);
         png_image_free(&image);
         return false;
     }

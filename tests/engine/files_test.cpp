@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "engine/data/FileUtils.h"
@@ -113,11 +115,15 @@ TEST_F(FilesTest, WritablePathEndsInSlashAndExists)
     ASSERT_EQ(stat(p.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
 
-    // The default is never empty either.
+    // The default is never empty either (kept inside the scratch folder here).
+    const char* oldXdg = std::getenv("XDG_DATA_HOME");
+    std::string savedXdg = oldXdg ? oldXdg : "";
+    setenv("XDG_DATA_HOME", (w / "xdg").c_str(), 1);
     fu->resetForTests();
     std::string def = fu->getWritablePath();
-    ASSERT_FALSE(def.empty());
-    EXPECT_EQ(def.back(), '/');
+    if (oldXdg) setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(def, w / "xdg/nekopuzzle/");
     EXPECT_EQ(stat(def.c_str(), &st), 0);
 }
 

@@ -418,6 +418,19 @@ TEST_F(LabelTest, SetStringRerendersIntoTheSameTexture)
     EXPECT_NE(label->getTexture(), nullptr);
 }
 
+// At content scale 2 the text is rendered at twice the pixels; sizes in points stay.
+TEST_F(LabelTest, ContentScaleRendersMorePixelsForTheSamePoints)
+{
+    LabelTTF* one = LabelTTF::create("ねこ cat", "", 24, Size(200, 0), engine::kTextAlignmentLeft);
+    harness().setContentScaleFactor(2);
+    LabelTTF* two = LabelTTF::create("ねこ cat", "", 24, Size(200, 0), engine::kTextAlignmentLeft);
+    harness().setContentScaleFactor(1);
+    EXPECT_EQ(two->getContentSize().width, 200);
+    EXPECT_NEAR(two->getContentSize().height, one->getContentSize().height, 1);
+    EXPECT_EQ(two->getTexture()->getPixelsWide(), 400);
+    EXPECT_EQ(one->getTexture()->getPixelsWide(), 200);
+}
+
 TEST_F(LabelTest, FixedBoxAlignsTheText)
 {
     LabelTTF* label = LabelTTF::create("OK", "", 24, Size(200, 100), engine::kTextAlignmentRight,

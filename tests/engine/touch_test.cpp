@@ -78,7 +78,7 @@ protected:
 
 // ---- who gets a tap ----------------------------------------------------------------------
 
-struct HandlerSpec {
+struct HandlerSetup {
     const char* name;
     int priority;
     bool targeted;
@@ -88,7 +88,7 @@ struct HandlerSpec {
 
 struct TapCase {
     const char* what;
-    std::vector<HandlerSpec> handlers;  // in registration order
+    std::vector<HandlerSetup> handlers;  // in registration order
     Log expected;
 };
 
@@ -124,7 +124,7 @@ TEST_F(TouchTest, ATapGoesToTheHandlersThePrioritiesAndSwallowingChoose)
         SCOPED_TRACE(c.what);
         log.clear();
         std::vector<Ref<Recorder>> keep;
-        for (const HandlerSpec& h : c.handlers) {
+        for (const HandlerSetup& h : c.handlers) {
             keep.push_back(Recorder::make(h.name, log, h.claims));
             if (h.targeted)
                 td()->addTargetedDelegate(keep.back().get(), h.priority, h.swallows);
