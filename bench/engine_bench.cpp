@@ -2,7 +2,8 @@
 //
 //  SpriteThroughput/engine   10,000 moving sprites of one atlas, full engine frames
 //  SpriteThroughput/handGL   the same quads moved the same way, one hand-written GLES2 draw
-//  SpriteThroughput/ratio    engine fps / hand-written fps (goal: 0.8 or more)
+//  SpriteThroughput/ratio    both in turns, frame by frame: engine fps / hand-written fps
+//                            from the median frame times (goal: 0.8 or more)
 //  FrameCPU/nodes            update + visit of a 5,000-node tree with running actions
 //  FrameCPU/sprites          the same tree made of sprites: visit also batches their quads
 //                            (the GL submission of the batch is not timed)
@@ -10,6 +11,7 @@
 // Both throughput loops call glFinish every frame, so the GPU work is inside the time.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -148,83 +150,78 @@ private:
     std::vector<engine::Sprite*> m_sprites;  // children
 };
 
-void SpriteThroughputEngine(benchmark::State& state)
-{
-    if (!setUpHarness(state)) return;
-    engine::Director* director = engine::Director::getInstance();
-    engine::Scene* scene = engine::Scene::create();
-    MoverNode* movers = MoverNode::create();
-    movers->populate();
-    scene->addChild(movers);
-    director->runWithScene(scene);
-    harness().run(3, kDt);  // scene in, programs built, buffers sized
-    glFinish();
-
-    unsigned drawCalls = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
+// The engine side: a scene of moving sprites, one full main-loop step per frame.
+class EngineLoop {
+public:
+    void start()
+    {
+        engine::Scene* scene = engine::Scene::create();
+        MoverNode* movers = MoverNode::create();
+        movers->populate();
+        scene->addChild(movers);
+        engine::Director::getInstance()->runWithScene(scene);
+        harness().run(3, kDt);  // scene in, programs built, buffers sized
+        glFinish();
+    }
+    void frame()
+    {
         harness().step(kDt);
         glFinish();
-        drawCalls = engine::Renderer::instance().drawCalls();
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    g_engineFps = double(state.iterations()) / seconds;
-    state.counters["fps"] = g_engineFps;
-    state.counters["sprites"] = kSprites;
-    state.counters["draw_calls"] = drawCalls;
-    harness().reset();
-}
+    unsigned drawCalls() const { return engine::Renderer::instance().drawCalls(); }
+    void stop() { harness().reset(); }
+};
 
-// The hand-written loop: one VBO rewritten per frame, a static index buffer, one draw.
-void SpriteThroughputHandGL(benchmark::State& state)
-{
-    if (!setUpHarness(state)) return;
-    engine::Texture* tex = atlasTexture();
-    engine::GLProgram* program = engine::ShaderCache::getInstance()->programForKey(engine::kShader_PositionTextureColor);
-    program->use();
-    const GLuint prog = program->getProgram();
-    const GLint mvpLoc = glGetUniformLocation(prog, engine::kUniformNameMVP);
-    const GLint samplerLoc = glGetUniformLocation(prog, engine::kUniformNameSampler);
-    const GLint posLoc = glGetAttribLocation(prog, engine::kAttributeNamePosition);
-    const GLint colLoc = glGetAttribLocation(prog, engine::kAttributeNameColor);
-    const GLint uvLoc = glGetAttribLocation(prog, engine::kAttributeNameTexCoord);
-    engine::gl::invalidateStateCache();  // raw GL from here on
+// The hand-written side: the same motion, one VBO rewritten per frame, a static index
+// buffer, the engine's sprite program, one draw.
+class HandLoop {
+public:
+    void start()
+    {
+        m_texture = atlasTexture();
+        engine::GLProgram* program =
+            engine::ShaderCache::getInstance()->programForKey(engine::kShader_PositionTextureColor);
+        program->use();
+        m_program = program->getProgram();
+        m_mvpLoc = glGetUniformLocation(m_program, engine::kUniformNameMVP);
+        m_samplerLoc = glGetUniformLocation(m_program, engine::kUniformNameSampler);
+        m_posLoc = GLuint(glGetAttribLocation(m_program, engine::kAttributeNamePosition));
+        m_colLoc = GLuint(glGetAttribLocation(m_program, engine::kAttributeNameColor));
+        m_uvLoc = GLuint(glGetAttribLocation(m_program, engine::kAttributeNameTexCoord));
 
-    std::vector<Mover> movers = makeMovers();
-    std::vector<engine::V3F_C4B_T2F> vertices(size_t(kSprites) * 4);
-    std::vector<GLushort> indices(size_t(kSprites) * 6);
-    for (int i = 0; i < kSprites; ++i) {
-        const GLushort b = GLushort(i * 4);
-        GLushort* q = &indices[size_t(i) * 6];
-        q[0] = b, q[1] = GLushort(b + 1), q[2] = GLushort(b + 2), q[3] = GLushort(b + 3), q[4] = GLushort(b + 2),
-        q[5] = GLushort(b + 1);
+        m_movers = makeMovers();
+        m_vertices.resize(size_t(kSprites) * 4);
+        std::vector<GLushort> indices(size_t(kSprites) * 6);
+        for (int i = 0; i < kSprites; ++i) {
+            const GLushort b = GLushort(i * 4);
+            GLushort* q = &indices[size_t(i) * 6];
+            q[0] = b, q[1] = GLushort(b + 1), q[2] = GLushort(b + 2);
+            q[3] = GLushort(b + 3), q[4] = GLushort(b + 2), q[5] = GLushort(b + 1);
+        }
+        m_indexCount = GLsizei(indices.size());
+        m_uvs.resize(kSprites);
+        for (int i = 0; i < kSprites; ++i) {
+            const Rect r = cellRect(i);
+            m_uvs[i] = UV{r.origin.x / kAtlasSize, r.origin.y / kAtlasSize, r.getMaxX() / kAtlasSize,
+                          r.getMaxY() / kAtlasSize};
+        }
+        glGenBuffers(2, m_buffers);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffers[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(GLushort)), indices.data(),
+                     GL_STATIC_DRAW);
+        m_mvp = engine::Mat4::orthographic(0, kWidth, 0, kHeight, -1024, 1024);
+        for (int i = 0; i < 3; ++i) frame();
     }
-    struct UV {
-        float u0, v0, u1, v1;
-    };
-    std::vector<UV> uvs(kSprites);
-    for (int i = 0; i < kSprites; ++i) {
-        const Rect r = cellRect(i);
-        uvs[i] = UV{r.origin.x / kAtlasSize, r.origin.y / kAtlasSize, r.getMaxX() / kAtlasSize,
-                    r.getMaxY() / kAtlasSize};
-    }
-    GLuint buffers[2];
-    glGenBuffers(2, buffers);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(GLushort)), indices.data(),
-                 GL_STATIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(vertices[0])), nullptr, GL_DYNAMIC_DRAW);
 
-    const engine::Mat4 mvp = engine::Mat4::orthographic(0, kWidth, 0, kHeight, -1024, 1024);
-    auto frame = [&] {
-        stepMovers(movers, kDt);
+    void frame()
+    {
+        stepMovers(m_movers, kDt);
         const float h = kSpriteSize / 2;
         const engine::Color4B white(255, 255, 255, 255);
         for (int i = 0; i < kSprites; ++i) {
-            const Mover& m = movers[i];
-            const UV& t = uvs[i];
-            engine::V3F_C4B_T2F* v = &vertices[size_t(i) * 4];
+            const Mover& m = m_movers[i];
+            const UV& t = m_uvs[i];
+            engine::V3F_C4B_T2F* v = &m_vertices[size_t(i) * 4];
             v[0] = {{m.x - h, m.y + h, 0}, white, {t.u0, t.v0}};  // tl
             v[1] = {{m.x - h, m.y - h, 0}, white, {t.u0, t.v1}};  // bl
             v[2] = {{m.x + h, m.y + h, 0}, white, {t.u1, t.v0}};  // tr
@@ -234,58 +231,120 @@ void SpriteThroughputHandGL(benchmark::State& state)
         glViewport(0, 0, kWidth, kHeight);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glUseProgram(prog);
-        glUniformMatrix4fv(mvpLoc, 1, GL_FALSE, mvp.m);
-        glUniform1i(samplerLoc, 0);
+        glUseProgram(m_program);
+        glUniformMatrix4fv(m_mvpLoc, 1, GL_FALSE, m_mvp.m);
+        glUniform1i(m_samplerLoc, 0);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, tex->getName());
+        glBindTexture(GL_TEXTURE_2D, m_texture->getName());
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vertices.size() * sizeof(vertices[0])), vertices.data());
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+        glBindBuffer(GL_ARRAY_BUFFER, m_buffers[0]);
+        // A fresh store each frame, so the driver never waits on last frame's draw.
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_vertices.size() * sizeof(m_vertices[0])), m_vertices.data(),
+                     GL_STREAM_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffers[1]);
         const GLsizei stride = sizeof(engine::V3F_C4B_T2F);
-        glEnableVertexAttribArray(GLuint(posLoc));
-        glEnableVertexAttribArray(GLuint(colLoc));
-        glEnableVertexAttribArray(GLuint(uvLoc));
-        glVertexAttribPointer(GLuint(posLoc), 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-        glVertexAttribPointer(GLuint(colLoc), 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+        glEnableVertexAttribArray(m_posLoc);
+        glEnableVertexAttribArray(m_colLoc);
+        glEnableVertexAttribArray(m_uvLoc);
+        glVertexAttribPointer(m_posLoc, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+        glVertexAttribPointer(m_colLoc, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                               reinterpret_cast<const void*>(offsetof(engine::V3F_C4B_T2F, colors)));
-        glVertexAttribPointer(GLuint(uvLoc), 2, GL_FLOAT, GL_FALSE, stride,
+        glVertexAttribPointer(m_uvLoc, 2, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<const void*>(offsetof(engine::V3F_C4B_T2F, texCoords)));
-        glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_SHORT, nullptr);
-    };
-    for (int i = 0; i < 3; ++i) frame();
-    glFinish();
-
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        frame();
+        glDrawElements(GL_TRIANGLES, m_indexCount, GL_UNSIGNED_SHORT, nullptr);
         glFinish();
+        // Raw GL went past the engine's state cache.
+        engine::gl::invalidateStateCache();
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    g_handFps = double(state.iterations()) / seconds;
-    state.counters["fps"] = g_handFps;
-    state.counters["sprites"] = kSprites;
-    state.counters["draw_calls"] = 1;
 
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    glDeleteBuffers(2, buffers);
-    engine::gl::invalidateStateCache();
-    harness().reset();
+    void stop()
+    {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glDeleteBuffers(2, m_buffers);
+        engine::gl::invalidateStateCache();
+    }
+
+private:
+    struct UV {
+        float u0, v0, u1, v1;
+    };
+    engine::Texture* m_texture = nullptr;
+    GLuint m_program = 0;
+    GLint m_mvpLoc = -1, m_samplerLoc = -1;
+    GLuint m_posLoc = 0, m_colLoc = 0, m_uvLoc = 0;
+    std::vector<Mover> m_movers;
+    std::vector<engine::V3F_C4B_T2F> m_vertices;
+    std::vector<UV> m_uvs;
+    GLuint m_buffers[2] = {0, 0};
+    GLsizei m_indexCount = 0;
+    engine::Mat4 m_mvp;
+};
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+double median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    return v[v.size() / 2];
 }
 
+void SpriteThroughputEngine(benchmark::State& state)
+{
+    if (!setUpHarness(state)) return;
+    EngineLoop loop;
+    loop.start();
+    const auto start = Clock::now();
+    for (auto _ : state) loop.frame();
+    state.counters["fps"] = double(state.iterations()) / seconds(start, Clock::now());
+    state.counters["sprites"] = kSprites;
+    state.counters["draw_calls"] = loop.drawCalls();
+    loop.stop();
+}
+
+void SpriteThroughputHandGL(benchmark::State& state)
+{
+    if (!setUpHarness(state)) return;
+    HandLoop loop;
+    loop.start();
+    const auto start = Clock::now();
+    for (auto _ : state) loop.frame();
+    state.counters["fps"] = double(state.iterations()) / seconds(start, Clock::now());
+    state.counters["sprites"] = kSprites;
+    state.counters["draw_calls"] = 1;
+    loop.stop();
+}
+
+// Both loops in turns, one frame each per iteration, so a change in machine load hits both
+// alike; fps from the median frame time of each.
 void SpriteThroughputRatio(benchmark::State& state)
 {
-    for (auto _ : state) benchmark::DoNotOptimize(g_engineFps);
-    if (g_engineFps <= 0 || g_handFps <= 0) {
-        state.SkipWithError("needs SpriteThroughput/engine and SpriteThroughput/handGL in the same run");
-        return;
+    if (!setUpHarness(state)) return;
+    EngineLoop engineLoop;
+    HandLoop handLoop;
+    engineLoop.start();
+    handLoop.start();
+    std::vector<double> engineTimes, handTimes;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        engineLoop.frame();
+        const auto t1 = Clock::now();
+        handLoop.frame();
+        const auto t2 = Clock::now();
+        engineTimes.push_back(seconds(t0, t1));
+        handTimes.push_back(seconds(t1, t2));
     }
+    g_engineFps = 1 / median(engineTimes);
+    g_handFps = 1 / median(handTimes);
     state.counters["engine_fps"] = g_engineFps;
     state.counters["hand_fps"] = g_handFps;
     state.counters["ratio"] = g_engineFps / g_handFps;
+    handLoop.stop();
+    engineLoop.stop();
 }
 
 // ---- (b) CPU time of update + visit ------------------------------------------------------
@@ -364,7 +423,7 @@ void FrameCPUSprites(benchmark::State& state) { FrameCPU(state, &makeSprite); }
 
 BENCHMARK(SpriteThroughputEngine)->Name("SpriteThroughput/engine")->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(SpriteThroughputHandGL)->Name("SpriteThroughput/handGL")->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(SpriteThroughputRatio)->Name("SpriteThroughput/ratio")->Iterations(1);
+BENCHMARK(SpriteThroughputRatio)->Name("SpriteThroughput/ratio")->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(4.0);
 BENCHMARK(FrameCPUNodes)->Name("FrameCPU/nodes")->Unit(benchmark::kMicrosecond);
 BENCHMARK(FrameCPUSprites)->Name("FrameCPU/sprites")->Unit(benchmark::kMicrosecond);
 

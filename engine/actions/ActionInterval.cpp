@@ -816,9 +816,15 @@ FadeIn* FadeIn::create(float duration)
     return autoreleased(f);
 }
 
+void FadeIn::startWithTarget(Node* target)
+{
+    ActionInterval::startWithTarget(target);
+    m_rgba = dynamic_cast<RGBAProtocol*>(target);
+}
+
 void FadeIn::update(float t)
 {
-    if (auto* rgba = dynamic_cast<RGBAProtocol*>(m_target)) rgba->setOpacity(clampByte(255 * t));
+    if (m_target && m_rgba) m_rgba->setOpacity(clampByte(255 * t));
 }
 
 FadeIn* FadeIn::copy()
@@ -837,9 +843,15 @@ FadeOut* FadeOut::create(float duration)
     return autoreleased(f);
 }
 
+void FadeOut::startWithTarget(Node* target)
+{
+    ActionInterval::startWithTarget(target);
+    m_rgba = dynamic_cast<RGBAProtocol*>(target);
+}
+
 void FadeOut::update(float t)
 {
-    if (auto* rgba = dynamic_cast<RGBAProtocol*>(m_target)) rgba->setOpacity(clampByte(255 * (1 - t)));
+    if (m_target && m_rgba) m_rgba->setOpacity(clampByte(255 * (1 - t)));
 }
 
 FadeOut* FadeOut::copy()
@@ -868,13 +880,13 @@ bool FadeTo::initWithDuration(float duration, uint8_t opacity)
 void FadeTo::startWithTarget(Node* target)
 {
     ActionInterval::startWithTarget(target);
-    if (auto* rgba = dynamic_cast<RGBAProtocol*>(target)) m_from = rgba->getOpacity();
+    m_rgba = dynamic_cast<RGBAProtocol*>(target);
+    if (m_rgba) m_from = m_rgba->getOpacity();
 }
 
 void FadeTo::update(float t)
 {
-    if (auto* rgba = dynamic_cast<RGBAProtocol*>(m_target))
-        rgba->setOpacity(clampByte(m_from + (static_cast<float>(m_to) - m_from) * t));
+    if (m_target && m_rgba) m_rgba->setOpacity(clampByte(m_from + (static_cast<float>(m_to) - m_from) * t));
 }
 
 FadeTo* FadeTo::copy()
@@ -903,15 +915,15 @@ bool TintTo::initWithDuration(float duration, uint8_t r, uint8_t g, uint8_t b)
 void TintTo::startWithTarget(Node* target)
 {
     ActionInterval::startWithTarget(target);
-    if (auto* rgba = dynamic_cast<RGBAProtocol*>(target)) m_from = rgba->getColor();
+    m_rgba = dynamic_cast<RGBAProtocol*>(target);
+    if (m_rgba) m_from = m_rgba->getColor();
 }
 
 void TintTo::update(float t)
 {
-    auto* rgba = dynamic_cast<RGBAProtocol*>(m_target);
-    if (!rgba) return;
+    if (!m_target || !m_rgba) return;
     auto mix = [t](uint8_t a, uint8_t b) { return clampByte(a + (static_cast<float>(b) - a) * t); };
-    rgba->setColor(Color3B(mix(m_from.r, m_to.r), mix(m_from.g, m_to.g), mix(m_from.b, m_to.b)));
+    m_rgba->setColor(Color3B(mix(m_from.r, m_to.r), mix(m_from.g, m_to.g), mix(m_from.b, m_to.b)));
 }
 
 TintTo* TintTo::copy()
@@ -940,8 +952,9 @@ bool TintBy::initWithDuration(float duration, int16_t dr, int16_t dg, int16_t db
 void TintBy::startWithTarget(Node* target)
 {
     ActionInterval::startWithTarget(target);
-    if (auto* rgba = dynamic_cast<RGBAProtocol*>(target)) {
-        const Color3B c = rgba->getColor();
+    m_rgba = dynamic_cast<RGBAProtocol*>(target);
+    if (m_rgba) {
+        const Color3B c = m_rgba->getColor();
         m_fromR = c.r;
         m_fromG = c.g;
         m_fromB = c.b;
@@ -950,10 +963,9 @@ void TintBy::startWithTarget(Node* target)
 
 void TintBy::update(float t)
 {
-    auto* rgba = dynamic_cast<RGBAProtocol*>(m_target);
-    if (!rgba) return;
+    if (!m_target || !m_rgba) return;
     auto add = [t](int16_t from, int16_t delta) { return clampByte(from + delta * t); };
-    rgba->setColor(Color3B(add(m_fromR, m_deltaR), add(m_fromG, m_deltaG), add(m_fromB, m_deltaB)));
+    m_rgba->setColor(Color3B(add(m_fromR, m_deltaR), add(m_fromG, m_deltaG), add(m_fromB, m_deltaB)));
 }
 
 TintBy* TintBy::copy()
@@ -1054,24 +1066,23 @@ void Animate::setAnimation(Animation* animation) { assignRetained(m_animation, a
 void Animate::startWithTarget(Node* target)
 {
     ActionInterval::startWithTarget(target);
+    m_sprite = dynamic_cast<Sprite*>(target);
     safeRelease(m_originalFrame);
-    if (m_animation->getRestoreOriginalFrame())
-        if (auto* sprite = dynamic_cast<Sprite*>(target)) assignRetained(m_originalFrame, sprite->displayFrame());
+    if (m_sprite && m_animation->getRestoreOriginalFrame()) assignRetained(m_originalFrame, m_sprite->displayFrame());
     m_nextFrame = 0;
     m_executedLoops = 0;
 }
 
 void Animate::stop()
 {
-    if (m_originalFrame && m_target)
-        if (auto* sprite = dynamic_cast<Sprite*>(m_target)) sprite->setDisplayFrame(m_originalFrame);
+    if (m_originalFrame && m_target && m_sprite) m_sprite->setDisplayFrame(m_originalFrame);
     safeRelease(m_originalFrame);
     ActionInterval::stop();
 }
 
 void Animate::update(float t)
 {
-    auto* sprite = dynamic_cast<Sprite*>(m_target);
+    Sprite* sprite = m_target ? m_sprite : nullptr;
     if (!sprite) return;
     if (t < 1) {
         // Position within the current loop; a new loop starts again from the first frame.

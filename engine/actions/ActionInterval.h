@@ -11,6 +11,8 @@
 namespace engine {
 
 class Animation;
+class RGBAProtocol;
+class Sprite;
 class SpriteFrame;
 
 // Each step adds dt to the elapsed time (the first step included) and applies
@@ -317,17 +319,25 @@ protected:
 class FadeIn : public ActionInterval {
 public:
     static FadeIn* create(float duration);
+    void startWithTarget(Node* target) override;
     void update(float t) override;
     FadeIn* copy() override;
     ActionInterval* reverse() override;  // FadeOut
+
+protected:
+    RGBAProtocol* m_rgba = nullptr;  // the target's colour facet, looked up once at start
 };
 
 class FadeOut : public ActionInterval {
 public:
     static FadeOut* create(float duration);
+    void startWithTarget(Node* target) override;
     void update(float t) override;
     FadeOut* copy() override;
     ActionInterval* reverse() override;  // FadeIn
+
+protected:
+    RGBAProtocol* m_rgba = nullptr;
 };
 
 // From the opacity at start to the given one.
@@ -340,6 +350,7 @@ public:
     FadeTo* copy() override;
 
 protected:
+    RGBAProtocol* m_rgba = nullptr;
     uint8_t m_to = 255;
     uint8_t m_from = 255;
 };
@@ -354,6 +365,7 @@ public:
     TintTo* copy() override;
 
 protected:
+    RGBAProtocol* m_rgba = nullptr;
     Color3B m_to;
     Color3B m_from;
 };
@@ -369,6 +381,7 @@ public:
     TintBy* reverse() override;
 
 protected:
+    RGBAProtocol* m_rgba = nullptr;
     int16_t m_deltaR = 0, m_deltaG = 0, m_deltaB = 0;
     int16_t m_fromR = 0, m_fromG = 0, m_fromB = 0;
 };
@@ -409,6 +422,7 @@ public:
 
 protected:
     Animation* m_animation = nullptr;
+    Sprite* m_sprite = nullptr;  // the target as a sprite, looked up once at start
     std::vector<float> m_splitTimes;  // start of each frame as a fraction of one loop
     SpriteFrame* m_originalFrame = nullptr;
     int m_nextFrame = 0;

@@ -187,6 +187,8 @@ void ActionManager::compactEntries()
 void ActionManager::update(float dt)
 {
     if (m_updating) return;
+    // An action's callback may drop the last reference to a node-owned manager.
+    retain();
     m_updating = true;
     ++m_tick;
     compactEntries();
@@ -228,6 +230,7 @@ void ActionManager::update(float dt)
     }
 
     m_updating = false;
+    release();
 }
 
 }  // namespace engine

@@ -93,7 +93,7 @@ struct AffineTransform {
     Size apply(const Size& s) const { return {a * s.width + c * s.height, b * s.width + d * s.height}; }
     // Axis-aligned bounding box of the four transformed corners.
     Rect apply(const Rect& r) const;
-    // this applied after t: (this ∘ t)
+    // The transform that applies this first, then t.
     AffineTransform concat(const AffineTransform& t) const;
     AffineTransform invert() const;
     AffineTransform translate(float x, float y) const;

@@ -360,6 +360,8 @@ void Scheduler::update(float dt)
     // Everything added since the last tick joins now; what is added during this tick waits in
     // the new lists, so the merged vectors keep their size (and addresses) until the next tick.
     applyPendingChanges();
+    // A callback may drop the last reference to us; finish the tick first.
+    retain();
     m_inTick = true;
 
     if (m_actionManager) {
@@ -378,6 +380,7 @@ void Scheduler::update(float dt)
     runTimers(scaled);
     runDeliveries();
     m_inTick = false;
+    release();
 }
 
 void Scheduler::runTimers(float dt)
