@@ -61,7 +61,11 @@ void MenuItem::setTarget(Object* target, SelMenu selector)
 
 void MenuItem::activate()
 {
-    if (m_enabled && m_target && m_selector) (m_target->*m_selector)(this);
+    if (!m_enabled || !m_target || !m_selector) return;
+    // Locals: GCC's UB checker misreads member-pointer calls through members.
+    Object* target = m_target;
+    SelMenu selector = m_selector;
+    (target->*selector)(this);
 }
 
 void MenuItem::selected() { m_selected = true; }

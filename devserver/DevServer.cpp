@@ -1,0 +1,426 @@
+#include "devserver/DevServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+
+#include "devserver/Game.h"
+#include "devserver/Json.h"
+#include "devserver/Store.h"
+
+namespace devserver {
+
+bool isLoopbackAddress(const std::string& address)
+{
+    in_addr v4{};
+    if (inet_pton(AF_INET, address.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, address.c_str(), &v6) == 1) {
+        if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+        if (IN6_IS_ADDR_V4MAPPED(&v6)) return v6.s6_addr[12] == 127;
+    }
+    return false;
+}
+
+std::string normaliseBasePath(const std::string& path)
+{
+    std::string p = path;
+    if (p.empty() || p.front() != '/') p.insert(p.begin(), '/');
+    if (p.back() != '/') p += '/';
+    return p;
+}
+
+namespace {
+
+using json::Doc;
+using json::Value;
+
+// Version texts compare as numbers separated by dots: "1.10" is above "1.9".
+int compareVersions(const std::string& a, const std::string& b)
+{
+    size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+        long x = 0, y = 0;
+        while (i < a.size() && a[i] != '.') x = x * 10 + (std::isdigit(static_cast<unsigned char>(a[i])) ? a[i] - '0' : 0), ++i;
+        while (j < b.size() && b[j] != '.') y = y * 10 + (std::isdigit(static_cast<unsigned char>(b[j])) ? b[j] - '0' : 0), ++j;
+        if (x != y) return x < y ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    return 0;
+}
+
+// A queued misbehaviour for the next game requests (admin "fault").
+struct Fault {
+    int remaining = 0;
+    std::string endpoint;  // empty: any endpoint
+    int status = 0;  // 0: answer normally (after the delay, maybe broken)
+    std::string body;
+    int delayMs = 0;
+    bool drop = false;
+    bool malformed = false;
+};
+
+struct Modes {
+    bool maintenance = false;
+    bool forcedUpdate = false;
+    std::string minAppVersion;  // empty: any version
+    int64_t clockOffset = 0;
+    std::string appVersion = "1.6";
+    int64_t movieAdTiming = 3;
+};
+
+void sendJson(httplib::Response& res, int status, const Value& v)
+{
+    res.status = status;
+    res.set_content(json::write(v), "application/json");
+}
+
+void sendError(httplib::Response& res, int status, const char* message)
+{
+    Doc d;
+    d.SetObject();
+    json::setText(d, "error", message, d.GetAllocator());
+    sendJson(res, status, d);
+}
+
+void sendOk(httplib::Response& res)
+{
+    Doc d;
+    d.SetObject();
+    d.AddMember("ok", true, d.GetAllocator());
+    sendJson(res, 200, d);
+}
+
+}  // namespace
+
+struct DevServer::Impl {
+    Options options;
+    int port = 0;
+    httplib::Server http;
+    std::thread thread;
+    bool running = false;
+
+    std::mutex mutex;  // guards everything below; one request at a time touches the data
+    Store store;
+    Game game{store, [this] { return now(); }};
+    Modes modes;
+    Fault fault;
+
+    int64_t now() const { return static_cast<int64_t>(std::time(nullptr)) + modes.clockOffset; }
+
+    void route(const httplib::Request& req, httplib::Response& res);
+    void serveGame(const std::string& file, const httplib::Request& req, httplib::Response& res);
+    void serveAdmin(const std::string& name, const httplib::Request& req, httplib::Response& res);
+    Fault takeFault(const std::string& file);
+    void addReplyHeaders(httplib::Response& res);
+    std::optional<User> adminUser(const Value& body, const char* key, httplib::Response& res);
+};
+
+void DevServer::Impl::route(const httplib::Request& req, httplib::Response& res)
+{
+    const std::string& path = req.path;
+    if (path.compare(0, 7, "/admin/") == 0) {
+        if (!isLoopbackAddress(req.remote_addr)) {
+            res.status = 403;
+            res.set_content("Forbidden", "text/plain");
+            return;
+        }
+        serveAdmin(path.substr(7), req, res);
+        return;
+    }
+    const std::string& base = options.basePath;
+    if (path.compare(0, base.size(), base) == 0) {
+        std::string file = path.substr(base.size());
+        if (Game::isEndpoint(file)) {
+            serveGame(file, req, res);
+            return;
+        }
+    }
+    res.status = 404;
+    res.set_content("Not found", "text/plain");
+}
+
+Fault DevServer::Impl::takeFault(const std::string& file)
+{
+    if (fault.remaining <= 0 || (!fault.endpoint.empty() && fault.endpoint != file)) return Fault{};
+    --fault.remaining;
+    return fault;
+}
+
+void DevServer::Impl::addReplyHeaders(httplib::Response& res)
+{
+    res.set_header("User-Timestamp", std::to_string(now()));
+    res.set_header("App-Version", modes.appVersion);
+    res.set_header("Movie-AD-Timing", std::to_string(modes.movieAdTiming));
+}
+
+void DevServer::Impl::serveGame(const std::string& file, const httplib::Request& req, httplib::Response& res)
+{
+    Fault f;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        f = takeFault(file);
+    }
+    if (f.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(f.delayMs));
+
+    Reply reply;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        // The log posts carry no common headers, so no app version to check.
+        bool versionOld = !Game::isLogPost(file) &&
+                          (modes.forcedUpdate ||
+                           (!modes.minAppVersion.empty() &&
+                            compareVersions(req.get_header_value("App-Versoion"), modes.minAppVersion) < 0));
+        if (f.status != 0) {
+            reply.status = f.status;
+            reply.body = f.body;
+            reply.contentType = "text/plain";
+        } else if (modes.maintenance) {
+            reply.status = 503;
+            reply.body = kMaintenance;
+            reply.contentType = "text/plain";
+        } else if (versionOld) {
+            reply.status = 503;
+            reply.body = kAppVersionOld;
+            reply.contentType = "text/plain";
+        } else {
+            reply = game.handle(file, req.body);
+        }
+        addReplyHeaders(res);
+        // Rewards go out once, on a good reply the game reads through its client.
+        if (reply.status == 200 && reply.userId != 0 && !Game::isLogPost(file))
+            for (const RewardHeader& h : store.takeRewardHeaders(reply.userId))
+                res.set_header(h.name, std::to_string(h.value));
+    }
+
+    if (f.malformed) reply.body = reply.body.empty() ? "{" : reply.body.substr(0, reply.body.size() / 2);
+    res.status = reply.status;
+    if (f.drop) {
+        // The headers go out, then the connection closes before the body.
+        size_t length = reply.body.size() + 1;
+        res.set_content_provider(length, reply.contentType,
+                                 [](size_t, size_t, httplib::DataSink&) { return false; });
+        return;
+    }
+    res.set_content(reply.body, reply.contentType);
+}
+
+std::optional<User> DevServer::Impl::adminUser(const Value& body, const char* key, httplib::Response& res)
+{
+    auto user = store.userByUdid(json::text(body, key));
+    if (!user) sendError(res, 404, "unknown udid");
+    return user;
+}
+
+void DevServer::Impl::serveAdmin(const std::string& name, const httplib::Request& req, httplib::Response& res)
+{
+    Doc body;
+    if (req.body.empty())
+        body.SetObject();
+    else if (!json::parse(req.body, body) || !body.IsObject())
+        return sendError(res, 400, "the body must be a JSON object");
+
+    std::lock_guard<std::mutex> lock(mutex);
+    if (name == "reset") {
+        store.reset();
+        modes = Modes{};
+        fault = Fault{};
+        return sendOk(res);
+    }
+    if (name == "mode") {
+        if (const Value* v = json::member(body, "maintenance"); v && v->IsBool()) modes.maintenance = v->GetBool();
+        if (const Value* v = json::member(body, "forced_update"); v && v->IsBool()) modes.forcedUpdate = v->GetBool();
+        if (json::isText(body, "min_app_version")) modes.minAppVersion = json::text(body, "min_app_version");
+        if (auto n = json::integer(body, "clock_offset")) modes.clockOffset = *n;
+        if (json::isText(body, "app_version")) modes.appVersion = json::text(body, "app_version");
+        if (auto n = json::integer(body, "movie_ad_timing")) modes.movieAdTiming = *n;
+        Doc d;
+        d.SetObject();
+        auto& a = d.GetAllocator();
+        d.AddMember("maintenance", modes.maintenance, a);
+        d.AddMember("forced_update", modes.forcedUpdate, a);
+        json::setText(d, "min_app_version", modes.minAppVersion, a);
+        json::setInt(d, "clock_offset", modes.clockOffset, a);
+        json::setInt(d, "server_time", now(), a);
+        json::setText(d, "app_version", modes.appVersion, a);
+        json::setInt(d, "movie_ad_timing", modes.movieAdTiming, a);
+        return sendJson(res, 200, d);
+    }
+    if (name == "fault") {
+        Fault f;
+        f.remaining = static_cast<int>(json::integer(body, "count").value_or(1));
+        f.endpoint = json::text(body, "endpoint");
+        std::string kind = json::text(body, "kind");
+        if (kind == "timestamp") {
+            f.status = 503;
+            f.body = kTimestampInvalid;
+        } else if (kind == "lost_record") {
+            f.status = 503;
+            f.body = kUserNotFound;
+        } else if (kind == "maintenance") {
+            f.status = 503;
+            f.body = kMaintenance;
+        } else if (kind == "app_version") {
+            f.status = 503;
+            f.body = kAppVersionOld;
+        } else if (kind == "internal") {
+            f.status = 500;
+            f.body = "Internal Server Error";
+        } else if (!kind.empty()) {
+            return sendError(res, 400, "unknown fault kind");
+        }
+        if (auto s = json::integer(body, "status")) f.status = static_cast<int>(*s);
+        if (json::isText(body, "body")) f.body = json::text(body, "body");
+        f.delayMs = static_cast<int>(json::integer(body, "delay_ms").value_or(0));
+        f.drop = json::flag(body, "drop");
+        f.malformed = json::flag(body, "malformed");
+        if (f.status != 0 && (f.status < 100 || f.status > 599)) return sendError(res, 400, "bad status");
+        fault = f;
+        return sendOk(res);
+    }
+    if (name == "reward_headers") {
+        auto user = adminUser(body, "udid", res);
+        if (!user) return;
+        const Value* headers = json::member(body, "headers");
+        if (!headers || !headers->IsArray()) return sendError(res, 400, "headers must be an array");
+        for (const Value& h : headers->GetArray()) {
+            std::string headerName = json::text(h, "name");
+            auto value = json::integer(h, "value");
+            if (headerName.empty() || !value) return sendError(res, 400, "each header needs a name and a value");
+            store.queueRewardHeader(user->id, RewardHeader{headerName, *value});
+        }
+        return sendOk(res);
+    }
+    if (name == "seed_user") {
+        std::string udid = json::text(body, "udid");
+        auto user = game.createUser(udid, json::member(body, "record"), "");
+        if (!user) return sendError(res, 409, "that udid is taken");
+        Doc d;
+        d.SetObject();
+        auto& a = d.GetAllocator();
+        json::setText(d, "udid", user->udid, a);
+        json::setInt(d, "id", user->id, a);
+        json::setText(d, "invitation_code", user->invitationCode, a);
+        json::setText(d, "device_transfer_code", user->transferCode, a);
+        return sendJson(res, 200, d);
+    }
+    if (name == "get_user") {
+        auto user = adminUser(body, "udid", res);
+        if (!user) return;
+        res.set_content(user->record, "application/json");
+        return;
+    }
+    if (name == "seed_present") {
+        auto from = adminUser(body, "from_udid", res);
+        if (!from) return;
+        auto to = adminUser(body, "to_udid", res);
+        if (!to) return;
+        Present p;
+        p.senderId = from->id;
+        p.receiverId = to->id;
+        p.presentType = json::integer(body, "present_type").value_or(1);
+        p.sentAt = json::integer(body, "sent_at").value_or(now());
+        p.received = json::flag(body, "received");
+        store.addPresent(p);
+        return sendOk(res);
+    }
+    if (name == "seed_request") {
+        auto from = adminUser(body, "from_udid", res);
+        if (!from) return;
+        auto to = adminUser(body, "to_udid", res);
+        if (!to) return;
+        FriendRequest r;
+        r.senderId = from->id;
+        r.receiverId = to->id;
+        r.requestType = json::integer(body, "request_type").value_or(1);
+        if (auto stage = json::integer(body, "extra")) r.extra = std::to_string(*stage);
+        r.sentAt = now();
+        store.addRequest(r);
+        return sendOk(res);
+    }
+    if (name == "seed_serial_code") {
+        std::string code = json::text(body, "code");
+        const Value* presents = json::member(body, "present");
+        if (code.empty() || !presents || !presents->IsArray())
+            return sendError(res, 400, "a code and a present array are needed");
+        store.putSerialCode(SerialCode{code, json::write(*presents), json::integer(body, "max_uses").value_or(0)});
+        return sendOk(res);
+    }
+    if (name == "seed_news") {
+        store.addNews(json::text(body, "display_date"), json::text(body, "body"));
+        return sendOk(res);
+    }
+    if (name == "purchase_items") {
+        const Value* items = json::member(body, "items");
+        if (!items || !items->IsArray()) return sendError(res, 400, "items must be an array");
+        std::vector<std::string> rows;
+        for (const Value& item : items->GetArray()) {
+            if (!item.IsObject()) return sendError(res, 400, "each item is an object");
+            rows.push_back(json::write(item));
+        }
+        store.replacePurchaseItems(rows);
+        return sendOk(res);
+    }
+    sendError(res, 404, "unknown admin hook");
+}
+
+DevServer::DevServer(Options options) : m_impl(std::make_unique<Impl>())
+{
+    options.basePath = normaliseBasePath(options.basePath);
+    m_impl->options = std::move(options);
+}
+
+DevServer::~DevServer() { stop(); }
+
+bool DevServer::start()
+{
+    Impl& s = *m_impl;
+    if (s.running) return true;
+    if (!s.store.open(s.options.dbPath)) return false;
+    // Short keep-alive, so that stopping does not wait long for idle connections.
+    s.http.set_keep_alive_timeout(1);
+    s.http.Post(".*", [&s](const httplib::Request& req, httplib::Response& res) { s.route(req, res); });
+    if (s.options.port == 0) {
+        s.port = s.http.bind_to_any_port("127.0.0.1");
+        if (s.port <= 0) return false;
+    } else {
+        if (!s.http.bind_to_port("127.0.0.1", s.options.port)) return false;
+        s.port = s.options.port;
+    }
+    s.thread = std::thread([&s] { s.http.listen_after_bind(); });
+    s.running = true;
+    return true;
+}
+
+void DevServer::stop()
+{
+    Impl& s = *m_impl;
+    if (!s.running) return;
+    s.http.stop();
+    if (s.thread.joinable()) s.thread.join();
+    s.running = false;
+}
+
+int DevServer::port() const { return m_impl->port; }
+
+const std::string& DevServer::basePath() const { return m_impl->options.basePath; }
+
+std::string DevServer::baseUrl() const
+{
+    std::string path = basePath();
+    path.pop_back();
+    return "http://127.0.0.1:" + std::to_string(port()) + path;
+}
+
+}  // namespace devserver
