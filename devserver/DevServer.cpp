@@ -399,6 +399,8 @@ bool DevServer::start()
         s.port = s.options.port;
     }
     s.thread = std::thread([&s] { s.http.listen_after_bind(); });
+    // A stop that came before the loop runs would be lost, so wait until it does.
+    for (int i = 0; i < 2000 && !s.http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     s.running = true;
     return true;
 }

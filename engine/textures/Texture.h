@@ -52,6 +52,10 @@ public:
     void setAliasTexParameters();
     bool isAntiAliased() const { return m_antiAlias; }
 
+    // Context generation the GL name was made in; older than gl::contextGeneration() means
+    // the name died with a lost context (render targets check it before drawing).
+    unsigned getContextGeneration() const { return m_generation; }
+
     // Used by add-image and init-with-image. Default RGBA8888.
     static void setDefaultAlphaPixelFormat(PixelFormat format);
     static PixelFormat defaultAlphaPixelFormat();

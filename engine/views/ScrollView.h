@@ -158,7 +158,6 @@ protected:
     Point m_animTo;
     float m_animDuration = 0;
     float m_animElapsed = 0;
-    bool m_tickScheduled = false;
 
     // Scissor state of the enclosing clip, restored after the children are drawn.
     bool m_scissorWasOn = false;

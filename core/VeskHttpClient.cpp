@@ -1,0 +1,241 @@
+#include "core/VeskHttpClient.h"
+
+#include "core/CCDictionaryNoCheat.h"
+#include "core/Globals.h"
+#include "core/Numbers.h"
+#include "core/RequestQueue.h"
+#include "core/SavedRequests.h"
+#include "core/UserInfo.h"
+#include "engine/base/Array.h"
+#include "engine/base/Dictionary.h"
+#include "engine/base/Value.h"
+#include "engine/data/FileUtils.h"
+#include "engine/data/UserDefault.h"
+#include "engine/network/HttpClient.h"
+#include "engine/network/HttpRequest.h"
+#include "engine/network/HttpResponse.h"
+#include "library/data/HttpResponseUtils.h"
+#include "library/data/StringUtils.h"
+#include "library/util/Utils.h"
+#include "library/values/CCScore.h"
+#include "library/values/CCValue.h"
+
+using engine::Array;
+using engine::Dictionary;
+using engine::HttpRequest;
+using engine::HttpResponse;
+using engine::Object;
+using engine::String;
+
+namespace {
+
+using SelectorBox = tavishe::CCValue<engine::SelHttpResponse>;
+
+VeskHttpClient* g_instance = nullptr;
+// Request object id -> callback record.
+Dictionary* g_callbacks = nullptr;
+// The headers of the reply being handled.
+Dictionary* g_replyHeaders = nullptr;
+
+Dictionary* callbacks()
+{
+    if (!g_callbacks) g_callbacks = new Dictionary();
+    return g_callbacks;
+}
+
+Dictionary* replyHeaders()
+{
+    if (!g_replyHeaders) g_replyHeaders = new Dictionary();
+    return g_replyHeaders;
+}
+
+int callbackKey(const HttpRequest* request) { return static_cast<int>(request->getID()); }
+
+String* headerString(const char* name)
+{
+    return dynamic_cast<String*>(replyHeaders()->objectForKey(name));
+}
+
+}  // namespace
+
+Object* VeskHttpClient::CCDictionaryPool::allocate() { return new Dictionary(); }
+
+VeskHttpClient::VeskHttpClient() = default;
+
+VeskHttpClient::~VeskHttpClient()
+{
+    engine::safeRelease(m_inFlight);
+    engine::safeRelease(m_waiting);
+    engine::safeRelease(m_pool);
+}
+
+VeskHttpClient* VeskHttpClient::getInstance()
+{
+    if (!g_instance) g_instance = new VeskHttpClient();
+    return g_instance;
+}
+
+void VeskHttpClient::destroyInstance()
+{
+    // A request still in flight holds the client as its target, so the client lives on until
+    // that reply has been handled.
+    engine::safeRelease(g_instance);
+    engine::safeRelease(g_callbacks);
+}
+
+std::string VeskHttpClient::savedRewardsPath() { return tavishe::getWritablePath() + kSavedRewardsFile; }
+
+bool VeskHttpClient::isRequestPending(const HttpRequest* request) const
+{
+    if (!request) return false;
+    if (m_inFlight == request) return true;
+    return m_waiting && m_waiting->containsObject(request);
+}
+
+unsigned VeskHttpClient::getWaitingCount() const { return m_waiting ? m_waiting->count() : 0; }
+
+void VeskHttpClient::sendNow(HttpRequest* request)
+{
+    // Only the common headers: whatever the caller set is dropped.
+    request->setHeaders(createCommonHttpRequestHeaders());
+    engine::assignRetained(m_inFlight, request);
+    engine::HttpClient::getInstance()->send(request);
+}
+
+void VeskHttpClient::send(HttpRequest* request)
+{
+    if (!request) {
+        if (!m_inFlight) engine::HttpClient::getInstance()->send(nullptr);
+        return;
+    }
+    // One request object goes out once; a second send would also overwrite its callback.
+    if (isRequestPending(request)) return;
+
+    Object* target = request->getTarget();
+    engine::SelHttpResponse selector = request->getSelector();
+    // A request that already went through here carries this client as its target; filing that
+    // would call the handler back into itself.
+    if (target && selector && target != this) {
+        if (!m_pool) m_pool = new CCDictionaryPool();
+        auto* record = static_cast<Dictionary*>(m_pool->get());
+        record->setObject(target, "pTarget");
+        record->setObject(SelectorBox::createWithValue(selector), "pSelector");
+        callbacks()->setObject(record, callbackKey(request));
+        record->release();  // the table holds it now
+    }
+    request->setResponseCallback(this, engine::sel(&VeskHttpClient::cbHttpRequest));
+
+    if (m_inFlight) {
+        if (!m_waiting) m_waiting = new Array();
+        m_waiting->addObject(request);
+        return;
+    }
+    sendNow(request);
+}
+
+void VeskHttpClient::cbHttpRequest(engine::HttpClient* client, HttpResponse* response)
+{
+    if (!response || !response->getHttpRequest()) return;
+    engine::Ref<VeskHttpClient> keepSelf(this);
+    HttpRequest* request = response->getHttpRequest();
+    engine::Ref<HttpRequest> keepRequest(request);
+
+    engine::Ref<Dictionary> record(dynamic_cast<Dictionary*>(callbacks()->objectForKey(callbackKey(request))));
+    if (record) {
+        Dictionary* headers = replyHeaders();
+        tavishe::readCCHttpResponseHeader(response, headers);
+        engine::UserDefault* settings = engine::UserDefault::getInstance();
+        if (String* stamp = headerString("User-Timestamp")) {
+            settings->setStringForKey("User-Timestamp", stamp->str());
+            settings->flush();
+        }
+        if (String* version = headerString("App-Version")) appVersionServer = version->str();
+        if (String* timing = headerString("Movie-AD-Timing"); timing && movieAdTiming)
+            movieAdTiming->setValue(truncToInt(static_cast<double>(textIntReading(timing->str()))));
+        readRewardsAndPresents(headers);
+        headers->removeAllObjects();
+
+        Object* target = record->objectForKey("pTarget");
+        auto* box = dynamic_cast<SelectorBox*>(record->objectForKey("pSelector"));
+        if (target && box && box->getValue()) (target->*(box->getValue()))(client, response);
+
+        callbacks()->removeObjectForKey(callbackKey(request));
+        // Emptied first, so the pooled record keeps no target alive.
+        record->removeAllObjects();
+        if (!m_pool) m_pool = new CCDictionaryPool();
+        record->retain();
+        m_pool->free(record.get());
+    }
+
+    // A stray reply (a request that is not the one in flight) leaves the queue alone.
+    if (request != m_inFlight) return;
+    engine::safeRelease(m_inFlight);
+
+    if (m_waiting && !m_waiting->empty()) {
+        if (auto* next = dynamic_cast<HttpRequest*>(m_waiting->firstObject())) {
+            engine::Ref<HttpRequest> keepNext(next);
+            m_waiting->removeObjectAtIndex(0);
+            sendNow(next);
+            return;
+        }
+    }
+    drainSavedRewards();
+}
+
+void VeskHttpClient::readRewardsAndPresents(Dictionary* headers)
+{
+    if (!headers || headers->count() == 0) return;
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    Dictionary* root = nullptr;
+    Array* rewards = nullptr;
+    for (const Dictionary::Entry& e : *headers) {
+        const std::string& name = e.strKey;
+        if (name.find("Invitation-Bonus") == std::string::npos && name.find("Reward-Item") == std::string::npos) continue;
+        if (!root) {
+            root = files->dictionaryWithContentsOfFile(savedRewardsPath());
+            if (!root) root = Dictionary::create();
+            rewards = dynamic_cast<Array*>(root->objectForKey("rewards"));
+            if (!rewards) {
+                rewards = Array::create();
+                root->setObject(rewards, "rewards");
+            }
+        }
+        const std::vector<std::string> parts = tavishe::string_split(name, '-');
+        if (parts.size() < 3) continue;
+        auto* value = dynamic_cast<String*>(e.value);
+        const int amount = value ? truncToInt(static_cast<double>(textIntReading(value->str()))) : 0;
+        Dictionary* entry = Dictionary::create();
+        entry->setObject(String::createWithFormat("%d", amount), "num");
+        entry->setObject(String::create(parts[2]), "name");
+        rewards->addObject(entry);
+    }
+    if (root) files->writeToFile(root, savedRewardsPath());
+}
+
+void VeskHttpClient::drainSavedRewards()
+{
+    // Without a user info the rewards wait in the file for a later drain.
+    if (!userInfo) return;
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    Dictionary* root = files->dictionaryWithContentsOfFile(savedRewardsPath());
+    if (!root) return;
+    int applied = 0;
+    if (auto* rewards = dynamic_cast<Array*>(root->objectForKey("rewards"))) {
+        for (Object* o : *rewards) {
+            auto* entry = dynamic_cast<Dictionary*>(o);
+            if (!entry) break;
+            auto* name = dynamic_cast<String*>(entry->objectForKey("name"));
+            auto* num = dynamic_cast<String*>(entry->objectForKey("num"));
+            const int amount = num ? truncToInt(static_cast<double>(textIntReading(num->str()))) : 0;
+            if (natural_AddRewardToUserInfo(name ? name->getCString() : "", amount)) ++applied;
+        }
+    }
+    if (applied > 0) {
+        saveUserInfo(userInfo);
+        if (HttpRequest* pending = getSavedHttpRequestForTag(kUpdateUserInfoTag)) {
+            enqueueHttpRequest(pending);
+            pending->release();
+        }
+    }
+    files->writeToFile(Dictionary::create(), savedRewardsPath());
+}

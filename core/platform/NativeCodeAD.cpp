@@ -1,0 +1,107 @@
+#include "core/platform/NativeCodeAD.h"
+
+#include "core/platform/JavaCalls.h"
+#include "engine/director/Director.h"
+#include "engine/director/GLView.h"
+#include "engine/events/NotificationCenter.h"
+#include "platform/NativeMethods.h"
+
+namespace VeskExt {
+
+namespace {
+
+constexpr char kTag[] = "VeskExt";
+constexpr char kClass[] = "jp/co/brinmoor/vezu/NativeCodeAD";
+
+void callVoid(const char* method)
+{
+    corejava::callStaticVoid(kTag, kClass, method, "()V");
+}
+
+}  // namespace
+
+void NativeCodeAD::initADynamic() { callVoid("initADynamic"); }
+
+void NativeCodeAD::displayADynamic(bool show)
+{
+    corejava::callStaticVoid(kTag, kClass, "displayADynamic", "(Z)V", {engine::JavaValue::boolean(show)});
+}
+
+void NativeCodeAD::initVeskcon() { callVoid("initRask"); }
+void NativeCodeAD::displayVeskcon() { callVoid("displayRask"); }
+void NativeCodeAD::displayVeskconForResult() { callVoid("displayRaskForResult"); }
+void NativeCodeAD::nonDisplayVeskcon() { callVoid("nonDisplayRask"); }
+void NativeCodeAD::notificationConversionVeskcon() { callVoid("notificationConversionRask"); }
+void NativeCodeAD::initBead() { callVoid("initBead"); }
+void NativeCodeAD::displayBead() { callVoid("displayBead"); }
+void NativeCodeAD::showTapjoyAD() { callVoid("showTapjoyAD"); }
+
+void NativeCodeAD::setTapjoyUserId(const std::string& userId)
+{
+    corejava::callStaticVoid(kTag, kClass, "setTapjoyUserId", "(Ljava/lang/String;)V",
+                             {engine::JavaValue::string(userId)});
+}
+
+void NativeCodeAD::startMAT(bool launchedBefore)
+{
+    corejava::callStaticVoid(kTag, kClass, "startMAT", "(Z)V", {engine::JavaValue::boolean(launchedBefore)});
+}
+
+void NativeCodeAD::resumeMAT() { callVoid("resumeMAT"); }
+
+}  // namespace VeskExt
+
+namespace {
+
+void post(const char* name)
+{
+    engine::NotificationCenter::getInstance()->postNotification(name);
+}
+
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT void JNICALL Java_jp_co_brinmoor_vezu_NativeCodeAD_tapjoyOnRequestSuccess(JNIEnv*, jobject)
+{
+    post("tapjoyOnRequestSuccess");
+}
+
+JNIEXPORT void JNICALL Java_jp_co_brinmoor_vezu_NativeCodeAD_tapjoyOnRequestFailure(JNIEnv*, jobject)
+{
+    post("tapjoyOnRequestFailure");
+}
+
+JNIEXPORT void JNICALL Java_jp_co_brinmoor_vezu_NativeCodeAD_tapjoyOnContentReady(JNIEnv*, jobject)
+{
+    post("tapjoyOnContentReady");
+}
+
+JNIEXPORT void JNICALL Java_jp_co_brinmoor_vezu_NativeCodeAD_tapjoyOnContentShow(JNIEnv*, jobject)
+{
+    post("tapjoyOnContentShow");
+}
+
+JNIEXPORT void JNICALL Java_jp_co_brinmoor_vezu_NativeCodeAD_tapjoyOnContentDismiss(JNIEnv*, jobject)
+{
+    post("tapjoyOnContentDismiss");
+}
+
+JNIEXPORT jfloat JNICALL Java_jp_co_brinmoor_vezu_NativeCodeAD_nativeGetAspectRatio(JNIEnv*, jobject)
+{
+    // What the application's getAspectRatio() answers: frame height over frame width.
+    const engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
+    if (!view || view->getFrameSize().width <= 0) return 0.f;
+    return view->getFrameSize().height / view->getFrameSize().width;
+}
+
+}  // extern "C"
+
+static const platform::NativeTable kNativeCodeADNatives("jp/co/brinmoor/vezu/NativeCodeAD", {
+    PLATFORM_NATIVE("tapjoyOnRequestSuccess", "()V", Java_jp_co_brinmoor_vezu_NativeCodeAD_tapjoyOnRequestSuccess),
+    PLATFORM_NATIVE("tapjoyOnRequestFailure", "()V", Java_jp_co_brinmoor_vezu_NativeCodeAD_tapjoyOnRequestFailure),
+    PLATFORM_NATIVE("tapjoyOnContentReady", "()V", Java_jp_co_brinmoor_vezu_NativeCodeAD_tapjoyOnContentReady),
+    PLATFORM_NATIVE("tapjoyOnContentShow", "()V", Java_jp_co_brinmoor_vezu_NativeCodeAD_tapjoyOnContentShow),
+    PLATFORM_NATIVE("tapjoyOnContentDismiss", "()V", Java_jp_co_brinmoor_vezu_NativeCodeAD_tapjoyOnContentDismiss),
+    PLATFORM_NATIVE("nativeGetAspectRatio", "()F", Java_jp_co_brinmoor_vezu_NativeCodeAD_nativeGetAspectRatio),
+});

@@ -1,0 +1,67 @@
+#include "core/platform/NativeCodeLauncher.h"
+
+#include "core/platform/JavaCalls.h"
+#include "platform/NativeMethods.h"
+
+namespace plexovesk {
+
+namespace {
+
+constexpr char kTag[] = "plexovesk";
+constexpr char kClass[] = "jp/co/brinmoor/vezu/NativeCodeLauncher";
+constexpr char kStringArg[] = "(Ljava/lang/String;)V";
+
+void callVoid(const char* method)
+{
+    corejava::callStaticVoid(kTag, kClass, method, "()V");
+}
+
+}  // namespace
+
+void NativeCodeLauncher::showReviewAlert() { callVoid("showReviewAlert"); }
+void NativeCodeLauncher::showMargeAppsAlert() { callVoid("showMargeAppsAlert"); }
+void NativeCodeLauncher::showApps() { callVoid("showApps"); }
+void NativeCodeLauncher::showRankings() { callVoid("showRankings"); }
+
+void NativeCodeLauncher::reportScore(long long score)
+{
+    corejava::callStaticVoid(kTag, kClass, "reportScore", "(J)V", {engine::JavaValue::longValue(score)});
+}
+
+void NativeCodeLauncher::preloadAppNotifier() { callVoid("preloadAppNotifier"); }
+void NativeCodeLauncher::showAppNotifier() { callVoid("showAppNotifier"); }
+
+void NativeCodeLauncher::tweet(int kind, const std::string& text)
+{
+    corejava::callStaticVoid(kTag, kClass, "tweet", "(ILjava/lang/String;)V",
+                             {engine::JavaValue::integer(kind), engine::JavaValue::string(text)});
+}
+
+void NativeCodeLauncher::sendMail(const std::string& address, const std::string& subject, const std::string& body)
+{
+    corejava::callStaticVoid(kTag, kClass, "sendMail", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V",
+                             {engine::JavaValue::string(address), engine::JavaValue::string(subject),
+                              engine::JavaValue::string(body)});
+}
+
+void NativeCodeLauncher::copyClipBoard(const std::string& text)
+{
+    corejava::callStaticVoid(kTag, kClass, "copyClipBoard", kStringArg, {engine::JavaValue::string(text)});
+}
+
+}  // namespace plexovesk
+
+extern "C" {
+
+JNIEXPORT void JNICALL Java_jp_co_brinmoor_vezu_NativeCodeLauncher_nativeReviewYes(JNIEnv*, jobject) {}
+
+JNIEXPORT void JNICALL Java_jp_co_brinmoor_vezu_Vezu_nativeTweetFinished(JNIEnv*, jobject) {}
+
+}  // extern "C"
+
+static const platform::NativeTable kLauncherNatives("jp/co/brinmoor/vezu/NativeCodeLauncher", {
+    PLATFORM_NATIVE("nativeReviewYes", "()V", Java_jp_co_brinmoor_vezu_NativeCodeLauncher_nativeReviewYes),
+});
+static const platform::NativeTable kVezuNatives("jp/co/brinmoor/vezu/Vezu", {
+    PLATFORM_NATIVE("nativeTweetFinished", "()V", Java_jp_co_brinmoor_vezu_Vezu_nativeTweetFinished),
+});

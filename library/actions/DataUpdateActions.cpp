@@ -1,0 +1,419 @@
+#include "library/actions/DataUpdateActions.h"
+
+#include <limits>
+
+#include "engine/data/Log.h"
+#include "engine/nodes/Node.h"
+#include "engine/sprites/Sprite.h"
+#include "engine/sprites/SpriteFrame.h"
+#include "engine/sprites/SpriteFrameCache.h"
+
+using namespace engine;
+
+namespace tavishe {
+
+namespace {
+
+template <class T>
+T* autoreleased(T* action)
+{
+    action->autorelease();
+    return action;
+}
+
+// Float to integer without undefined behaviour: toward zero, held at the type's ends (NaN: 0).
+template <class I>
+I truncateInto(float v)
+{
+    if (!(v == v)) return 0;
+    const double d = v;
+    if (d <= static_cast<double>(std::numeric_limits<I>::min())) return std::numeric_limits<I>::min();
+    if (d >= static_cast<double>(std::numeric_limits<I>::max())) return std::numeric_limits<I>::max();
+    return static_cast<I>(d);
+}
+
+}  // namespace
+
+// ---- instant writers --------------------------------------------------------------------
+
+#define TAVISHE_WRITER(Class, Type)                                          \
+    Class* Class::create(Object* owner, Type* pointer, Type value)          \
+    {                                                                        \
+        auto* a = new Class();                                               \
+        a->init(owner, pointer, value);                                      \
+        return autoreleased(a);                                              \
+    }                                                                        \
+    Class* Class::copy()                                                     \
+    {                                                                        \
+        auto* a = new Class();                                               \
+        a->init(m_owner, m_pointer, m_value);                                \
+        return a;                                                            \
+    }
+
+TAVISHE_WRITER(CCUpdateDataBool, bool)
+TAVISHE_WRITER(CCUpdateDataInt, int32_t)
+TAVISHE_WRITER(CCUpdateDataUInt, uint32_t)
+TAVISHE_WRITER(CCUpdateDataFloat, float)
+TAVISHE_WRITER(CCUpdateDataSetBitFlag, uint32_t)
+TAVISHE_WRITER(CCUpdateDataResetBitFlag, uint32_t)
+
+#undef TAVISHE_WRITER
+
+CCUpdateDataCCP* CCUpdateDataCCP::create(Object* owner, Point* pointer, const Point& value)
+{
+    auto* a = new CCUpdateDataCCP();
+    a->init(owner, pointer, value);
+    return autoreleased(a);
+}
+
+CCUpdateDataCCP* CCUpdateDataCCP::copy()
+{
+    auto* a = new CCUpdateDataCCP();
+    a->init(m_owner, m_pointer, m_value);
+    return a;
+}
+
+void CCUpdateDataSetBitFlag::update(float)
+{
+    if (m_pointer) *m_pointer |= m_value;
+}
+
+void CCUpdateDataResetBitFlag::update(float)
+{
+    if (m_pointer) *m_pointer &= ~m_value;
+}
+
+// ---- pointer tweens ---------------------------------------------------------------------
+
+CCUpdateDataFloatInterval* CCUpdateDataFloatInterval::create(float duration, Object* owner, float* pointer, float from,
+                                                             float to)
+{
+    auto* a = new CCUpdateDataFloatInterval();
+    a->init(duration, owner, pointer, from, to);
+    return autoreleased(a);
+}
+
+bool CCUpdateDataFloatInterval::init(float duration, Object* owner, float* pointer, float from, float to)
+{
+    initWithDuration(duration);
+    setOwner(owner);
+    m_pointer = pointer;
+    m_from = from;
+    m_to = to;
+    return true;
+}
+
+void CCUpdateDataFloatInterval::startWithTarget(Node* target)
+{
+    ActionInterval::startWithTarget(target);
+    m_delta = m_to - m_from;
+}
+
+void CCUpdateDataFloatInterval::update(float t)
+{
+    if (m_pointer) *m_pointer = m_to - (1 - t) * m_delta;
+}
+
+CCUpdateDataFloatInterval* CCUpdateDataFloatInterval::copy()
+{
+    auto* a = new CCUpdateDataFloatInterval();
+    a->init(m_duration, m_owner, m_pointer, m_from, m_to);
+    return a;
+}
+
+CCUpdateDataFloatInterval* CCUpdateDataFloatInterval::reverse()
+{
+    return create(m_duration, m_owner, m_pointer, m_to, m_from);
+}
+
+CCUpdateDataIntInterval* CCUpdateDataIntInterval::create(float duration, Object* owner, int32_t* pointer, int32_t from,
+                                                         int32_t to)
+{
+    auto* a = new CCUpdateDataIntInterval();
+    a->init(duration, owner, pointer, from, to);
+    return autoreleased(a);
+}
+
+bool CCUpdateDataIntInterval::init(float duration, Object* owner, int32_t* pointer, int32_t from, int32_t to)
+{
+    initWithDuration(duration);
+    setOwner(owner);
+    m_pointer = pointer;
+    m_from = from;
+    m_to = to;
+    return true;
+}
+
+void CCUpdateDataIntInterval::startWithTarget(Node* target)
+{
+    ActionInterval::startWithTarget(target);
+    m_delta = static_cast<int64_t>(m_to) - m_from;
+}
+
+void CCUpdateDataIntInterval::update(float t)
+{
+    if (!m_pointer) return;
+    const float v = static_cast<float>(m_to) - static_cast<float>(m_delta) * (1 - t);
+    *m_pointer = truncateInto<int32_t>(v);
+}
+
+CCUpdateDataIntInterval* CCUpdateDataIntInterval::copy()
+{
+    auto* a = new CCUpdateDataIntInterval();
+    a->init(m_duration, m_owner, m_pointer, m_from, m_to);
+    return a;
+}
+
+CCUpdateDataIntInterval* CCUpdateDataIntInterval::reverse()
+{
+    return create(m_duration, m_owner, m_pointer, m_to, m_from);
+}
+
+CCUpdateDataUIntInterval* CCUpdateDataUIntInterval::create(float duration, Object* owner, uint32_t* pointer,
+                                                           uint32_t from, uint32_t to)
+{
+    auto* a = new CCUpdateDataUIntInterval();
+    a->init(duration, owner, pointer, from, to);
+    return autoreleased(a);
+}
+
+bool CCUpdateDataUIntInterval::init(float duration, Object* owner, uint32_t* pointer, uint32_t from, uint32_t to)
+{
+    initWithDuration(duration);
+    setOwner(owner);
+    m_pointer = pointer;
+    m_from = from;
+    m_to = to;
+    return true;
+}
+
+void CCUpdateDataUIntInterval::startWithTarget(Node* target)
+{
+    ActionInterval::startWithTarget(target);
+    m_delta = static_cast<int64_t>(m_to) - static_cast<int64_t>(m_from);
+}
+
+void CCUpdateDataUIntInterval::update(float t)
+{
+    if (!m_pointer) return;
+    const float v = static_cast<float>(m_to) - static_cast<float>(m_delta) * (1 - t);
+    *m_pointer = truncateInto<uint32_t>(v);
+}
+
+CCUpdateDataUIntInterval* CCUpdateDataUIntInterval::copy()
+{
+    auto* a = new CCUpdateDataUIntInterval();
+    a->init(m_duration, m_owner, m_pointer, m_from, m_to);
+    return a;
+}
+
+CCUpdateDataUIntInterval* CCUpdateDataUIntInterval::reverse()
+{
+    return create(m_duration, m_owner, m_pointer, m_to, m_from);
+}
+
+CCUpdateDataCCPInterval* CCUpdateDataCCPInterval::create(float duration, Object* owner, Point* pointer,
+                                                         const Point& from, const Point& to)
+{
+    auto* a = new CCUpdateDataCCPInterval();
+    a->init(duration, owner, pointer, from, to);
+    return autoreleased(a);
+}
+
+bool CCUpdateDataCCPInterval::init(float duration, Object* owner, Point* pointer, const Point& from, const Point& to)
+{
+    initWithDuration(duration);
+    setOwner(owner);
+    m_pointer = pointer;
+    m_from = from;
+    m_to = to;
+    return true;
+}
+
+void CCUpdateDataCCPInterval::startWithTarget(Node* target)
+{
+    ActionInterval::startWithTarget(target);
+    m_delta = m_to - m_from;
+}
+
+void CCUpdateDataCCPInterval::update(float t)
+{
+    if (!m_pointer) return;
+    m_pointer->x = m_to.x - (1 - t) * m_delta.x;
+    m_pointer->y = m_to.y - (1 - t) * m_delta.y;
+}
+
+CCUpdateDataCCPInterval* CCUpdateDataCCPInterval::copy()
+{
+    auto* a = new CCUpdateDataCCPInterval();
+    a->init(m_duration, m_owner, m_pointer, m_from, m_to);
+    return a;
+}
+
+CCUpdateDataCCPInterval* CCUpdateDataCCPInterval::reverse()
+{
+    return create(m_duration, m_owner, m_pointer, m_to, m_from);
+}
+
+// ---- node and sprite tweens -------------------------------------------------------------
+
+CCUpdateContentSize* CCUpdateContentSize::create(float duration, const Size& from, const Size& to)
+{
+    auto* a = new CCUpdateContentSize();
+    a->init(duration, from, to);
+    return autoreleased(a);
+}
+
+bool CCUpdateContentSize::init(float duration, const Size& from, const Size& to)
+{
+    initWithDuration(duration);
+    m_from = from;
+    m_to = to;
+    return true;
+}
+
+void CCUpdateContentSize::startWithTarget(Node* target)
+{
+    ActionInterval::startWithTarget(target);
+    m_delta = m_to - m_from;
+}
+
+void CCUpdateContentSize::update(float t)
+{
+    if (!m_target) return;
+    m_current = Size(m_to.width - (1 - t) * m_delta.width, m_to.height - (1 - t) * m_delta.height);
+    m_target->setContentSize(m_current);
+}
+
+CCUpdateContentSize* CCUpdateContentSize::copy()
+{
+    auto* a = new CCUpdateContentSize();
+    a->init(m_duration, m_from, m_to);
+    return a;
+}
+
+CCUpdateTextureRect* CCUpdateTextureRect::create(float duration, const Rect& from, const Rect& to)
+{
+    auto* a = new CCUpdateTextureRect();
+    a->init(duration, from, to);
+    return autoreleased(a);
+}
+
+bool CCUpdateTextureRect::init(float duration, const Rect& from, const Rect& to)
+{
+    initWithDuration(duration);
+    m_from = from;
+    m_to = to;
+    return true;
+}
+
+void CCUpdateTextureRect::startWithTarget(Node* target)
+{
+    ActionInterval::startWithTarget(target);
+    m_delta = Rect(m_to.origin - m_from.origin, m_to.size - m_from.size);
+}
+
+void CCUpdateTextureRect::update(float t)
+{
+    auto* sprite = dynamic_cast<Sprite*>(m_target);
+    if (!sprite) return;
+    prepareUpdate();
+    const float k = 1 - t;
+    m_current = Rect(m_to.origin.x - k * m_delta.origin.x, m_to.origin.y - k * m_delta.origin.y,
+                     m_to.size.width - k * m_delta.size.width, m_to.size.height - k * m_delta.size.height);
+    sprite->setTextureRect(m_current);
+}
+
+CCUpdateTextureRect* CCUpdateTextureRect::copy()
+{
+    auto* a = new CCUpdateTextureRect();
+    a->init(m_duration, m_from, m_to);
+    return a;
+}
+
+CCUpdateTextureSize* CCUpdateTextureSize::create(float duration, const Size& from, const Size& to)
+{
+    auto* a = new CCUpdateTextureSize();
+    a->init(duration, Rect(Point(), from), Rect(Point(), to));
+    return autoreleased(a);
+}
+
+void CCUpdateTextureSize::prepareUpdate()
+{
+    // Only the size moves: the origin is wherever the sprite's rectangle is now.
+    m_to.origin = static_cast<Sprite*>(m_target)->getTextureRect().origin;
+    m_delta.origin = Point();
+}
+
+CCUpdateTextureSize* CCUpdateTextureSize::copy()
+{
+    auto* a = new CCUpdateTextureSize();
+    a->init(m_duration, Rect(Point(), m_from.size), Rect(Point(), m_to.size));
+    return a;
+}
+
+// ---- frame and speed setters ------------------------------------------------------------
+
+CCUpdateDisplayFrame* CCUpdateDisplayFrame::create(SpriteFrame* frame)
+{
+    auto* a = new CCUpdateDisplayFrame();
+    a->init(frame);
+    return autoreleased(a);
+}
+
+CCUpdateDisplayFrame* CCUpdateDisplayFrame::createWithSpriteFrameName(const std::string& name)
+{
+    SpriteFrame* frame = SpriteFrameCache::getInstance()->spriteFrameByName(name);
+    if (!frame) devLog("CCUpdateDisplayFrame: no sprite frame named '%s'", name.c_str());
+    return create(frame);
+}
+
+CCUpdateDisplayFrame::~CCUpdateDisplayFrame() { safeRelease(m_frame); }
+
+bool CCUpdateDisplayFrame::init(SpriteFrame* frame)
+{
+    assignRetained(m_frame, frame);
+    return true;
+}
+
+void CCUpdateDisplayFrame::update(float)
+{
+    auto* sprite = dynamic_cast<Sprite*>(m_target);
+    if (sprite && m_frame && !sprite->isFrameDisplayed(m_frame)) sprite->setDisplayFrame(m_frame);
+}
+
+CCUpdateDisplayFrame* CCUpdateDisplayFrame::copy()
+{
+    auto* a = new CCUpdateDisplayFrame();
+    a->init(m_frame);
+    return a;
+}
+
+CCUpdateSpeed* CCUpdateSpeed::create(int tag, float speed)
+{
+    auto* a = new CCUpdateSpeed();
+    a->init(tag, speed);
+    return autoreleased(a);
+}
+
+bool CCUpdateSpeed::init(int tag, float speed)
+{
+    m_speedTag = tag;
+    m_speed = speed;
+    return true;
+}
+
+void CCUpdateSpeed::update(float)
+{
+    if (!m_target) return;
+    if (auto* speed = dynamic_cast<Speed*>(m_target->getActionByTag(m_speedTag))) speed->setSpeed(m_speed);
+}
+
+CCUpdateSpeed* CCUpdateSpeed::copy()
+{
+    auto* a = new CCUpdateSpeed();
+    a->init(m_speedTag, m_speed);
+    return a;
+}
+
+}  // namespace tavishe

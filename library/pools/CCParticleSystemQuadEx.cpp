@@ -1,0 +1,31 @@
+#include "library/pools/CCParticleSystemQuadEx.h"
+
+namespace tavishe {
+
+CCParticleSystemQuadEx* CCParticleSystemQuadEx::create(unsigned numberOfParticles)
+{
+    auto* s = new CCParticleSystemQuadEx();
+    if (!s->initWithTotalParticles(numberOfParticles)) {
+        s->release();
+        return nullptr;
+    }
+    s->autorelease();
+    return s;
+}
+
+engine::Point CCParticleSystemQuadEx::drawnPosition(const engine::Particle& p, const engine::Point& current) const
+{
+    if (m_positionType == engine::ParticlePositionType::Grouped || m_positionTypeEx == kPositionTypeExNone)
+        return engine::ParticleSystemQuad::drawnPosition(p, current);
+    // Where the particle stays when it keeps its place while the emitter moves.
+    const engine::Point free = p.pos - (current - p.startPos);
+    switch (m_positionTypeEx) {
+    case 1:
+    case 3: return engine::Point(free.x, p.pos.y);
+    case 2:
+    case 4: return engine::Point(p.pos.x, free.y);
+    default: return free;
+    }
+}
+
+}  // namespace tavishe

@@ -1,0 +1,55 @@
+#pragma once
+// The library's JNI exports, listed by the Java class that declares them native.
+//
+// On the phone the JVM finds an export by its name. An embedded JVM doesn't look into the
+// executable, so the JNI glue binds these lists with RegisterNatives; the desktop stand-ins
+// call the same exports through this list (platform/desktop/DesktopNatives.h). Each file that
+// defines exports lists them with one static NativeTable:
+//
+//   static const platform::NativeTable kNatives("helper/CCAsyncSEPlayer", {
+//       PLATFORM_NATIVE("nativeOnLoadSucceed", "(Ljava/lang/String;)V",
+//                       Java_helper_CCAsyncSEPlayer_nativeOnLoadSucceed),
+//   });
+
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct NativeMethod {
+    const char* name;       // the Java method's name
+    const char* signature;  // its JNI signature
+    const char* symbol;     // the export's symbol name
+    void* function;         // the export
+};
+
+// Lists are added during static initialisation and only read afterwards.
+class NativeMethods {
+public:
+    using Table = std::map<std::string, std::vector<NativeMethod>>;
+
+    static void add(const char* classPath, std::initializer_list<NativeMethod> methods);
+    // Every list, by class path.
+    static const Table& all();
+    static const NativeMethod* find(const std::string& classPath, const std::string& name,
+                                    const std::string& signature);
+
+private:
+    static Table& table();
+};
+
+struct NativeTable {
+    NativeTable(const char* classPath, std::initializer_list<NativeMethod> methods)
+    {
+        NativeMethods::add(classPath, methods);
+    }
+};
+
+}  // namespace platform
+
+// The symbol's text comes from the export itself, so a test can hold it against the name the
+// JVM would look for.
+#define PLATFORM_NATIVE(name, signature, fn) \
+    ::platform::NativeMethod { name, signature, #fn, reinterpret_cast<void*>(&fn) }

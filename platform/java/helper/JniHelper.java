@@ -1,0 +1,29 @@
+package helper;
+
+import neko.standin.CallLog;
+
+/** Stand-in of the application's helper: app version, store page, uptime. */
+public final class JniHelper {
+    private static String appVersion = "1.6";
+
+    private JniHelper() {}
+
+    public static void setAppVersion(String version) {
+        appVersion = version;
+    }
+
+    public static String getAppVersion() {
+        CallLog.add("JniHelper", "getAppVersion");
+        return appVersion;
+    }
+
+    public static void showMarket() {
+        CallLog.add("JniHelper", "showMarket");
+    }
+
+    /** Seconds on a clock that never goes back. */
+    public static long getSystemUptime() {
+        CallLog.add("JniHelper", "getSystemUptime");
+        return System.nanoTime() / 1_000_000_000L;
+    }
+}

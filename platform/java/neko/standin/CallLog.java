@@ -1,0 +1,27 @@
+package neko.standin;
+
+import java.util.ArrayList;
+import java.util.List;
+
+/** Every call the stand-ins received, as "Class.method(arg,...)" lines, for the tests to read. */
+public final class CallLog {
+    private static final List<String> lines = new ArrayList<>();
+
+    private CallLog() {}
+
+    public static synchronized void add(String cls, String method, Object... args) {
+        StringBuilder b = new StringBuilder(cls).append('.').append(method).append('(');
+        for (int i = 0; i < args.length; ++i) {
+            if (i > 0) b.append(',');
+            b.append(args[i]);
+        }
+        lines.add(b.append(')').toString());
+    }
+
+    /** The lines so far, one per line, and a fresh log. */
+    public static synchronized String take() {
+        String all = String.join("\n", lines);
+        lines.clear();
+        return all;
+    }
+}

@@ -1,0 +1,82 @@
+#pragma once
+// A running scene for the library's action tests, frames of 1/64 s (exact in binary, so a
+// whole number of frames adds up to exact seconds), and small recording helpers.
+
+#include <string>
+#include <vector>
+
+#include "engine/director/Director.h"
+#include "engine/nodes/Node.h"
+#include "engine/nodes/NodeRGBA.h"
+#include "engine/nodes/Scene.h"
+#include "engine/support/EngineTest.h"
+
+namespace libtest {
+
+constexpr float kFrame = 1.f / 64;
+
+class SceneTest : public EngineLogicTest {
+protected:
+    void SetUp() override
+    {
+        EngineLogicTest::SetUp();
+        m_scene = engine::Scene::create();
+        director()->runWithScene(m_scene);
+        step(kFrame);
+        ASSERT_TRUE(m_scene->isRunning());
+    }
+    void TearDown() override
+    {
+        // Actions whose nodes leave the tree end in the next frame.
+        m_scene->removeAllChildren();
+        step(kFrame);
+        EngineLogicTest::TearDown();
+    }
+
+    engine::Scene* scene() const { return m_scene; }
+
+    template <class T = engine::NodeRGBA>
+    T* addNode(const engine::Point& position, engine::Node* parent = nullptr)
+    {
+        T* node = T::create();
+        node->setPosition(position);
+        (parent ? parent : m_scene)->addChild(node);
+        return node;
+    }
+
+    static void frames(int n) { run(n, kFrame); }
+    static void seconds(float s) { run(static_cast<int>(s / kFrame + 0.5f), kFrame); }
+
+private:
+    engine::Scene* m_scene = nullptr;
+};
+
+// A node that says when it dies.
+class TrackedNode : public engine::NodeRGBA {
+public:
+    static TrackedNode* create(bool* destroyed)
+    {
+        auto* n = new TrackedNode(destroyed);
+        n->init();
+        n->autorelease();
+        return n;
+    }
+    ~TrackedNode() override { *m_destroyed = true; }
+
+private:
+    explicit TrackedNode(bool* destroyed) : m_destroyed(destroyed) {}
+    bool* m_destroyed;
+};
+
+// An object that says when it dies, with a member for pointer actions to write.
+class TrackedObject : public engine::Object {
+public:
+    explicit TrackedObject(bool* destroyed) : m_destroyed(destroyed) {}
+    ~TrackedObject() override { *m_destroyed = true; }
+    float value = 0;
+
+private:
+    bool* m_destroyed;
+};
+
+}  // namespace libtest
