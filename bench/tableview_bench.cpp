@@ -3,8 +3,11 @@
 //  TableView/scroll   a 500-row table scrolled at a fixed 24 points per frame, back and forth:
 //                     the offset change, recycling of the rows that leave and the data source
 //                     calls for the rows that enter (CPU only)
-//  TableView/frame    the same plus the visit of the scene (clip, transforms, quad batching);
-//                     handing the batch to GL is not timed, as in FrameCPU of engine_bench
+//  TableView/frame/1  the same plus the visit of the scene (clip, transforms, quad batching);
+//                     the clip draws the pending batch before it sets and after it resets the
+//                     scissor, so that GL submission is inside the time
+//  TableView/frame/0  the same without the clip: the batch goes to GL outside the time, as in
+//                     FrameCPU of engine_bench, so this is the CPU side alone
 //
 // Counters: rows_in_use (visible cells), requests_per_frame (cells asked of the data source)
 // and allocs_per_frame (operator new calls inside the timed part; 0 means recycling does not

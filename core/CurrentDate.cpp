@@ -3,14 +3,14 @@
 #include <ctime>
 
 #include "engine/data/Time.h"
-#include "engine/platform/JavaBridge.h"
+#include "platform/JavaSide.h"
 
 extern "C" int64_t getSystemUptimeJni(void)
 {
-    engine::JavaBridge* bridge = engine::JavaBridge::getInstance();
-    engine::JavaMethodInfo info;
-    if (!bridge->getStaticMethodInfo(info, "helper/JniHelper", "getSystemUptime", "()J")) return 0;
-    return bridge->call(info).asLong();
+    platform::JavaSide* java = platform::javaSide();
+    platform::JavaMethod method;
+    if (!java->getStaticMethod(method, "helper/JniHelper", "getSystemUptime", "()J")) return 0;
+    return java->call(method).asLong();
 }
 
 CurrentDate::CurrentDate(int64_t timestamp) : serverTimestamp(timestamp), uptimeAtCreation(getSystemUptime()) {}

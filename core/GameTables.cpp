@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "core/AppVersion.h"
+#include "core/AppVersionCheck.h"
 #include "core/CCDictionaryNoCheat.h"
 #include "core/Globals.h"
 #include "core/Numbers.h"

@@ -45,17 +45,23 @@ namespace {
 using json::Doc;
 using json::Value;
 
+// Reads the number up to the next dot of a version text; non-digits count as nothing.
+long versionPart(const std::string& v, size_t& i)
+{
+    long n = 0;
+    for (; i < v.size() && v[i] != '.'; ++i)
+        if (std::isdigit(static_cast<unsigned char>(v[i])) && n < 100000000) n = n * 10 + (v[i] - '0');
+    ++i;  // past the dot
+    return n;
+}
+
 // Version texts compare as numbers separated by dots: "1.10" is above "1.9".
 int compareVersions(const std::string& a, const std::string& b)
 {
     size_t i = 0, j = 0;
     while (i < a.size() || j < b.size()) {
-        long x = 0, y = 0;
-        while (i < a.size() && a[i] != '.') x = x * 10 + (std::isdigit(static_cast<unsigned char>(a[i])) ? a[i] - '0' : 0), ++i;
-        while (j < b.size() && b[j] != '.') y = y * 10 + (std::isdigit(static_cast<unsigned char>(b[j])) ? b[j] - '0' : 0), ++j;
+        long x = versionPart(a, i), y = versionPart(b, j);
         if (x != y) return x < y ? -1 : 1;
-        ++i;
-        ++j;
     }
     return 0;
 }
@@ -70,6 +76,8 @@ struct Fault {
     bool drop = false;
     bool malformed = false;
 };
+
+constexpr size_t kMaxBody = 8u << 20;  // a record with every stage played is far smaller
 
 struct Modes {
     bool maintenance = false;
@@ -119,15 +127,16 @@ struct DevServer::Impl {
 
     int64_t now() const { return static_cast<int64_t>(std::time(nullptr)) + modes.clockOffset; }
 
-    void route(const httplib::Request& req, httplib::Response& res);
-    void serveGame(const std::string& file, const httplib::Request& req, httplib::Response& res);
-    void serveAdmin(const std::string& name, const httplib::Request& req, httplib::Response& res);
+    void route(const httplib::Request& req, const std::string& body, httplib::Response& res);
+    void serveGame(const std::string& file, const httplib::Request& req, const std::string& body,
+                   httplib::Response& res);
+    void serveAdmin(const std::string& name, const std::string& body, httplib::Response& res);
     Fault takeFault(const std::string& file);
     void addReplyHeaders(httplib::Response& res);
     std::optional<User> adminUser(const Value& body, const char* key, httplib::Response& res);
 };
 
-void DevServer::Impl::route(const httplib::Request& req, httplib::Response& res)
+void DevServer::Impl::route(const httplib::Request& req, const std::string& body, httplib::Response& res)
 {
     const std::string& path = req.path;
     if (path.compare(0, 7, "/admin/") == 0) {
@@ -136,14 +145,14 @@ void DevServer::Impl::route(const httplib::Request& req, httplib::Response& res)
             res.set_content("Forbidden", "text/plain");
             return;
         }
-        serveAdmin(path.substr(7), req, res);
+        serveAdmin(path.substr(7), body, res);
         return;
     }
     const std::string& base = options.basePath;
     if (path.compare(0, base.size(), base) == 0) {
         std::string file = path.substr(base.size());
         if (Game::isEndpoint(file)) {
-            serveGame(file, req, res);
+            serveGame(file, req, body, res);
             return;
         }
     }
@@ -165,7 +174,8 @@ void DevServer::Impl::addReplyHeaders(httplib::Response& res)
     res.set_header("Movie-AD-Timing", std::to_string(modes.movieAdTiming));
 }
 
-void DevServer::Impl::serveGame(const std::string& file, const httplib::Request& req, httplib::Response& res)
+void DevServer::Impl::serveGame(const std::string& file, const httplib::Request& req, const std::string& body,
+                                httplib::Response& res)
 {
     Fault f;
     {
@@ -195,7 +205,7 @@ void DevServer::Impl::serveGame(const std::string& file, const httplib::Request&
             reply.body = kAppVersionOld;
             reply.contentType = "text/plain";
         } else {
-            reply = game.handle(file, req.body);
+            reply = game.handle(file, body);
         }
         addReplyHeaders(res);
         // Rewards go out once, on a good reply the game reads through its client.
@@ -223,12 +233,12 @@ std::optional<User> DevServer::Impl::adminUser(const Value& body, const char* ke
     return user;
 }
 
-void DevServer::Impl::serveAdmin(const std::string& name, const httplib::Request& req, httplib::Response& res)
+void DevServer::Impl::serveAdmin(const std::string& name, const std::string& text, httplib::Response& res)
 {
     Doc body;
-    if (req.body.empty())
+    if (text.empty())
         body.SetObject();
-    else if (!json::parse(req.body, body) || !body.IsObject())
+    else if (!json::parse(text, body) || !body.IsObject())
         return sendError(res, 400, "the body must be a JSON object");
 
     std::lock_guard<std::mutex> lock(mutex);
@@ -390,7 +400,21 @@ bool DevServer::start()
     if (!s.store.open(s.options.dbPath)) return false;
     // Short keep-alive, so that stopping does not wait long for idle connections.
     s.http.set_keep_alive_timeout(1);
-    s.http.Post(".*", [&s](const httplib::Request& req, httplib::Response& res) { s.route(req, res); });
+    s.http.set_payload_max_length(kMaxBody);
+    // The body is read here, not by the library: it would refuse form-typed bodies above 8 KiB
+    // and the game sends every body with the form content type.
+    s.http.Post(".*", [&s](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+        std::string body;
+        bool whole = read([&body](const char* data, size_t length) {
+            body.append(data, length);
+            return body.size() <= kMaxBody;
+        });
+        if (!whole) {
+            res.status = 413;
+            return;
+        }
+        s.route(req, body, res);
+    });
     if (s.options.port == 0) {
         s.port = s.http.bind_to_any_port("127.0.0.1");
         if (s.port <= 0) return false;

@@ -10,9 +10,39 @@
 
 namespace devserver::json {
 
+namespace {
+
+// The reader and writer recurse per level, so hostile nesting is refused before parsing.
+constexpr int kMaxDepth = 64;
+
+bool nestingWithinLimit(std::string_view text)
+{
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool parse(std::string_view text, Doc& out)
 {
     out.SetNull();
+    if (!nestingWithinLimit(text)) return false;
     // Full precision, so a double written back reads as the client wrote it.
     out.Parse<rapidjson::kParseFullPrecisionFlag>(text.data(), text.size());
     if (out.HasParseError()) {

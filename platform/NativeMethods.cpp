@@ -13,7 +13,16 @@ NativeMethods::Table& NativeMethods::table()
 void NativeMethods::add(const char* classPath, std::initializer_list<NativeMethod> methods)
 {
     std::vector<NativeMethod>& list = table()[classPath];
-    list.insert(list.end(), methods.begin(), methods.end());
+    for (const NativeMethod& m : methods) {
+        bool replaced = false;
+        for (NativeMethod& old : list) {
+            if (std::string(old.name) == m.name && std::string(old.signature) == m.signature) {
+                old = m;
+                replaced = true;
+            }
+        }
+        if (!replaced) list.push_back(m);
+    }
 }
 
 const NativeMethods::Table& NativeMethods::all()

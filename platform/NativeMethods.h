@@ -3,10 +3,11 @@
 //
 // On the phone the JVM finds an export by its name. An embedded JVM doesn't look into the
 // executable, so the JNI glue binds these lists with RegisterNatives; the desktop stand-ins
-// call the same exports through this list (platform/desktop/DesktopNatives.h). Each file that
-// defines exports lists them with one static NativeTable:
+// call the same exports through them (platform/desktop/DesktopNatives.h). The game library
+// lists its exports in one place (core/platform/JniExports.h), explicitly rather than from
+// static initialisers, which a static library drops when nothing else in their file is used:
 //
-//   static const platform::NativeTable kNatives("helper/CCAsyncSEPlayer", {
+//   NativeMethods::add("helper/CCAsyncSEPlayer", {
 //       PLATFORM_NATIVE("nativeOnLoadSucceed", "(Ljava/lang/String;)V",
 //                       Java_helper_CCAsyncSEPlayer_nativeOnLoadSucceed),
 //   });
@@ -25,11 +26,12 @@ struct NativeMethod {
     void* function;         // the export
 };
 
-// Lists are added during static initialisation and only read afterwards.
+// Filled before the first lookup (from main, or a static NativeTable) and then only read.
 class NativeMethods {
 public:
     using Table = std::map<std::string, std::vector<NativeMethod>>;
 
+    // A method listed again (same name and signature) replaces the earlier entry.
     static void add(const char* classPath, std::initializer_list<NativeMethod> methods);
     // Every list, by class path.
     static const Table& all();
@@ -40,6 +42,8 @@ private:
     static Table& table();
 };
 
+// Lists a class's natives during static initialisation (for code that is always linked in,
+// such as a test's own natives).
 struct NativeTable {
     NativeTable(const char* classPath, std::initializer_list<NativeMethod> methods)
     {

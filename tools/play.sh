@@ -25,6 +25,11 @@ targets=(neko_headless)
 [ "$window" = yes ] && targets+=(neko_desktop)
 cmake --build build -j "$(nproc)" --target "${targets[@]}"
 
+# The local game server on loopback for the game; it stops by itself when this script ends.
+NEKO_DEVSERVER_URL=$(bash tools/devserver.sh start --until-exit-of $$)
+export NEKO_DEVSERVER_URL
+echo "play: local game server at $NEKO_DEVSERVER_URL"
+
 export LIBGL_ALWAYS_SOFTWARE=1
 mkdir -p build/play
 shot=build/play/headless.png

@@ -26,7 +26,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 XVFB_PID=
 cleanup() {
   if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null; fi
-  # ---- later: stop the local game server here ----
+  if [ -n "${NEKO_DEVSERVER_URL:-}" ]; then bash tools/devserver.sh stop; fi
 }
 trap cleanup EXIT
 start_xvfb() {
@@ -47,7 +47,12 @@ unset DISPLAY WAYLAND_DISPLAY
 step "virtual display"
 start_xvfb || exit 1
 
-# ---- later: start the local game server (devserver/) here, and stop it in cleanup() ----
+# The local game server on loopback (devserver/); tests reach it at NEKO_DEVSERVER_URL. It also
+# stops by itself should this script die without its cleanup.
+step "local game server"
+NEKO_DEVSERVER_URL=$(bash tools/devserver.sh start --until-exit-of $$) || exit 1
+export NEKO_DEVSERVER_URL
+echo "local game server at $NEKO_DEVSERVER_URL"
 
 status=0
 results=()

@@ -4,7 +4,6 @@
 #include "engine/director/Director.h"
 #include "engine/director/GLView.h"
 #include "engine/events/NotificationCenter.h"
-#include "platform/NativeMethods.h"
 
 namespace VeskExt {
 
@@ -96,12 +95,3 @@ JNIEXPORT jfloat JNICALL Java_jp_co_brinmoor_vezu_NativeCodeAD_nativeGetAspectRa
 }
 
 }  // extern "C"
-
-static const platform::NativeTable kNativeCodeADNatives("jp/co/brinmoor/vezu/NativeCodeAD", {
-    PLATFORM_NATIVE("tapjoyOnRequestSuccess", "()V", Java_jp_co_brinmoor_vezu_NativeCodeAD_tapjoyOnRequestSuccess),
-    PLATFORM_NATIVE("tapjoyOnRequestFailure", "()V", Java_jp_co_brinmoor_vezu_NativeCodeAD_tapjoyOnRequestFailure),
-    PLATFORM_NATIVE("tapjoyOnContentReady", "()V", Java_jp_co_brinmoor_vezu_NativeCodeAD_tapjoyOnContentReady),
-    PLATFORM_NATIVE("tapjoyOnContentShow", "()V", Java_jp_co_brinmoor_vezu_NativeCodeAD_tapjoyOnContentShow),
-    PLATFORM_NATIVE("tapjoyOnContentDismiss", "()V", Java_jp_co_brinmoor_vezu_NativeCodeAD_tapjoyOnContentDismiss),
-    PLATFORM_NATIVE("nativeGetAspectRatio", "()F", Java_jp_co_brinmoor_vezu_NativeCodeAD_nativeGetAspectRatio),
-});

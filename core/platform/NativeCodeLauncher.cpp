@@ -1,7 +1,6 @@
 #include "core/platform/NativeCodeLauncher.h"
 
 #include "core/platform/JavaCalls.h"
-#include "platform/NativeMethods.h"
 
 namespace plexovesk {
 
@@ -58,10 +57,3 @@ JNIEXPORT void JNICALL Java_jp_co_brinmoor_vezu_NativeCodeLauncher_nativeReviewY
 JNIEXPORT void JNICALL Java_jp_co_brinmoor_vezu_Vezu_nativeTweetFinished(JNIEnv*, jobject) {}
 
 }  // extern "C"
-
-static const platform::NativeTable kLauncherNatives("jp/co/brinmoor/vezu/NativeCodeLauncher", {
-    PLATFORM_NATIVE("nativeReviewYes", "()V", Java_jp_co_brinmoor_vezu_NativeCodeLauncher_nativeReviewYes),
-});
-static const platform::NativeTable kVezuNatives("jp/co/brinmoor/vezu/Vezu", {
-    PLATFORM_NATIVE("nativeTweetFinished", "()V", Java_jp_co_brinmoor_vezu_Vezu_nativeTweetFinished),
-});

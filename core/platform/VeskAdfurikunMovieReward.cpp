@@ -5,7 +5,6 @@
 #include "engine/events/NotificationCenter.h"
 #include "engine/scheduler/Scheduler.h"
 #include "platform/JavaSide.h"
-#include "platform/NativeMethods.h"
 #include "platform/jni/JniText.h"
 
 namespace {
@@ -179,18 +178,3 @@ JNIEXPORT void JNICALL Java_jp_vesk_android_adfurikun_VeskAdfurikunMovieReward_n
 }
 
 }  // extern "C"
-
-static const platform::NativeTable kMovieRewardNatives(kClass, {
-    PLATFORM_NATIVE("nativeAdfurikunOnStartPlaying", "()V",
-                    Java_jp_vesk_android_adfurikun_VeskAdfurikunMovieReward_nativeAdfurikunOnStartPlaying),
-    PLATFORM_NATIVE("nativeAdfurikunOnFinishedPlaying", "()V",
-                    Java_jp_vesk_android_adfurikun_VeskAdfurikunMovieReward_nativeAdfurikunOnFinishedPlaying),
-    PLATFORM_NATIVE("nativeAdfurikunOnFailedPlaying", "()V",
-                    Java_jp_vesk_android_adfurikun_VeskAdfurikunMovieReward_nativeAdfurikunOnFailedPlaying),
-    PLATFORM_NATIVE("nativeAdfurikunOnStartLoading", "(Ljava/lang/String;)V",
-                    Java_jp_vesk_android_adfurikun_VeskAdfurikunMovieReward_nativeAdfurikunOnStartLoading),
-    PLATFORM_NATIVE("nativeAdfurikunOnFinishedLoading", "(Ljava/lang/String;)V",
-                    Java_jp_vesk_android_adfurikun_VeskAdfurikunMovieReward_nativeAdfurikunOnFinishedLoading),
-    PLATFORM_NATIVE("nativeAdfurikunOnFailedLoading", "(Ljava/lang/String;)V",
-                    Java_jp_vesk_android_adfurikun_VeskAdfurikunMovieReward_nativeAdfurikunOnFailedLoading),
-});

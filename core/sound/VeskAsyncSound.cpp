@@ -3,7 +3,6 @@
 #include "engine/base/Value.h"
 #include "engine/events/NotificationCenter.h"
 #include "platform/JavaSide.h"
-#include "platform/NativeMethods.h"
 #include "platform/jni/JniText.h"
 
 namespace {
@@ -73,12 +72,3 @@ JNIEXPORT void JNICALL Java_helper_VeskAsyncSound_nativeOnLoadFailer(JNIEnv* env
 }
 
 }  // extern "C"
-
-static const platform::NativeTable kAsyncSEPlayerNatives("helper/CCAsyncSEPlayer", {
-    PLATFORM_NATIVE("nativeOnLoadSucceed", "(Ljava/lang/String;)V", Java_helper_CCAsyncSEPlayer_nativeOnLoadSucceed),
-    PLATFORM_NATIVE("nativeOnLoadFailer", "(Ljava/lang/String;)V", Java_helper_CCAsyncSEPlayer_nativeOnLoadFailer),
-});
-static const platform::NativeTable kVeskAsyncSoundNatives("helper/VeskAsyncSound", {
-    PLATFORM_NATIVE("nativeOnLoadSucceed", "(Ljava/lang/String;)V", Java_helper_VeskAsyncSound_nativeOnLoadSucceed),
-    PLATFORM_NATIVE("nativeOnLoadFailer", "(Ljava/lang/String;)V", Java_helper_VeskAsyncSound_nativeOnLoadFailer),
-});

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/clipping/ClippingNode.h"
 #include "engine/data/FileUtils.h"
 #include "engine/data/Log.h"
 #include "engine/director/Director.h"
@@ -69,8 +70,9 @@ RenderTexture::~RenderTexture()
         end();
     }
     releaseTarget();
-    // Whoever still holds the texture keeps it rebuilt after a loss, without us.
-    if (m_texture && VolatileTextures::contains(m_texture)) VolatileTextures::addRenderTarget(m_texture);
+    // Whoever still holds the texture keeps it rebuilt after a loss, without us. A picture
+    // registered for it since (a copy of its pixels) stays the way it is rebuilt.
+    if (m_texture && VolatileTextures::isCustom(m_texture)) VolatileTextures::addRenderTarget(m_texture);
     safeRelease(m_sprite);
     safeRelease(m_texture);
     safeRelease(m_textureCopy);
@@ -82,7 +84,8 @@ bool RenderTexture::initWithWidthAndHeight(int width, int height, PixelFormat fo
     if (width <= 0 || height <= 0) return false;
     if (m_bound) end();
     releaseTarget();
-    if (m_texture) VolatileTextures::remove(m_texture);
+    // Our own rebuild entry goes; a picture registered for the old texture stays with it.
+    if (m_texture && VolatileTextures::isCustom(m_texture)) VolatileTextures::remove(m_texture);
     safeRelease(m_sprite);
     safeRelease(m_texture);
     safeRelease(m_savedImage);
@@ -138,8 +141,11 @@ bool RenderTexture::buildTarget(const void* pixels)
 {
     if (!m_texture) return false;
     releaseTarget();
+    // A texture someone else re-created in this context (from an image of its pixels) keeps
+    // its content; only the framebuffer is made around it.
     const bool textureAlive = m_texture->getContextGeneration() == gl::contextGeneration() && m_texture->getName();
-    if (pixels || !textureAlive) {
+    const bool newStorage = pixels || !textureAlive;
+    if (newStorage) {
         if (!m_texture->initWithData(pixels, m_pixelFormat, m_pixelsWide, m_pixelsHigh,
                                      Size(float(m_pixelsWide), float(m_pixelsHigh))))
             return false;
@@ -168,7 +174,7 @@ bool RenderTexture::buildTarget(const void* pixels)
         releaseTarget();
         return false;
     }
-    if (!pixels) {
+    if (newStorage && !pixels) {
         // A new texture's storage is undefined in GLES 2: start transparent.
         const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
         if (scissor) glDisable(GL_SCISSOR_TEST);
@@ -215,6 +221,12 @@ void RenderTexture::begin()
         glGetIntegerv(GL_SCISSOR_BOX, m_savedScissorBox);
         glDisable(GL_SCISSOR_TEST);
     }
+    // Likewise an outer clipping node: its stencil layers live in the other target, so this
+    // one starts with none in use.
+    m_savedStencilTest = glIsEnabled(GL_STENCIL_TEST) == GL_TRUE;
+    if (m_savedStencilTest) glDisable(GL_STENCIL_TEST);
+    m_savedStencilLayer = ClippingNode::getStencilLayer();
+    ClippingNode::setStencilLayer(-1);
 
     MatrixStack& ms = MatrixStack::instance();
     ms.setMode(MatrixStack::kProjection);
@@ -260,6 +272,8 @@ void RenderTexture::end()
         glEnable(GL_SCISSOR_TEST);
         glScissor(m_savedScissorBox[0], m_savedScissorBox[1], m_savedScissorBox[2], m_savedScissorBox[3]);
     }
+    if (m_savedStencilTest) glEnable(GL_STENCIL_TEST);
+    ClippingNode::setStencilLayer(m_savedStencilLayer);
     MatrixStack& ms = MatrixStack::instance();
     ms.setMode(MatrixStack::kProjection);
     ms.pop();

@@ -5,7 +5,8 @@
 // While bound, points map 1:1 onto texture pixels from the lower-left corner (orthographic,
 // z in -1024..1024), the model-view starts at identity, and scissor rects in points map onto
 // the texture. Begin/end nest: each begin saves the bound framebuffer, the viewport and both
-// matrices, and its end restores them.
+// matrices, and its end restores them. An outer scissor or stencil clip (begun inside a
+// clipped draw) is suspended while bound.
 //
 // The texture's row 0 is the bottom row of what was drawn, so the render texture's own sprite
 // is flipped vertically to show the content upright; a plain sprite of the texture shows it
@@ -115,6 +116,8 @@ protected:
     GLint m_savedViewport[4] = {0, 0, 0, 0};
     bool m_savedScissorTest = false;
     GLint m_savedScissorBox[4] = {0, 0, 0, 0};
+    bool m_savedStencilTest = false;
+    int m_savedStencilLayer = -1;
 };
 
 }  // namespace engine

@@ -391,6 +391,12 @@ void VolatileTextures::remove(Texture* texture)
 
 bool VolatileTextures::contains(const Texture* texture) { return find(texture) != entries().end(); }
 
+bool VolatileTextures::isCustom(const Texture* texture)
+{
+    auto it = find(texture);
+    return it != entries().end() && it->source == Source::Custom;
+}
+
 size_t VolatileTextures::count() { return entries().size(); }
 
 void VolatileTextures::reloadAll()

@@ -123,6 +123,8 @@ public:
     // No-op when the texture is not listed.
     static void remove(Texture* texture);
     static bool contains(const Texture* texture);
+    // Listed with a rebuild function (addCustom), not with an image, data or file.
+    static bool isCustom(const Texture* texture);
     static size_t count();
 
     // Forgets every listed texture's old GL name and re-creates it from its source,

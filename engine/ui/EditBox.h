@@ -24,9 +24,10 @@ enum EditBoxInputMode {
     kEditBoxInputModeSingleLine = 6,
 };
 
+// Apart from the password flag these only steer a system keyboard: nothing to do here.
 enum EditBoxInputFlag {
-    kEditBoxInputFlagPassword = 0,   // shown as one '*' per character
-    kEditBoxInputFlagSensitive = 1,  // no prediction: nothing to do here
+    kEditBoxInputFlagPassword = 0,  // shown as one '*' per character
+    kEditBoxInputFlagSensitive = 1,
     kEditBoxInputFlagInitialCapsWord = 2,
     kEditBoxInputFlagInitialCapsSentence = 3,
     kEditBoxInputFlagInitialCapsAllCharacters = 4,

@@ -24,6 +24,7 @@ TableView::~TableView()
 {
     for (TableViewCell* c : m_cellsUsed) c->release();
     for (TableViewCell* c : m_cellsFreed) c->release();
+    releaseHandedOut();
     safeRelease(m_touchedCell);
 }
 
@@ -80,7 +81,7 @@ void TableView::updateContentSize()
 
 Point TableView::offsetFromIndex(unsigned idx) const
 {
-    if (idx + 1 >= m_positions.size()) return Point();
+    if (m_positions.size() < 2 || idx > m_positions.size() - 2) return Point();
     if (!isVertical()) return Point(m_positions[idx], 0);
     if (m_fillOrder == TableViewFillOrder::kBottomUp) return Point(0, m_positions[idx]);
     return Point(0, m_container->getContentSize().height - m_positions[idx + 1]);
@@ -125,9 +126,16 @@ TableViewCell* TableView::dequeueCell()
     if (m_cellsFreed.empty()) return nullptr;
     TableViewCell* cell = m_cellsFreed.back();
     m_cellsFreed.pop_back();
-    // The queue's reference goes to the pool: the caller adopts the cell or lets it go.
-    cell->autorelease();
+    // The queue's reference waits here until the cell is placed or the layout pass ends, so
+    // reuse goes without the autorelease pool.
+    m_handedOut.push_back(cell);
     return cell;
+}
+
+void TableView::releaseHandedOut()
+{
+    for (TableViewCell* c : m_handedOut) c->release();
+    m_handedOut.clear();
 }
 
 void TableView::moveCellOutOfSight(TableViewCell* cell)
@@ -142,8 +150,13 @@ void TableView::moveCellOutOfSight(TableViewCell* cell)
 
 void TableView::placeCell(TableViewCell* cell, unsigned idx)
 {
-    // A data source may hand back a cell that is queued or in use elsewhere: take it out.
-    cell->retain();
+    // Dequeued: its reference comes along. A data source may also hand back a cell that is
+    // still queued or in use elsewhere: take it out of there.
+    auto handed = std::find(m_handedOut.begin(), m_handedOut.end(), cell);
+    if (handed != m_handedOut.end())
+        m_handedOut.erase(handed);
+    else
+        cell->retain();
     auto queued = std::find(m_cellsFreed.begin(), m_cellsFreed.end(), cell);
     if (queued != m_cellsFreed.end()) {
         m_cellsFreed.erase(queued);
@@ -171,7 +184,7 @@ void TableView::layoutCells()
 {
     if (!m_container) return;
     Ref<TableView> keep(this);
-    const unsigned n = static_cast<unsigned>(m_positions.size()) - 1;
+    const unsigned n = m_positions.empty() ? 0 : static_cast<unsigned>(m_positions.size()) - 1;
 
     // The visible stretch of the fill axis, measured from the first cell's edge.
     const Point offset = getContentOffset();
@@ -216,11 +229,16 @@ void TableView::layoutCells()
     m_cellsUsed.resize(kept);
     for (size_t k = 0; k < leaving; ++k) moveCellOutOfSight(m_leavingScratch[k]);
 
-    if (!m_dataSource || first > last) return;
-    for (unsigned i = first; i <= last; ++i) {
-        if (cellAtIndex(i)) continue;
-        if (TableViewCell* cell = m_dataSource->tableCellAtIndex(this, i)) placeCell(cell, i);
+    if (m_dataSource && first <= last) {
+        ++m_layoutDepth;
+        for (unsigned i = first; i <= last; ++i) {
+            if (cellAtIndex(i)) continue;
+            if (TableViewCell* cell = m_dataSource->tableCellAtIndex(this, i)) placeCell(cell, i);
+        }
+        --m_layoutDepth;
     }
+    // Cells dequeued but not returned go; not while an outer pass may still place them.
+    if (m_layoutDepth == 0) releaseHandedOut();
 }
 
 void TableView::offsetDidChange() { layoutCells(); }

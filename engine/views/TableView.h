@@ -63,7 +63,8 @@ public:
     // Queues every cell in use, re-reads sizes and count, scrolls top-down tables to the top
     // and asks for the visible cells.
     void reloadData();
-    // A queued cell (no parent), or null. The caller takes it over: it leaves the queue.
+    // A queued cell (no parent), or null. It leaves the queue; the table keeps it alive until
+    // the current layout pass ends, so the data source can return it without retaining it.
     TableViewCell* dequeueCell();
     // The cell in use at the index, or null.
     TableViewCell* cellAtIndex(unsigned idx) const;
@@ -101,6 +102,7 @@ protected:
     // top-down), or null.
     TableViewCell* cellForTouch(Touch* touch);
     void unhighlight();
+    void releaseHandedOut();
 
     TableViewDataSource* m_dataSource = nullptr;
     TableViewDelegate* m_tableDelegate = nullptr;
@@ -112,6 +114,8 @@ protected:
     std::vector<TableViewCell*> m_cellsFreed;  // reuse queue, detached; retained
     TableViewCell* m_touchedCell = nullptr;    // highlighted; retained
     std::vector<TableViewCell*> m_leavingScratch;  // reused by every layout
+    std::vector<TableViewCell*> m_handedOut;       // dequeued, not placed yet; retained
+    int m_layoutDepth = 0;                         // data source calls under way
 };
 
 }  // namespace engine

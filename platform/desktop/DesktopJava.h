@@ -1,7 +1,8 @@
 #pragma once
 // The phone's Java side on the desktop: C++ stand-ins of the application's Java classes,
 // registered with engine::JavaBridge under the class paths, method names and signatures the
-// game calls, and answering back through the library's JNI exports (DesktopNatives.h).
+// game calls, and answering back through the library's JNI exports (DesktopNatives.h; the
+// library lists them first: listJniExports() of core/platform/JniExports.h).
 //
 //   "helper/JniHelper"                         app version (a setting, "1.6"), store page,
 //                                              system uptime (the engine's monotonic clock)

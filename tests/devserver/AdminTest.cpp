@@ -67,7 +67,8 @@ TEST_F(DevserverAdmin, OldAppVersionsAreSentToTheStore)
     const struct {
         const char* version;
         int status;
-    } cases[] = {{"1.4", 503}, {"1.5", 200}, {"1.10", 200}, {"2.0", 200}, {"", 503}, {"0.9.9", 503}};
+    } cases[] = {{"1.4", 503}, {"1.5", 200}, {"1.10", 200}, {"2.0", 200},
+                 {"", 503},    {"0.9.9", 503}, {"1.5.0", 200}, {"99999999999999999999.1", 200}};
     for (const auto& c : cases) {
         auto res = post("get_user_info.php", "udid=" + udid, c.version);
         ASSERT_TRUE(res) << c.version;

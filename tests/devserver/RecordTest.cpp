@@ -36,6 +36,17 @@ TEST_F(DevserverRecord, IntegersStayExact)
     EXPECT_NE(again->body.find(R"("matatabi_num":1234567)"), std::string::npos) << again->body;
 }
 
+TEST_F(DevserverRecord, BodiesAboveEightKilobytesAreRead)
+{
+    // Form-typed bodies of that size are refused by the HTTP library unless the server reads them itself.
+    std::string udid = newPlayer();
+    const std::string note(40000, 'n');
+    json::Doc reply = postJson("update_user_info.php",
+                               jsonBody(R"({"udid":")" + udid + R"(","note":")" + note + R"("})"));
+    ASSERT_TRUE(reply.IsArray() && !reply.Empty());
+    EXPECT_EQ(json::text(reply[0], "note"), note);
+}
+
 TEST_F(DevserverRecord, UpdateReplacesSentMembersAndKeepsTheRest)
 {
     std::string udid = seedPlayer(R"({"item_data":{"ball":3},"vezu_data":["mike","kuro"]})");
@@ -164,7 +175,7 @@ TEST_F(DevserverRecord, EveryPlayerEndpointRefusesAnUnknownUdid)
     }
 }
 
-TEST_F(DevserverRecord, BodiesWithoutTheirPrefixAreBadRequests)
+TEST_F(DevserverRecord, MalformedBodiesAreBadRequests)
 {
     std::string udid = newPlayer();
     const struct {
@@ -175,13 +186,15 @@ TEST_F(DevserverRecord, BodiesWithoutTheirPrefixAreBadRequests)
         {"update_user_info.php", "json={\"udid\":"},                           // cut JSON
         {"update_user_info.php", "json=[1,2]"},                                // not an object
         {"update_user_info.php", "json%3D%7B%7D"},                             // form-encoded
+        {"update_user_info.php", "json={\"udid\":\"" + udid + "\",\"x\":" + std::string(100000, '[') +
+                                     std::string(100000, ']') + "}"},             // hostile nesting
         {"get_notification.php", udid},                                        // no "udid="
         {"log_sendGameRequestToAppUserFinished.php", "udid=" + udid + "&x=1"}, // no "&to="
     };
     for (const auto& c : cases) {
         auto res = post(c.file, c.body);
         ASSERT_TRUE(res) << c.file;
-        EXPECT_EQ(res->status, 400) << c.file << " " << c.body;
+        EXPECT_EQ(res->status, 400) << c.file << " " << c.body.substr(0, 80);
     }
 }
 

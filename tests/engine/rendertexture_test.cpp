@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/clipping/ClippingNode.h"
 #include "engine/data/FileUtils.h"
 #include "engine/director/Director.h"
 #include "engine/director/GLView.h"
@@ -463,4 +464,74 @@ TEST_F(RenderTextureTest, TakenOffTheReloadListItRebuildsWhenNextUsed)
     rt->end();
     EXPECT_TRUE(pixelIs(readTarget(rt), 4, 4, kRed));
     rt->release();
+}
+
+// A caller that registers an image of the pixels for the texture (as snapshot helpers do)
+// gets them back after a loss; the render texture then only rebuilds its framebuffer.
+TEST_F(RenderTextureTest, TextureRegisteredWithAnImageKeepsItsPixelsAcrossALoss)
+{
+    auto* rt = new RenderTexture();
+    NotificationCenter::getInstance()->removeAllObservers(rt);
+    ASSERT_TRUE(rt->initWithWidthAndHeight(8, 8, PixelFormat::RGBA8888, 0));
+    rt->beginWithClear(0, 0, 0, 0);
+    rect(kRed, 0, 0, 4, 8)->visit();
+    rt->end();
+    VolatileTextures::addImage(rt->getTexture(), rt->newImage(false));
+    ASSERT_TRUE(harness().loseContext());
+    rt->begin();  // no clear
+    rect(kBlue, 4, 0, 4, 4)->visit();
+    rt->end();
+    const Pixels p = readTarget(rt);
+    EXPECT_TRUE(pixelIs(p, 1, 1, kRed));
+    EXPECT_TRUE(pixelIs(p, 6, 1, kBlue));
+    EXPECT_TRUE(pixelIs(p, 6, 6, kClear));
+    rt->release();
+}
+
+namespace {
+
+// Renders into its texture from inside a clipped draw; the texture has its own clip.
+class ClippedSnapshot : public Node {
+public:
+    static ClippedSnapshot* create(RenderTexture* rt, Node* inner)
+    {
+        auto* n = new ClippedSnapshot();
+        n->init();
+        n->m_rt = rt;
+        n->m_inner = inner;
+        n->autorelease();
+        return n;
+    }
+    void draw() override
+    {
+        m_rt->beginWithClear(0, 0, 0, 0, 1, 0);
+        m_inner->visit();
+        m_rt->end();
+    }
+
+private:
+    Ref<RenderTexture> m_rt;
+    Ref<Node> m_inner;
+};
+
+}  // namespace
+
+TEST_F(RenderTextureTest, OuterClipIsSuspendedWhileBound)
+{
+    RenderTexture* rt = RenderTexture::create(20, 20, PixelFormat::RGBA8888, kDepth24Stencil8);
+    // Inside the texture: red where its own stencil (the left half) is.
+    ClippingNode* innerClip = ClippingNode::create(rect(kWhite, 0, 0, 10, 20));
+    innerClip->addChild(rect(kRed, 0, 0, 20, 20));
+    // On screen: a clip whose stencil is far away from the snapshot node.
+    ClippingNode* outerClip = ClippingNode::create(rect(kWhite, 400, 400, 50, 50));
+    outerClip->addChild(ClippedSnapshot::create(rt, innerClip));
+    outerClip->addChild(rect(kGreen, 380, 380, 100, 100));
+    scene->addChild(outerClip);
+    step();
+    const Pixels p = readTarget(rt);
+    EXPECT_TRUE(pixelIs(p, 5, 10, kRed));
+    EXPECT_TRUE(pixelIs(p, 15, 10, kClear));
+    EXPECT_TRUE(rgbNear(Point(420, 420), Color3B(0, 255, 0))) << "the screen stays clipped after";
+    EXPECT_TRUE(rgbNear(Point(390, 390), Color3B(0, 0, 0)));
+    EXPECT_EQ(ClippingNode::getStencilLayer(), -1);
 }

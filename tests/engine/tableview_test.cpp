@@ -154,6 +154,8 @@ TEST_F(TableViewTest, TheTopDownIndexMappingTakesAPointLoweredByOneRow)
         EXPECT_EQ(table->indexFromOffset(Point(10, c.y - 100)), c.expected);
     }
     EXPECT_EQ(table->indexFromOffset(Point(10, 1900)), 0u) << "a row's own origin maps to it";
+    EXPECT_EQ(table->offsetFromIndex(TableView::kInvalidIndex), Point());
+    EXPECT_EQ(table->offsetFromIndex(20), Point());
 }
 
 TEST_F(TableViewTest, BottomUpAndHorizontalTablesCountFromTheirFirstEdge)

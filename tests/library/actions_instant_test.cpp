@@ -290,10 +290,10 @@ TEST_F(ActionsInstant, RemoveSelfWhenFrameoutFromLayerUsesTheLayerSpace)
     Node* layer = addNode(Point(200, 200));
     layer->setContentSize(Size(100, 100));
     Node* inside = addNode(Point(250, 250));
-    Node* outside = addNode(Point(150, 250));
+    Ref<Node> outside = addNode(Point(150, 250));
     inside->runAction(CCRemoveSelfWhenFrameoutFromLayer::create(layer));
     outside->runAction(CCRemoveSelfWhenFrameoutFromLayer::create(layer));
-    Node* noLayer = addNode(Point(250, 250));
+    Ref<Node> noLayer = addNode(Point(250, 250));
     noLayer->runAction(CCRemoveSelfWhenFrameoutFromLayer::create(nullptr));
     frames(1);
     EXPECT_EQ(inside->getParent(), scene());

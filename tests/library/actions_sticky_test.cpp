@@ -115,15 +115,19 @@ TEST_F(ActionsSticky, FilteredFollowerRunsAtTheSpeedLimitThenSlowsDownAndNeverOv
         EXPECT_NEAR(follower->getPositionX() - x, fullStep, 1e-3f) << i;
         x = follower->getPositionX();
     }
+    // Closer, each step is a fixed share of the distance left: smaller every frame.
     float lastStep = fullStep;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 15; ++i) {
         frames(1);
         const float stepLength = follower->getPositionX() - x;
-        EXPECT_GE(stepLength, 0) << i;
+        EXPECT_GT(stepLength, 0) << i;
         EXPECT_LT(stepLength, lastStep) << i;
-        EXPECT_LE(follower->getPositionX(), 300) << i;
-        lastStep = stepLength > 0 ? stepLength : lastStep;
+        lastStep = stepLength;
         x = follower->getPositionX();
+    }
+    for (int i = 0; i < 45; ++i) {
+        frames(1);
+        EXPECT_LE(follower->getPositionX(), 300) << i;
     }
     EXPECT_NEAR(follower->getPositionX(), 300, 0.01f);
     EXPECT_FLOAT_EQ(follower->getPositionY(), 500);

@@ -1,17 +1,17 @@
-#include "core/AppVersion.h"
+#include "core/AppVersionCheck.h"
 
 #include <vector>
 
 #include "core/Globals.h"
 #include "core/Numbers.h"
-#include "engine/platform/JavaBridge.h"
+#include "platform/JavaSide.h"
 
-std::string AppVersion::get()
+std::string queryAppVersion()
 {
-    engine::JavaBridge* bridge = engine::JavaBridge::getInstance();
-    engine::JavaMethodInfo info;
-    if (!bridge->getStaticMethodInfo(info, "helper/JniHelper", "getAppVersion", "()Ljava/lang/String;")) return {};
-    return bridge->call(info).asString();
+    platform::JavaSide* java = platform::javaSide();
+    platform::JavaMethod method;
+    if (!java->getStaticMethod(method, "helper/JniHelper", "getAppVersion", "()Ljava/lang/String;")) return {};
+    return java->call(method).asString();
 }
 
 namespace {
@@ -34,7 +34,7 @@ int readPart(const std::string& text) { return truncToInt(static_cast<double>(te
 bool compareVersions(const char* version, bool* higher)
 {
     if (!version || !*version) return false;
-    if (appVersion.empty()) appVersion = AppVersion::get();
+    if (appVersion.empty()) appVersion = queryAppVersion();
     if (appVersion.empty()) return false;
     const std::vector<std::string> app = splitAtDot(appVersion);
     const std::vector<std::string> required = splitAtDot(version);

@@ -1,0 +1,66 @@
+#include "library/gamekit/PausableLayer.h"
+
+#include <cstdarg>
+
+#include "engine/base/Array.h"
+#include "library/pools/Pausable.h"
+
+namespace tavishe {
+
+PausableLayer* PausableLayer::create()
+{
+    auto* l = new PausableLayer();
+    if (!l->init()) {
+        l->release();
+        return nullptr;
+    }
+    l->autorelease();
+    return l;
+}
+
+PausableLayer::~PausableLayer() { engine::safeRelease(m_excluded); }
+
+bool PausableLayer::init()
+{
+    if (!engine::Layer::init()) return false;
+    if (!m_excluded) m_excluded = new engine::Array();
+    return true;
+}
+
+void PausableLayer::pauseAllChildren(engine::Node* node, engine::Node* excluded, ...)
+{
+    if (!node || !m_excluded) return;
+    m_excluded->removeAllObjects();
+    va_list args;
+    va_start(args, excluded);
+    for (engine::Node* n = excluded; n; n = va_arg(args, engine::Node*)) m_excluded->addObject(n);
+    va_end(args);
+    detail::setSubtreePaused(node, m_excluded, true);
+    m_excluded->removeAllObjects();
+}
+
+void PausableLayer::pauseAllChildren(engine::Node* node) { detail::setSubtreePaused(node, nullptr, true); }
+
+void PausableLayer::pauseAllChildren() { pauseAllChildren(this); }
+
+void PausableLayer::pauseAll() { pauseAllChildren(this); }
+
+void PausableLayer::resumeAllChildren(engine::Node* node, engine::Node* excluded, ...)
+{
+    if (!node || !m_excluded) return;
+    m_excluded->removeAllObjects();
+    va_list args;
+    va_start(args, excluded);
+    for (engine::Node* n = excluded; n; n = va_arg(args, engine::Node*)) m_excluded->addObject(n);
+    va_end(args);
+    detail::setSubtreePaused(node, m_excluded, false);
+    m_excluded->removeAllObjects();
+}
+
+void PausableLayer::resumeAllChildren(engine::Node* node) { detail::setSubtreePaused(node, nullptr, false); }
+
+void PausableLayer::resumeAllChildren() { resumeAllChildren(this); }
+
+void PausableLayer::resumeAll() { resumeAllChildren(this); }
+
+}  // namespace tavishe

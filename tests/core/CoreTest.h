@@ -1,0 +1,190 @@
+#pragma once
+// Fixture for the application core's data side: the engine without drawing, the core's globals
+// put back to their load state around every test, a Java side that answers the app version and
+// an uptime the test moves, and helpers to watch notifications and to run frames until a reply.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/CCDictionaryNoCheat.h"
+#include "core/CurrentDate.h"
+#include "core/GameTables.h"
+#include "core/Globals.h"
+#include "core/StageGate.h"
+#include "core/VeskHttpClient.h"
+#include "core/VeskTimer.h"
+#include "engine/base/Array.h"
+#include "engine/base/Value.h"
+#include "engine/data/FileUtils.h"
+#include "engine/data/Time.h"
+#include "engine/data/UserDefault.h"
+#include "engine/events/NotificationCenter.h"
+#include "engine/platform/JavaBridge.h"
+#include "engine/support/EngineTest.h"
+#include "library/values/CCScore.h"
+
+namespace coretest {
+
+// Records the posts of the given names, in order, with their objects' text when they carry one.
+class NotificationLog : public engine::Object {
+public:
+    struct Post {
+        std::string name;
+        engine::Object* object;
+        std::string objectText;
+    };
+
+    explicit NotificationLog(std::vector<std::string> names) : m_names(std::move(names))
+    {
+        for (const std::string& n : m_names) {
+            // One observer per name: a small forwarding object knows which name it heard.
+            auto* f = new Forward(this, n);
+            engine::NotificationCenter::getInstance()->addObserver(f, engine::sel(&Forward::heard), n);
+            m_forwards.push_back(f);
+        }
+    }
+    ~NotificationLog() override
+    {
+        for (Forward* f : m_forwards) {
+            engine::NotificationCenter::getInstance()->removeAllObservers(f);
+            f->release();
+        }
+    }
+
+    const std::vector<Post>& posts() const { return m_posts; }
+    int count(const std::string& name) const
+    {
+        int n = 0;
+        for (const Post& p : m_posts) n += p.name == name;
+        return n;
+    }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> out;
+        for (const Post& p : m_posts) out.push_back(p.name);
+        return out;
+    }
+    void clear() { m_posts.clear(); }
+
+private:
+    struct Forward : engine::Object {
+        Forward(NotificationLog* log, std::string name) : log(log), name(std::move(name)) {}
+        void heard(engine::Object* object)
+        {
+            auto* s = dynamic_cast<engine::String*>(object);
+            log->m_posts.push_back({name, object, s ? s->str() : std::string()});
+        }
+        NotificationLog* log;
+        std::string name;
+    };
+
+    std::vector<std::string> m_names;
+    std::vector<Forward*> m_forwards;
+    std::vector<Post> m_posts;
+};
+
+class CoreTest : public EngineLogicTest {
+protected:
+    void SetUp() override
+    {
+        EngineLogicTest::SetUp();
+        resetCoreState();
+        uptime() = 1000;
+        engine::JavaBridge* java = engine::JavaBridge::getInstance();
+        java->registerStaticMethod("helper/JniHelper", "getAppVersion", "()Ljava/lang/String;",
+                                   [](const engine::JavaArgs&) { return engine::JavaValue::string(javaAppVersion()); });
+        java->registerStaticMethod("helper/JniHelper", "getSystemUptime", "()J",
+                                   [](const engine::JavaArgs&) { return engine::JavaValue::longValue(uptime()); });
+        engine::timeutil::setTimeZone("UTC");
+    }
+
+    void TearDown() override
+    {
+        resetCoreState();
+        EngineLogicTest::TearDown();
+    }
+
+    // The globals a test may have touched, back to their state at load.
+    static void resetCoreState()
+    {
+        VeskHttpClient::destroyInstance();
+        if (lifeTimer) lifeTimer->end();
+        engine::safeRelease(lifeTimer);
+        engine::safeRelease(lifeTimerDelegate);
+        VeskTimerHolder::getInstance()->resetForTests();
+        engine::safeRelease(userInfo);
+        engine::safeRelease(httpReqestQueue);
+        engine::safeRelease(currentDate);
+        engine::safeRelease(userPresentArray);
+        gametables::resetForTests();
+        stagegate::setGateStageListForTests(stagegate::kGateStageList);
+        appVersion.clear();
+        appVersionServer.clear();
+        movieAdTiming->setValue(3);
+        javaAppVersion() = "1.6";
+        engine::AutoreleasePool::instance().drain();
+    }
+
+    static int64_t& uptime()
+    {
+        static int64_t value = 1000;
+        return value;
+    }
+    static std::string& javaAppVersion()
+    {
+        static std::string value = "1.6";
+        return value;
+    }
+
+    // A game clock at `epoch` seconds now; later moves of uptime() move it on.
+    static void setClock(int64_t epoch)
+    {
+        engine::safeRelease(currentDate);
+        currentDate = new CurrentDate(epoch);
+    }
+    static void advanceClock(int64_t seconds) { uptime() += seconds; }
+
+    static std::string writable(const std::string& name) { return engine::FileUtils::getInstance()->getWritablePath() + name; }
+    static engine::Dictionary* readPlist(const std::string& name)
+    {
+        return engine::FileUtils::getInstance()->dictionaryWithContentsOfFile(writable(name));
+    }
+    static bool fileExists(const std::string& name)
+    {
+        return engine::FileUtils::getInstance()->isFileExist(writable(name));
+    }
+
+    // A user info made from JSON text, installed as `userInfo`.
+    static CCDictionaryNoCheat* installUserInfo(const std::string& json);
+
+    // Runs frames until `done` holds or the time runs out (replies arrive on frames).
+    static bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            step(1.f / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    // Runs frames for a while, for checks that something does not happen.
+    static void pumpFor(int ms)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < deadline) {
+            step(1.f / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+};
+
+}  // namespace coretest
+
+using coretest::CoreTest;
+using coretest::NotificationLog;
