@@ -174,13 +174,14 @@ bool RenderTexture::buildTarget(const void* pixels)
         releaseTarget();
         return false;
     }
-    if (newStorage && !pixels) {
-        // A new texture's storage is undefined in GLES 2: start transparent.
+    // New storage is undefined in GLES 2: a new texture starts transparent, a new depth
+    // buffer far and a new stencil buffer at 0.
+    GLbitfield buffers = newStorage && !pixels ? GL_COLOR_BUFFER_BIT : 0;
+    if (m_depthStencilFormat) buffers |= GL_DEPTH_BUFFER_BIT;
+    if (m_depthStencilFormat == kDepth24Stencil8) buffers |= GL_STENCIL_BUFFER_BIT;
+    if (buffers) {
         const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
         if (scissor) glDisable(GL_SCISSOR_TEST);
-        GLbitfield buffers = GL_COLOR_BUFFER_BIT;
-        if (m_depthStencilFormat) buffers |= GL_DEPTH_BUFFER_BIT;
-        if (m_depthStencilFormat == kDepth24Stencil8) buffers |= GL_STENCIL_BUFFER_BIT;
         clearBound(buffers, 0, 0, 0, 0, 1, 0);
         if (scissor) glEnable(GL_SCISSOR_TEST);
     }

@@ -506,6 +506,7 @@ public:
     {
         m_rt->beginWithClear(0, 0, 0, 0, 1, 0);
         m_inner->visit();
+        rect(kBlue, 10, 0, 10, 10)->visit();  // not clipped at all
         m_rt->end();
     }
 
@@ -530,7 +531,8 @@ TEST_F(RenderTextureTest, OuterClipIsSuspendedWhileBound)
     step();
     const Pixels p = readTarget(rt);
     EXPECT_TRUE(pixelIs(p, 5, 10, kRed));
-    EXPECT_TRUE(pixelIs(p, 15, 10, kClear));
+    EXPECT_TRUE(pixelIs(p, 15, 15, kClear));
+    EXPECT_TRUE(pixelIs(p, 15, 5, kBlue));
     EXPECT_TRUE(rgbNear(Point(420, 420), Color3B(0, 255, 0))) << "the screen stays clipped after";
     EXPECT_TRUE(rgbNear(Point(390, 390), Color3B(0, 0, 0)));
     EXPECT_EQ(ClippingNode::getStencilLayer(), -1);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/base/Dictionary.h"
 #include "engine/data/FileUtils.h"
 #include "engine/director/Director.h"
 #include "engine/nodes/Layer.h"
