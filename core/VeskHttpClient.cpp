@@ -109,7 +109,11 @@ void VeskHttpClient::send(HttpRequest* request)
         return;
     }
     // One request object goes out once; a second send would also overwrite its callback.
-    if (isRequestPending(request)) return;
+    if (isRequestPending(request)) {
+        // A caller that set a new target meanwhile must not take the reply away from here.
+        if (request->getTarget() != this) request->setResponseCallback(this, engine::sel(&VeskHttpClient::cbHttpRequest));
+        return;
+    }
 
     Object* target = request->getTarget();
     engine::SelHttpResponse selector = request->getSelector();

@@ -75,10 +75,11 @@ void AutoreleasePool::drain()
 {
     if (m_draining) return;
     m_draining = true;
-    // Releases can autorelease more objects; those wait for the next drain.
-    std::vector<Object*> objects;
-    objects.swap(m_objects);
-    for (Object* o : objects) o->release();
+    // Releases can autorelease more objects; those wait for the next drain. Two buffers
+    // trade places so a steady frame allocates nothing.
+    m_spare.swap(m_objects);
+    for (Object* o : m_spare) o->release();
+    m_spare.clear();
     m_draining = false;
 }
 

@@ -99,6 +99,7 @@ public:
 
 private:
     std::vector<Object*> m_objects;
+    std::vector<Object*> m_spare;
     bool m_draining = false;
 };
 

@@ -1,6 +1,8 @@
 #include "engine/clipping/ClippingNode.h"
 
 #include "engine/data/Log.h"
+#include "engine/director/Director.h"
+#include "engine/director/GLView.h"
 #include "engine/draw/DrawPrimitives.h"
 #include "engine/gl/GL.h"
 #include "engine/gl/GLProgram.h"
@@ -112,8 +114,14 @@ void ClippingNode::onExit()
 int ClippingNode::getStencilBits()
 {
     if (g_stencilBits < 0) {
+        // The screen's, even when the first clip is drawn into a render texture.
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        GLView* view = Director::getInstance()->getOpenGLView();
+        if (view) glBindFramebuffer(GL_FRAMEBUFFER, view->getFramebuffer());
         GLint bits = 0;
         glGetIntegerv(GL_STENCIL_BITS, &bits);
+        if (view) glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
         g_stencilBits = bits;
     }
     return g_stencilBits;

@@ -44,7 +44,7 @@ public:
     void visit() override;
 
     // ---- shared stencil state -------------------------------------------------------------
-    // Stencil bits of the surface, read from GL once per process.
+    // Stencil bits of the screen's surface, read from GL once per process.
     static int getStencilBits();
     // Tests pose as surfaces with other stencil depths; a negative value reads GL again.
     static void setStencilBitsForTests(int bits);

@@ -70,13 +70,19 @@ RenderTexture::~RenderTexture()
         end();
     }
     releaseTarget();
-    // Whoever still holds the texture keeps it rebuilt after a loss, without us. A picture
-    // registered for it since (a copy of its pixels) stays the way it is rebuilt.
-    if (m_texture && VolatileTextures::isCustom(m_texture)) VolatileTextures::addRenderTarget(m_texture);
+    dropTexture();
     safeRelease(m_sprite);
-    safeRelease(m_texture);
     safeRelease(m_textureCopy);
     safeRelease(m_savedImage);
+}
+
+void RenderTexture::dropTexture()
+{
+    // Whoever still holds the texture keeps it rebuilt after a loss, without us: our entry,
+    // which calls back into this object, becomes a plain render target. A picture registered
+    // for it since (a copy of its pixels) stays the way it is rebuilt.
+    if (m_texture && VolatileTextures::isCustom(m_texture)) VolatileTextures::addRenderTarget(m_texture);
+    safeRelease(m_texture);
 }
 
 bool RenderTexture::initWithWidthAndHeight(int width, int height, PixelFormat format, GLuint depthStencilFormat)
@@ -84,10 +90,8 @@ bool RenderTexture::initWithWidthAndHeight(int width, int height, PixelFormat fo
     if (width <= 0 || height <= 0) return false;
     if (m_bound) end();
     releaseTarget();
-    // Our own rebuild entry goes; a picture registered for the old texture stays with it.
-    if (m_texture && VolatileTextures::isCustom(m_texture)) VolatileTextures::remove(m_texture);
+    dropTexture();
     safeRelease(m_sprite);
-    safeRelease(m_texture);
     safeRelease(m_savedImage);
 
     if (depthStencilFormat == kDepth24Stencil8 && !hasPackedDepthStencil()) {
@@ -102,7 +106,7 @@ bool RenderTexture::initWithWidthAndHeight(int width, int height, PixelFormat fo
     // Nearest by default; callers that scale the result switch to linear.
     m_texture->setAliasTexParameters();
     if (!buildTarget(nullptr)) {
-        safeRelease(m_texture);
+        dropTexture();
         return false;
     }
     m_contentLost = false;

@@ -95,6 +95,8 @@ protected:
     void rebuildAfterLoss();
     bool isTargetLost() const;
     void releaseTarget();
+    // Lets go of the texture, leaving whoever else holds it a plain reload entry.
+    void dropTexture();
     void clearBound(GLbitfield buffers, float r, float g, float b, float a, float depthValue, int stencilValue);
 
     Texture* m_texture = nullptr;      // retained

@@ -20,6 +20,8 @@
 #include "engine/input/KeypadDispatcher.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/data/FileUtils.h"
+#include "engine/labels/FontRenderer.h"
+#include "engine/ui/TextInput.h"
 #include "engine/data/UserDefault.h"
 #include "engine/network/HttpClient.h"
 #include "engine/platform/JavaBridge.h"
@@ -167,6 +169,8 @@ void Harness::resetServices()
     HttpClient::getInstance()->resetForTests();
     SoundEngine::getInstance()->resetForTests();  // silent: tests never open an audio device
     JavaBridge::getInstance()->resetForTests();
+    TextInput::getInstance()->resetForTests();
+    FontMap::instance().resetForTests();
 }
 
 void Harness::reset()

@@ -8,6 +8,7 @@
 #include "engine/events/NotificationCenter.h"
 #include "engine/input/KeypadDispatcher.h"
 #include "engine/input/TouchDispatcher.h"
+#include "engine/ui/TextInput.h"
 #include "hosts/demo/DemoScene.h"
 
 namespace host {
@@ -46,6 +47,12 @@ void HostApp::touch(ScriptEvent::Kind kind, int id, float x, float y) {
 }
 
 void HostApp::back() { engine::Director::getInstance()->getKeypadDispatcher()->dispatchBackClicked(); }
+
+bool HostApp::typeText(const char* utf8) { return engine::TextInput::getInstance()->insertText(utf8); }
+
+bool HostApp::typeBackspace() { return engine::TextInput::getInstance()->deleteBackward(); }
+
+bool HostApp::typeReturn() { return engine::TextInput::getInstance()->returnPressed(); }
 
 void HostApp::enterBackground() {
     if (background_) return;

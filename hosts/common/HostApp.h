@@ -17,6 +17,10 @@ public:
     // Input between steps. Window pixels, y down.
     void touch(ScriptEvent::Kind kind, int id, float x, float y);
     void back();
+    // Typed text for the edit box being edited; false when none is.
+    bool typeText(const char* utf8);
+    bool typeBackspace();
+    bool typeReturn();
     void enterBackground();
     void enterForeground();
     // The engine asked to stop (the director's end).

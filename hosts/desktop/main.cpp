@@ -93,8 +93,14 @@ int main(int argc, char** argv) {
             switch (e.type) {
                 case SDL_QUIT: running = false; break;
                 case SDL_KEYDOWN:
-                    if (e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat) app.back();
+                    if (e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat)
+                        app.back();
+                    else if (e.key.keysym.sym == SDLK_BACKSPACE)
+                        app.typeBackspace();
+                    else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
+                        app.typeReturn();
                     break;
+                case SDL_TEXTINPUT: app.typeText(e.text.text); break;
                 case SDL_MOUSEBUTTONDOWN:
                     if (e.button.button == SDL_BUTTON_LEFT && !mouseDown) {
                         mouseDown = true;

@@ -63,11 +63,11 @@ TEST_F(ArmatureTest, IsANodeKindWithBonesAsChildSprites)
     EXPECT_EQ(armature->getName(), "cat");
 
     Sprite* head = Sprite::createWithTexture(solid(dir, "red.png", 20, 20, kRed));
-    Sprite* tail = Sprite::createWithTexture(solid(dir, "blue.png", 20, 20, kBlue));
+    Ref<Sprite> tail = Sprite::createWithTexture(solid(dir, "blue.png", 20, 20, kBlue));
     head->setPosition(0, 20);
     tail->setPosition(0, -20);
     armature->addBone("head", head);
-    armature->addBone("tail", tail, -1);
+    armature->addBone("tail", tail.get(), -1);
     EXPECT_EQ(armature->getBone("head"), head);
     EXPECT_EQ(head->getParent(), armature);
     EXPECT_EQ(armature->getChildrenCount(), 2u);

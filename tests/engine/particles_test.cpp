@@ -243,8 +243,9 @@ TEST_F(ParticlesTest, BatchNodeDrawsItsSystemsInOneCallAndTheyCanLeaveIt)
     step();
     EXPECT_TRUE(rgbNear(Point(100, 100), Color3B(255, 255, 255)));
 
+    Ref<ParticleSystemQuad> removed(b);
     batch->removeChild(b, true);
-    EXPECT_EQ(b->getBatchNode(), nullptr);
+    EXPECT_EQ(removed->getBatchNode(), nullptr);
     EXPECT_EQ(batch->atlasQuads().size(), 3u);
     step();
     EXPECT_TRUE(rgbNear(Point(300, 100), Color3B(0, 0, 0)));
