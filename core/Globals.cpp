@@ -122,6 +122,7 @@ void initializeGlobalState()
 
     stageBgImgFile.clear();
     const char* url = std::getenv("NEKO_SERVER_URL");
+    if (!url || !*url) url = std::getenv("NEKO_DEVSERVER_URL");  // what the local scripts hand on
     quilloryServerURL = (url && *url) ? url : kDefaultServerURL;
     appVersion.clear();
     appVersionServer.clear();

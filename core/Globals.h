@@ -43,8 +43,9 @@ extern float cameraHeight;
 extern float vertexZDivider;
 extern std::string friendsGraphPath;
 // Base URL every game-server request goes to as "%s/%s" with the endpoint's file name. It is a
-// setting: the environment variable NEKO_SERVER_URL replaces the built-in HTTPS default at load,
-// and tests point it at the local server.
+// setting: the environment variable NEKO_SERVER_URL (else NEKO_DEVSERVER_URL, which the local
+// server's scripts set) replaces the built-in HTTPS default at load; tests point it at the local
+// server.
 extern std::string quilloryServerURL;
 extern const char* const kDefaultServerURL;
 extern int sdkIntAndroid;

@@ -107,14 +107,13 @@ void FollowLogic::update(float dt)
     engine::Ref<FollowLogic> self(this);
     engine::Ref<Node> leader(m_leader);
     engine::Ref<Array> touching(m_followersOnLeader);
-    engine::Ref<Array> followers(Array::createWithArray(m_followers));
 
     m_leadersWorldRect = worldRectOf(leader.get());
     m_leaderPoint = Point(m_leadersWorldRect.getMidX(), m_leadersWorldRect.getMidY());
     const Rect leaderRect = m_leadersWorldRect;
 
-    for (engine::Object* o : *followers) {
-        auto* follower = dynamic_cast<Node*>(o);
+    for (unsigned i = 0; m_followers && i < m_followers->count(); ++i) {
+        auto* follower = dynamic_cast<Node*>(m_followers->objectAtIndex(i));
         if (!follower) break;
         if (!follower->getParent()) continue;
         const Point target = getLeaderPoint(dt, follower);
@@ -122,13 +121,11 @@ void FollowLogic::update(float dt)
         if (isIntersectsToLeader(follower, leaderRect)) touching->addObject(follower);
     }
 
-    if (m_delegate) {
-        engine::Ref<Array> reports(Array::createWithArray(touching.get()));
-        for (engine::Object* o : *reports) {
-            auto* follower = static_cast<Node*>(o);
-            if (!m_delegate) break;
-            m_delegate->onFollowerIntersectsLeader(this, leader.get(), leaderRect, follower, worldRectOf(follower));
-        }
+    // Only this update fills the list, so the handlers cannot change it under the walk.
+    for (engine::Object* o : *touching) {
+        if (!m_delegate) break;
+        auto* follower = static_cast<Node*>(o);
+        m_delegate->onFollowerIntersectsLeader(this, leader.get(), leaderRect, follower, worldRectOf(follower));
     }
     touching->removeAllObjects();
 }

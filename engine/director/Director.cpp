@@ -7,6 +7,7 @@
 #include "engine/director/Clock.h"
 #include "engine/director/GLView.h"
 #include "engine/director/Transition.h"
+#include "engine/draw/DrawPrimitives.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/gl/GL.h"
 #include "engine/gl/GLStateCache.h"
@@ -367,6 +368,7 @@ void Director::reloadGLResources()
     // Also starts a new context generation: owners of old GL names forget them.
     gl::invalidateStateCache();
     ShaderCache::getInstance()->reloadDefaultShaders();
+    primitives::reinit();
     TextureCache::getInstance()->reloadAllTextures();
     NotificationCenter::getInstance()->postNotification(kEventComeToForeground);
     setGLDefaultValues();

@@ -140,13 +140,14 @@ void main() {
 }
 )";
 
-// Solid inside the unit distance, nothing outside.
+// Solid inside the unit distance; outside is discarded so a dot used as a stencil clips round.
 const char* const kPositionLengthTextureColorFrag = R"(
 precision mediump float;
 varying lowp vec4 v_color;
 varying mediump vec2 v_uv;
 void main() {
-    gl_FragColor = v_color * step(0.0, 1.0 - length(v_uv));
+    if (length(v_uv) > 1.0) discard;
+    gl_FragColor = v_color;
 }
 )";
 

@@ -41,6 +41,16 @@ std::string EmbeddedJvm::classPath()
     return fromEnvOr("NEKO_JAVA_STANDINS_JAR", NEKO_JAVA_STANDINS_JAR);
 }
 
+bool EmbeddedJvm::canStart(std::string* whyNot)
+{
+    std::string why;
+    const std::string lib = libjvmPath();
+    if (!isFile(lib)) why = "no Java VM library (" + (lib.empty() ? std::string("none found") : lib) + ")";
+    else if (!isFile(classPath())) why = "the Java stand-ins were not built (no javac?)";
+    if (whyNot) *whyNot = why;
+    return why.empty();
+}
+
 EmbeddedJvm* EmbeddedJvm::get(std::string* whyNot)
 {
     static EmbeddedJvm* instance = nullptr;

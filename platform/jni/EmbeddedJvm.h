@@ -16,6 +16,8 @@ class EmbeddedJvm {
 public:
     // The VM, or null (with the reason in *whyNot) when there is no JVM or no stand-ins.
     static EmbeddedJvm* get(std::string* whyNot = nullptr);
+    // Whether get() has what it needs (the VM library and the stand-ins), without starting it.
+    static bool canStart(std::string* whyNot = nullptr);
 
     JavaVM* vm() const { return m_vm; }
     // The calling thread's environment (attached on first use).

@@ -1,0 +1,110 @@
+#pragma once
+// The base of the scenes that offer Facebook (title, world map, stage): log-in with its result
+// popups, the "me" record, log-out with its confirmation, telling the game server through the
+// pending "update_user_info" (whose reply may hand the device another player's account), and
+// the two game-request buttons. It is the delegate of its own popups: a second popup of exactly
+// the same class under the same parent is dropped as its show starts, and Facebook message
+// popups switch the scene's back key off while they are up. GL thread only.
+
+#include <string>
+
+#include "core/facebook/VeskFacebookAgent.h"
+#include "engine/nodes/Layer.h"
+#include "library/popup/SimplePopup.h"
+
+namespace engine {
+class Dictionary;
+class HttpClient;
+class HttpResponse;
+class Scene;
+}  // namespace engine
+
+// Tags of the Facebook message popups.
+constexpr int kFacebookPopupTagLogOutConfirm = 3001;
+constexpr int kFacebookPopupTagLoggingIn = 3002;
+constexpr int kFacebookPopupTagLogInCompleted = 3003;
+constexpr int kFacebookPopupTagLogInCancelled = 3004;
+constexpr int kFacebookPopupTagLogInFailed = 3005;
+
+// Seconds the log-in waits for the "me" answer before it gives up with the failure message.
+constexpr float kFacebookMeTimeout = 15.0f;
+
+class FacebookMsgPopup : public tavishe::SimplePopup {
+public:
+    static FacebookMsgPopup* create(const engine::Size& size);
+    using tavishe::SimplePopup::init;
+    // The frame "fb_pop.png" gives the content size; the argument is not used.
+    virtual bool init(const engine::Size& size);
+    // The empty button menu (a CCMenuExt) the caller adds its buttons to.
+    virtual void createCloseButton();
+    // Closing by button takes the back key's road through the delegate.
+    void close(engine::Object* sender);
+};
+
+// Shown while the log-in completes: neither the back key nor a button closes it.
+class FacebookMsgPopupUnclosable : public FacebookMsgPopup {
+public:
+    static FacebookMsgPopupUnclosable* create(const engine::Size& size);
+    void keyBackClicked() override {}
+    void createCloseButton() override {}
+};
+
+class FacebookScene : public engine::Layer, public tavishe::SimplePopupDelegate {
+public:
+    ~FacebookScene() override;
+
+    void onSimplePopupMenuTouched(tavishe::SimplePopup* popup, engine::MenuItem* item) override;
+    void onSimplePopupShow(tavishe::SimplePopup* popup, float duration) override;
+    void onSimplePopupShowFinished(tavishe::SimplePopup*) override {}
+    void onSimplePopupDismiss(tavishe::SimplePopup*, float) override {}
+    void onSimplePopupDismissFinished(tavishe::SimplePopup* popup) override;
+    void onSimplePopupKeyBackClicked(tavishe::SimplePopup* popup) override;
+    void onSimplePopupTouchBegan(tavishe::SimplePopup*, engine::Touch*) override {}
+    virtual void onLogInFinished(VeskFacebookAgent_UserActionResultCode) {}
+    virtual void onLogOutFinished() {}
+
+    // The Facebook button.
+    void fbLogin(engine::Object* sender);
+    void logInFinished(VeskFacebookResponse* response);
+    // Scheduled once, 3 s after a successful log-in.
+    void fbMe(float dt);
+    void meFinished(VeskFacebookResponse* response);
+    void gotImage(engine::HttpClient* client, engine::HttpResponse* response);
+    void notifyLogInCompleted();
+    void userLogOut(engine::Object* sender);
+    void cbHttpReq(engine::HttpClient* client, engine::HttpResponse* response);
+    void fbAppInvite(engine::Object* sender);
+    void appInviteFinished(VeskFacebookResponse* response);
+    void fbSendRequestToAppUser(engine::Object* sender);
+    void sendToAppUserFinished(VeskFacebookResponse* response);
+
+    engine::Dictionary* getMeDictionary() const { return meDictionary; }
+    VeskFacebookAgent_UserActionResultCode getLogInResultCode() const { return logInResultCode; }
+
+    // The scene an adopted account restarts in (the title scene registers its maker). Without
+    // one the overlay's return to the title is asked for instead.
+    using TitleSceneCreator = engine::Scene* (*)();
+    static void setTitleSceneCreator(TitleSceneCreator creator);
+
+    static std::string fbMePlistPath();
+    static std::string fbMeImagePath();
+
+protected:
+    FacebookScene() = default;
+
+    // Builds, places and shows the popup of the tag; null for an unknown tag.
+    FacebookMsgPopup* showFacebookMsgPopup(int tag);
+
+private:
+    // The "me" step failed, was cancelled or never answered: the log-in ends with the failure
+    // message instead of leaving the unclosable popup up.
+    void meFailed();
+    void meTimedOut(float dt);
+    // Steps shared by log-in and log-out: save the record as the pending update, queue it and
+    // send the queue's head with this scene as the reply target.
+    void queueAndSendUserInfo();
+
+    engine::Dictionary* meDictionary = nullptr;  // retained
+    VeskFacebookAgent_UserActionResultCode logInResultCode = VeskFacebookAgent_UserActionResultCode_LogInSucceed;
+    std::string m_pendingMeRequestID;  // the "me" request waited for; empty when none
+};

@@ -1,0 +1,243 @@
+#include "library/render/CCClippingNodeExt.h"
+
+#include "engine/base/Array.h"
+#include "engine/gl/GL.h"
+#include "engine/gl/GLProgram.h"
+#include "engine/gl/Matrix.h"
+#include "engine/gl/Renderer.h"
+#include "engine/gl/ShaderCache.h"
+#include "engine/sprites/Sprite.h"
+
+using namespace engine;
+
+namespace tavishe {
+
+namespace {
+
+// Everything glStencil* can change, to put back after a layer is done.
+struct StencilState {
+    GLboolean enabled = GL_FALSE;
+    GLint writeMask = 0, func = GL_ALWAYS, ref = 0, valueMask = 0;
+    GLint fail = GL_KEEP, passDepthFail = GL_KEEP, passDepthPass = GL_KEEP;
+    GLint clearValue = 0;
+
+    void save()
+    {
+        enabled = glIsEnabled(GL_STENCIL_TEST);
+        glGetIntegerv(GL_STENCIL_WRITEMASK, &writeMask);
+        glGetIntegerv(GL_STENCIL_FUNC, &func);
+        glGetIntegerv(GL_STENCIL_REF, &ref);
+        glGetIntegerv(GL_STENCIL_VALUE_MASK, &valueMask);
+        glGetIntegerv(GL_STENCIL_FAIL, &fail);
+        glGetIntegerv(GL_STENCIL_PASS_DEPTH_FAIL, &passDepthFail);
+        glGetIntegerv(GL_STENCIL_PASS_DEPTH_PASS, &passDepthPass);
+        glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &clearValue);
+    }
+    void restore() const
+    {
+        glStencilFunc(GLenum(func), ref, GLuint(valueMask));
+        glStencilOp(GLenum(fail), GLenum(passDepthFail), GLenum(passDepthPass));
+        glStencilMask(GLuint(writeMask));
+        glClearStencil(clearValue);
+        if (!enabled) glDisable(GL_STENCIL_TEST);
+    }
+};
+
+}  // namespace
+
+CCClippingNodeExt* CCClippingNodeExt::create() { return create(nullptr); }
+
+CCClippingNodeExt* CCClippingNodeExt::create(Node* stencil)
+{
+    auto* n = new CCClippingNodeExt();
+    if (!n->init(stencil)) {
+        n->release();
+        return nullptr;
+    }
+    n->autorelease();
+    return n;
+}
+
+CCClippingNodeExt::~CCClippingNodeExt() { safeRelease(m_heldChildren); }
+
+bool CCClippingNodeExt::init() { return init(nullptr); }
+
+bool CCClippingNodeExt::init(Node* stencil)
+{
+    // The surface's stencil depth is read once for the process.
+    ClippingNode::getStencilBits();
+    return ClippingNode::init(stencil);
+}
+
+// ---- lifecycle -----------------------------------------------------------------------------
+
+void CCClippingNodeExt::onEnter()
+{
+    Node::onEnter();
+    if (!m_isNotCallOnEnter && m_stencil) m_stencil->onEnter();
+    if (!m_heldChildren) m_heldChildren = new Array();
+}
+
+void CCClippingNodeExt::onEnterTransitionDidFinish()
+{
+    Node::onEnterTransitionDidFinish();
+    if (!m_isNotCallOnEnter && m_stencil) m_stencil->onEnterTransitionDidFinish();
+}
+
+void CCClippingNodeExt::onExitTransitionDidStart()
+{
+    Node::onExitTransitionDidStart();
+    if (!m_isNotCallOnEnter && m_stencil) m_stencil->onExitTransitionDidStart();
+}
+
+void CCClippingNodeExt::onExit()
+{
+    safeRelease(m_heldChildren);
+    Node::onExit();
+    if (!m_isNotCallOnEnter && m_stencil) m_stencil->onExit();
+}
+
+// ---- visit ---------------------------------------------------------------------------------
+
+void CCClippingNodeExt::visit()
+{
+    if (!m_visible) return;
+    Ref<CCClippingNodeExt> keep(this);  // a delegate may let go of us
+    preVisit();
+    if (m_delegate) m_delegate->clippingNodePreVisit(this);
+
+    // A stencil that lives elsewhere is drawn where it shows: its world place seen from
+    // this node's parent. A sprite is drawn alone: out of its batch, without its children
+    // (moved out first, so leaving the batch does not touch them).
+    Ref<Node> stencil(m_stencil);
+    auto* sprite = dynamic_cast<Sprite*>(stencil.get());
+    unsigned order = 0, atlasIndex = 0;
+    TextureAtlas* atlas = nullptr;
+    SpriteBatchNode* batch = nullptr;
+    Point position;
+    if (sprite) {
+        order = sprite->getOrderOfArrival();
+        atlas = sprite->getTextureAtlas();
+        atlasIndex = sprite->getAtlasIndex();
+        batch = sprite->getBatchNode();
+        if (!m_heldChildren) m_heldChildren = new Array();
+        Array* children = sprite->getChildren();
+        m_heldChildren->addObjectsFromArray(children);
+        children->removeAllObjects();
+        sprite->setTextureAtlas(nullptr);
+        if (batch) sprite->setBatchNode(nullptr);
+    }
+    if (stencil) {
+        position = stencil->getPosition();
+        if (Node* parent = stencil->getParent()) {
+            const Point world = parent->convertToWorldSpace(position);
+            stencil->setPosition(m_parent ? m_parent->convertToNodeSpace(world) : world);
+        }
+    }
+
+    if (m_clear)
+        visitClearing();
+    else
+        ClippingNode::visit();
+
+    postVisit();
+    if (m_delegate) m_delegate->clippingNodePostVisit(this);
+
+    if (sprite) {
+        if (batch) sprite->setBatchNode(batch);
+        sprite->setTextureAtlas(atlas);
+        sprite->setAtlasIndex(atlasIndex);
+        if (sprite->getOrderOfArrival() != order) sprite->setOrderOfArrival(order);
+        sprite->getChildren()->addObjectsFromArray(m_heldChildren);
+        m_heldChildren->removeAllObjects();
+    }
+    if (stencil) stencil->setPosition(position);
+}
+
+void CCClippingNodeExt::visitClearing()
+{
+    const int bits = getStencilBits();
+    if (bits < 1) {
+        Node::visit();
+        return;
+    }
+    if (!m_stencil || !m_stencil->isVisible()) {
+        if (m_inverted) Node::visit();
+        return;
+    }
+    const int outer = getStencilLayer();
+    if (outer + 1 >= bits) {
+        Node::visit();
+        return;
+    }
+
+    Renderer& renderer = Renderer::instance();
+    renderer.flush();  // what came before is not clipped
+
+    const int layer = outer + 1;
+    setStencilLayer(layer);
+    const GLuint maskBit = layer < 32 ? 1u << layer : 0u;
+    const GLuint layersUpToThis = maskBit | (maskBit - 1);
+
+    StencilState saved;
+    saved.save();
+    GLboolean depthWrites = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    GLboolean colorWrites[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, colorWrites);
+
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(maskBit);
+    // This layer's bit starts clean whatever an earlier frame or target left in it.
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glDepthMask(GL_FALSE);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+
+    // The whole layer to 0 (1 inverted): the test never passes, the fail op writes.
+    glStencilFunc(GL_NEVER, GLint(maskBit), maskBit);
+    glStencilOp(m_inverted ? GL_REPLACE : GL_ZERO, GL_KEEP, GL_KEEP);
+    drawFullScreenQuadClearStencil();
+
+    // The stencil's pixels to 1 (0 inverted).
+    glStencilOp(m_inverted ? GL_ZERO : GL_REPLACE, GL_KEEP, GL_KEEP);
+    GLProgram* alphaTest = nullptr;
+    GLfloat previousRef = 0;
+    if (m_alphaThreshold < 1) {
+        alphaTest = ShaderCache::getInstance()->programForKey(kShader_PositionTextureColorAlphaTest);
+        if (alphaTest) {
+            alphaTest->use();
+            const GLint ref = alphaTest->getUniformLocationAlphaRef();
+            if (ref >= 0) glGetUniformfv(alphaTest->getProgram(), ref, &previousRef);
+            alphaTest->setUniformLocationWith1f(ref, m_alphaThreshold);
+            applyAlphaTestProgram(m_stencil, alphaTest);
+        }
+    }
+    MatrixStack& ms = MatrixStack::instance();
+    ms.setMode(MatrixStack::kModelView);
+    ms.push();
+    transform();
+    m_stencil->visit();
+    ms.setMode(MatrixStack::kModelView);
+    ms.pop();
+    renderer.flush();
+    if (alphaTest) {
+        restorePrograms();
+        alphaTest->use();
+        alphaTest->setUniformLocationWith1f(alphaTest->getUniformLocationAlphaRef(), previousRef);
+    }
+
+    glColorMask(colorWrites[0], colorWrites[1], colorWrites[2], colorWrites[3]);
+    glDepthMask(depthWrites);
+
+    // Content where this layer and every outer one are set.
+    glStencilFunc(GL_EQUAL, GLint(layersUpToThis), layersUpToThis);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    Node::visit();
+    renderer.flush();
+
+    saved.restore();
+    setStencilLayer(outer);
+}
+
+}  // namespace tavishe

@@ -1,0 +1,377 @@
+// One change of the player's record on its way to the local game server and back, through the
+// real HTTP client: saved, queued, sent with the common headers, installed, unsaved; kept on
+// failures; replayed after a restart; rewards from reply headers; a lost record.
+
+#include <httplib.h>
+
+#include <memory>
+
+#include "CoreTest.h"
+#include "core/CCJson.h"
+#include "core/Numbers.h"
+#include "core/RequestQueue.h"
+#include "core/SavedRequests.h"
+#include "core/UserInfo.h"
+#include "devserver/DevServer.h"
+#include "engine/network/HttpClient.h"
+#include "engine/network/HttpRequest.h"
+#include "engine/network/HttpResponse.h"
+#include "library/data/HttpResponseUtils.h"
+
+using engine::Array;
+using engine::Dictionary;
+using engine::HttpRequest;
+using engine::HttpResponse;
+using engine::String;
+
+namespace {
+
+// A screen that follows the queue protocol: every reply goes through the shared reply step.
+struct Screen : engine::Object {
+    void cbHttpRequest(engine::HttpClient*, HttpResponse* response)
+    {
+        tags.push_back(response->getHttpRequest()->getTag());
+        const bool ok = handleHttpRequestQueueReply(response, this, engine::sel(&Screen::cbHttpRequest));
+        results.push_back(ok);
+        if (afterReply) afterReply(response, ok);
+    }
+    std::vector<std::string> tags;
+    std::vector<bool> results;
+    std::function<void(HttpResponse*, bool)> afterReply;
+};
+
+// A boot request's reply target: keeps the reply body.
+struct Fetch : engine::Object {
+    void cb(engine::HttpClient*, HttpResponse* response)
+    {
+        done = true;
+        status = response->getResponseCode();
+        body = tavishe::getResponseDataString(response);
+        record = userRecordFromResponse(response);
+        if (record && install) updateUserInfo(record.get());
+    }
+    bool done = false;
+    bool install = true;
+    int status = 0;
+    std::string body;
+    engine::Ref<CCDictionaryNoCheat> record;
+};
+
+class CoreServerRoad : public CoreTest {
+protected:
+    void SetUp() override
+    {
+        CoreTest::SetUp();
+        server = std::make_unique<devserver::DevServer>(devserver::Options{});
+        ASSERT_TRUE(server->start());
+        quilloryServerURL = server->baseUrl();
+        admin = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+        screen = new Screen();
+        setClock(1717171717);
+    }
+    void TearDown() override
+    {
+        engine::HttpClient::getInstance()->waitUntilIdle();
+        CoreTest::TearDown();
+        engine::safeRelease(screen);
+        server->stop();
+        quilloryServerURL = kDefaultServerURL;
+    }
+
+    std::string adminPost(const std::string& hook, const std::string& body)
+    {
+        auto res = admin->Post(("/admin/" + hook).c_str(), body, "application/json");
+        EXPECT_TRUE(res) << hook;
+        if (!res) return {};
+        EXPECT_EQ(res->status, 200) << hook << ": " << res->body;
+        return res->body;
+    }
+    // The record the server holds for the udid, as a masking dictionary.
+    CCDictionaryNoCheat* serverRecord(const std::string& udid)
+    {
+        std::string text = adminPost("get_user", R"({"udid":")" + udid + R"("})");
+        auto* rows = dynamic_cast<Array*>(tavishe2::CCJson::JSONObjectWithString(text));
+        return rows ? dynamic_cast<CCDictionaryNoCheat*>(rows->firstObject()) : nullptr;
+    }
+    std::string serverRecordText(const std::string& udid)
+    {
+        return adminPost("get_user", R"({"udid":")" + udid + R"("})");
+    }
+
+    HttpRequest* gameRequest(const std::string& file, const std::string& body)
+    {
+        auto* r = HttpRequest::create();
+        r->setUrl(quilloryServerURL + "/" + file);
+        r->setTag(file.substr(0, file.size() - 4));
+        r->setRequestType(HttpRequest::kHttpPost);
+        r->setRequestData(body.data(), body.size());
+        return r;
+    }
+    // Sends one request through the client and waits for its reply.
+    engine::Ref<Fetch> fetch(const std::string& file, const std::string& body, bool install = true)
+    {
+        engine::Ref<Fetch> f(new Fetch());
+        f->release();
+        f->install = install;
+        HttpRequest* r = gameRequest(file, body);
+        r->setResponseCallback(f.get(), engine::sel(&Fetch::cb));
+        VeskHttpClient::getInstance()->send(r);
+        EXPECT_TRUE(pumpUntil([&] { return f->done && VeskHttpClient::getInstance()->isIdle(); })) << file;
+        return f;
+    }
+
+    // The title's first boot in short: a new account, then its record installed.
+    std::string bootNewPlayer()
+    {
+        engine::Ref<Fetch> created = fetch("create_new_user.php", "", false);
+        EXPECT_TRUE(created->record) << created->body;
+        auto* udid = created->record ? dynamic_cast<String*>(created->record->objectForKey("udid")) : nullptr;
+        engine::Ref<String> keep(udid);
+        if (!udid) return {};
+        engine::UserDefault::getInstance()->setStringForKey("udid", udid->str());
+        engine::Ref<Fetch> info = fetch("get_user_info.php", "udid=" + udid->str());
+        EXPECT_NE(userInfo, nullptr) << info->body;
+        return udid->str();
+    }
+
+    bool sendQueue()
+    {
+        const size_t before = screen->tags.size();
+        if (!sendHttpRequestQueueHead(screen, engine::sel(&Screen::cbHttpRequest))) return false;
+        return pumpUntil([&] {
+            return screen->tags.size() > before && VeskHttpClient::getInstance()->isIdle() &&
+                   engine::HttpClient::getInstance()->waitUntilIdle(0);
+        });
+    }
+    static unsigned savedUpdates()
+    {
+        engine::Ref<Array> all(getSavedHttpRequests());
+        if (!all) return 0;
+        all->release();
+        unsigned n = 0;
+        for (engine::Object* o : *all) n += static_cast<HttpRequest*>(o)->getTag() == kUpdateUserInfoTag;
+        return n;
+    }
+    static unsigned queued() { return httpReqestQueue ? httpReqestQueue->count() : 0; }
+    static int local(const char* key) { return intReading(userInfo->objectForKey(key)); }
+
+    std::unique_ptr<devserver::DevServer> server;
+    std::unique_ptr<httplib::Client> admin;
+    Screen* screen = nullptr;
+};
+
+}  // namespace
+
+TEST_F(CoreServerRoad, AChangeIsSavedSentInstalledAndUnsaved)
+{
+    const std::string udid = bootNewPlayer();
+    ASSERT_FALSE(udid.empty());
+    CCDictionaryNoCheat* before = userInfo;
+
+    ASSERT_TRUE(natural_AddRewardToUserInfo("matatabi", 120));
+    saveAndQueueUserInfo();
+    EXPECT_EQ(savedUpdates(), 1u);
+    EXPECT_EQ(queued(), 1u);
+
+    NotificationLog log({"11", "16", "17"});
+    ASSERT_TRUE(sendQueue());
+    EXPECT_EQ(screen->results, std::vector<bool>{true});
+    EXPECT_EQ(log.names(), (std::vector<std::string>{"16", "17"}));
+    EXPECT_EQ(queued(), 0u);
+    EXPECT_EQ(savedUpdates(), 0u);
+    ASSERT_NE(userInfo, nullptr);
+    EXPECT_NE(userInfo, before) << "the server's record is installed";
+    EXPECT_EQ(local("matatabi_num"), 120);
+    CCDictionaryNoCheat* stored = serverRecord(udid);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(intReading(stored->objectForKey("matatabi_num")), 120);
+}
+
+TEST_F(CoreServerRoad, FailuresKeepTheChangeAndPostTheirNotification)
+{
+    const std::string udid = bootNewPlayer();
+    ASSERT_FALSE(udid.empty());
+    struct Case {
+        const char* label;
+        const char* fault;
+        std::vector<std::string> posted;
+        std::string object;
+    };
+    const Case cases[] = {
+        {"maintenance", R"({"count":1,"kind":"maintenance"})", {"13", "11"}, ""},
+        {"internal error", R"({"count":1,"kind":"internal"})", {"11", "11"}, "mongon221.png"},
+        {"old app", R"({"count":1,"kind":"app_version"})", {"14", "11"}, ""},
+        {"invalid timestamp", R"({"count":1,"kind":"timestamp"})", {"34", "11"}, ""},
+        {"dropped connection", R"({"count":1,"drop":true})", {"11"}, ""},
+        {"malformed body", R"({"count":1,"malformed":true})", {"11"}, ""},
+        {"another status", R"({"count":1,"status":404,"body":"nope"})", {"11"}, ""},
+    };
+    int matatabi = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        userInfo->setObject(engine::Float::create(static_cast<float>(++matatabi)), "matatabi_num");
+        saveAndQueueUserInfo();
+        CCDictionaryNoCheat* before = userInfo;
+        adminPost("fault", c.fault);
+        NotificationLog log({"11", "13", "14", "34"});
+        ASSERT_TRUE(sendQueue());
+        EXPECT_FALSE(screen->results.back());
+        EXPECT_EQ(log.names(), c.posted);
+        if (!c.object.empty()) {
+            EXPECT_EQ(log.posts()[0].objectText, c.object);
+        }
+        // The change stays, in memory, in the queue and in the file, for a later attempt.
+        EXPECT_EQ(userInfo, before);
+        EXPECT_EQ(local("matatabi_num"), matatabi);
+        EXPECT_EQ(queued(), 1u);
+        EXPECT_EQ(savedUpdates(), 1u);
+    }
+    adminPost("fault", R"({"count":0})");
+    ASSERT_TRUE(sendQueue());
+    EXPECT_TRUE(screen->results.back());
+    EXPECT_EQ(queued(), 0u);
+    EXPECT_EQ(savedUpdates(), 0u);
+    EXPECT_EQ(intReading(serverRecord(udid)->objectForKey("matatabi_num")), matatabi);
+}
+
+TEST_F(CoreServerRoad, TheSavedChangeIsReplayedAfterARestart)
+{
+    const std::string udid = bootNewPlayer();
+    ASSERT_FALSE(udid.empty());
+    ASSERT_TRUE(natural_AddRewardToUserInfo("niku9", 33));
+    saveAndQueueUserInfo();
+    adminPost("fault", R"({"count":1,"drop":true})");
+    ASSERT_TRUE(sendQueue());
+    ASSERT_FALSE(screen->results.back());
+
+    // A new process on the same writable folder: nothing in memory, the files stay.
+    engine::HttpClient::getInstance()->waitUntilIdle();
+    CoreTest::resetCoreState();
+    engine::UserDefault::getInstance()->resetForTests();
+    EXPECT_EQ(engine::UserDefault::getInstance()->getStringForKey("udid"), udid);
+    httpReqestQueue = getSavedHttpRequests();
+    ASSERT_NE(httpReqestQueue, nullptr);
+    ASSERT_EQ(httpReqestQueue->count(), 1u);
+
+    ASSERT_TRUE(sendQueue());
+    EXPECT_TRUE(screen->results.back());
+    EXPECT_EQ(intReading(serverRecord(udid)->objectForKey("niku9_num")), 33);
+    ASSERT_NE(userInfo, nullptr) << "the reply's record is installed";
+    EXPECT_EQ(local("niku9_num"), 33);
+    EXPECT_EQ(savedUpdates(), 0u);
+}
+
+TEST_F(CoreServerRoad, AnOlderReplyNeverUndoesANewerChange)
+{
+    const std::string udid = bootNewPlayer();
+    ASSERT_FALSE(udid.empty());
+    userInfo->setObject(engine::Float::create(10), "matatabi_num");
+    saveAndQueueUserInfo();
+    ASSERT_TRUE(sendHttpRequestQueueHead(screen, engine::sel(&Screen::cbHttpRequest)));
+    // While the first update is on its way the player changes the record again.
+    userInfo->setObject(engine::Float::create(20), "matatabi_num");
+    saveAndQueueUserInfo();
+    ASSERT_EQ(queued(), 2u);
+
+    std::vector<int> localAfterEachReply;
+    screen->afterReply = [&](HttpResponse*, bool) { localAfterEachReply.push_back(local("matatabi_num")); };
+    ASSERT_TRUE(pumpUntil([&] { return screen->tags.size() == 2 && VeskHttpClient::getInstance()->isIdle(); }));
+    EXPECT_EQ(screen->results, (std::vector<bool>{true, true}));
+    EXPECT_EQ(localAfterEachReply, (std::vector<int>{20, 20}));
+    EXPECT_EQ(intReading(serverRecord(udid)->objectForKey("matatabi_num")), 20);
+    EXPECT_EQ(queued(), 0u);
+    EXPECT_EQ(savedUpdates(), 0u);
+}
+
+TEST_F(CoreServerRoad, NewerSaveWithoutQueueingIsNotLostEither)
+{
+    const std::string udid = bootNewPlayer();
+    ASSERT_FALSE(udid.empty());
+    userInfo->setObject(engine::Float::create(10), "matatabi_num");
+    saveAndQueueUserInfo();
+    ASSERT_TRUE(sendHttpRequestQueueHead(screen, engine::sel(&Screen::cbHttpRequest)));
+    // A screen saves a newer record and leaves the sending to a later screen.
+    userInfo->setObject(engine::Float::create(30), "matatabi_num");
+    saveUserInfo(userInfo);
+    ASSERT_TRUE(pumpUntil([&] { return screen->tags.size() == 1 && VeskHttpClient::getInstance()->isIdle(); }));
+    EXPECT_TRUE(screen->results.back());
+    EXPECT_EQ(local("matatabi_num"), 30) << "the older reply was not installed";
+    EXPECT_EQ(savedUpdates(), 1u) << "the newer save stays pending";
+    engine::Ref<HttpRequest> pending(getSavedHttpRequestForTag(kUpdateUserInfoTag));
+    pending->release();
+    enqueueHttpRequest(pending.get());
+    ASSERT_TRUE(sendQueue());
+    EXPECT_EQ(intReading(serverRecord(udid)->objectForKey("matatabi_num")), 30);
+}
+
+TEST_F(CoreServerRoad, BodiesAndNumbersArriveExactly)
+{
+    const std::string udid = bootNewPlayer();
+    ASSERT_FALSE(udid.empty());
+    const std::string memo = "a&b+c%20d=e\"f'g&to=x";
+    userInfo->setObject(String::create(memo), "memo");
+    userInfo->setObject(engine::Double::create(1234567), "tutorial_idx");
+    userInfo->setObject(engine::Double::create(1717171717), "review_idx");
+    saveAndQueueUserInfo();
+    ASSERT_TRUE(sendQueue());
+    ASSERT_TRUE(screen->results.back());
+    const std::string text = serverRecordText(udid);
+    EXPECT_NE(text.find(R"("memo":"a&b+c%20d=e\"f'g&to=x")"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("tutorial_idx":1234567)"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("review_idx":1717171717)"), std::string::npos) << text;
+    EXPECT_EQ(static_cast<String*>(userInfo->objectForKey("memo"))->str(), memo);
+    // The server's numeric id comes back and goes out again unchanged.
+    const double id = numericReading(userInfo->objectForKey("id"));
+    ASSERT_GT(id, 0);
+    engine::Ref<HttpRequest> r(createHttpRequestFromUserInfo(userInfo, false));
+    r->release();
+    const std::vector<char> body = r->getRequestData();
+    EXPECT_NE(std::string(body.begin(), body.end()).find("\"id\":" + std::to_string(static_cast<long long>(id))),
+              std::string::npos);
+}
+
+TEST_F(CoreServerRoad, RewardsAnnouncedInHeadersAreAppliedOnce)
+{
+    const std::string udid = bootNewPlayer();
+    ASSERT_FALSE(udid.empty());
+    adminPost("reward_headers", R"({"udid":")" + udid +
+                                    R"(","headers":[{"name":"Reward-Item-matatabi","value":10},)"
+                                    R"({"name":"Invitation-Bonus-niku9","value":3}]})");
+    NotificationLog log({"20", "22"});
+    fetch("get_user_info.php", "udid=" + udid);
+    EXPECT_EQ(local("matatabi_num"), 10);
+    EXPECT_EQ(local("niku9_num"), 3);
+    EXPECT_EQ(log.count("20"), 1);
+    EXPECT_EQ(log.count("22"), 1);
+    EXPECT_EQ(readPlist(kSavedRewardsFile)->count(), 0u);
+    EXPECT_EQ(queued(), 1u) << "the rewarded record waits in the queue";
+
+    ASSERT_TRUE(sendQueue());
+    EXPECT_TRUE(screen->results.back());
+    CCDictionaryNoCheat* stored = serverRecord(udid);
+    EXPECT_EQ(intReading(stored->objectForKey("matatabi_num")), 10);
+    EXPECT_EQ(intReading(stored->objectForKey("niku9_num")), 3);
+    fetch("get_user_info.php", "udid=" + udid);
+    EXPECT_EQ(local("matatabi_num"), 10) << "announced once, applied once";
+}
+
+TEST_F(CoreServerRoad, ALostRecordPurgesLocalDataAndClearsTheUdid)
+{
+    const std::string udid = bootNewPlayer();
+    ASSERT_FALSE(udid.empty());
+    updateLifeNum(-1, false);  // a life timer and a saved update
+    ASSERT_NE(lifeTimer, nullptr);
+    // The server no longer knows this player.
+    userInfo->setObject(String::create("0123456789abcdef0123456789abcdef"), "udid");
+    saveAndQueueUserInfo();
+    NotificationLog log({"11", "34"});
+    ASSERT_TRUE(sendQueue());
+    EXPECT_FALSE(screen->results.back());
+    EXPECT_EQ(log.names(), (std::vector<std::string>{"34", "11"}));
+    EXPECT_EQ(userInfo, nullptr);
+    EXPECT_EQ(lifeTimer, nullptr);
+    EXPECT_EQ(queued(), 0u);
+    EXPECT_EQ(savedUpdates(), 0u);
+    EXPECT_EQ(engine::UserDefault::getInstance()->getStringForKey("udid", "unset"), "");
+    EXPECT_EQ(VeskTimer::createWithContentsOfFile("lifeTimer"), nullptr);
+}
