@@ -3,26 +3,28 @@
 #include <cinttypes>
 #include <cstdio>
 #include <typeinfo>
-#include <unordered_set>
+#include <iterator>
+#include <string_view>
 
 #include "core/Numbers.h"
 #include "engine/base/Value.h"
 
 namespace {
 
-struct KeySets {
-    std::unordered_set<std::string> neverMasked{"facebook_id", "id", "last_login_date", "last_review_request_date"};
-    std::unordered_set<std::string> guarded{"matatabi_num", "niku9_num",  "life_num",   "ticket_num",
-                                            "play_data",    "item_data",  "unlock_stage_info",
-                                            "score_time",   "score_move", "stage_no",   "catfood",
-                                            "nekojarashi",  "ball",       "osakana",    "heater",
-                                            "nezumi",       "matatabi"};
-};
+// The two key sets, fixed for the process. Short lists compared by length first: this runs for
+// every member of every reply and of every request body.
+constexpr std::string_view kNeverMasked[] = {"facebook_id", "id", "last_login_date", "last_review_request_date"};
+constexpr std::string_view kGuarded[] = {"matatabi_num", "niku9_num",   "life_num",   "ticket_num",  "play_data",
+                                         "item_data",    "unlock_stage_info", "score_time", "score_move",
+                                         "stage_no",     "catfood",     "nekojarashi", "ball",        "osakana",
+                                         "heater",       "nezumi",      "matatabi"};
 
-const KeySets& keySets()
+template <size_t N>
+bool listed(const std::string_view (&set)[N], std::string_view key)
 {
-    static const KeySets* sets = new KeySets();  // kept for the process
-    return *sets;
+    for (std::string_view k : set)
+        if (k.size() == key.size() && k == key) return true;
+    return false;
 }
 
 // Integers wrap instead of overflowing, so every value masks and unmasks exactly.
@@ -69,7 +71,7 @@ engine::Object* shiftNumber(engine::Object* value, int sign)
 
 }  // namespace
 
-CCDictionaryNoCheat::CCDictionaryNoCheat() { keySets(); }
+CCDictionaryNoCheat::CCDictionaryNoCheat() = default;
 
 CCDictionaryNoCheat::~CCDictionaryNoCheat() = default;
 
@@ -80,11 +82,10 @@ CCDictionaryNoCheat* CCDictionaryNoCheat::create()
     return d;
 }
 
-bool CCDictionaryNoCheat::isGuardedKey(const std::string& key)
+bool CCDictionaryNoCheat::isGuardedKey(std::string_view key)
 {
-    const KeySets& sets = keySets();
-    if (sets.neverMasked.count(key)) return false;
-    return sets.guarded.empty() || sets.guarded.count(key) != 0;
+    if (listed(kNeverMasked, key)) return false;
+    return std::size(kGuarded) == 0 || listed(kGuarded, key);
 }
 
 engine::Object* CCDictionaryNoCheat::maskedValue(engine::Object* value)

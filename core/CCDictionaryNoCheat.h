@@ -5,6 +5,7 @@
 // Every other operation is the engine dictionary's own.
 
 #include <string>
+#include <string_view>
 
 #include "engine/base/Dictionary.h"
 
@@ -28,7 +29,7 @@ public:
     // A copy that stays this type, so the masked values it shares keep being read unmasked.
     engine::Object* copy() override;
 
-    static bool isGuardedKey(const std::string& key);
+    static bool isGuardedKey(std::string_view key);
     // The masked form of a value (a new autoreleased object, or the value itself), and back.
     static engine::Object* maskedValue(engine::Object* value);
     static engine::Object* unmaskedValue(engine::Object* value);

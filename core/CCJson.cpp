@@ -1,5 +1,6 @@
 #include "core/CCJson.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <typeinfo>
@@ -50,7 +51,32 @@ void appendNumber(std::string& out, double v)
         out += "null";
         return;
     }
+    // Integral values below 2^53 as plain integers (the common case, without printf); the rest
+    // in the "%g" form.
+    constexpr double kExactLimit = 9007199254740992.0;
+    if (v == std::trunc(v) && std::fabs(v) < kExactLimit) {
+        char buf[24];
+        const auto end = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v)).ptr;
+        out.append(buf, end);
+        return;
+    }
     out += engine::formatJsonNumber(v);
+}
+
+// A number stored masked under a guarded key, written with the mask removed and without making
+// the unmasked copy. False for values that are not masked numbers.
+bool appendUnmaskedNumber(std::string& out, Object* value)
+{
+    const std::type_info& type = typeid(*value);
+    constexpr int offset = CCDictionaryNoCheat::kMaskOffset;
+    if (type == typeid(engine::Double)) {
+        appendNumber(out, static_cast<engine::Double*>(value)->getValue() - offset);
+    } else if (type == typeid(engine::Float)) {
+        appendNumber(out, static_cast<engine::Float*>(value)->getValue() - static_cast<float>(offset));
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void appendValue(std::string& out, Object* value);
@@ -71,8 +97,11 @@ void appendDictionary(std::string& out, engine::Dictionary* dict)
             appendQuoted(out, e.strKey);
             out += ':';
             // The unmasking lookup, so the text carries the real numbers.
-            const bool guarded = noCheat && CCDictionaryNoCheat::isGuardedKey(e.strKey);
-            appendValue(out, guarded ? CCDictionaryNoCheat::unmaskedValue(e.value) : e.value);
+            if (noCheat && CCDictionaryNoCheat::isGuardedKey(e.strKey)) {
+                if (!appendUnmaskedNumber(out, e.value)) appendValue(out, CCDictionaryNoCheat::unmaskedValue(e.value));
+            } else {
+                appendValue(out, e.value);
+            }
         }
     }
     out += '}';
@@ -168,8 +197,14 @@ Object* CCJson::parseObject(const JsonNode* firstMember)
 {
     CCDictionaryNoCheat* dict = CCDictionaryNoCheat::create();
     for (const JsonNode* m = firstMember; m; m = m->next()) {
+        const std::string name(m->name());
+        // A guarded number is made in its masked form at once, as the masking store would.
+        if (m->type() == JsonType::Number && CCDictionaryNoCheat::isGuardedKey(name)) {
+            dict->Dictionary::setObject(engine::Double::create(m->doubleValue() + CCDictionaryNoCheat::kMaskOffset), name);
+            continue;
+        }
         // Stored through the masking path; a later duplicate replaces the earlier entry.
-        if (Object* value = parseValue(m)) dict->setObject(value, std::string(m->name()));
+        if (Object* value = parseValue(m)) dict->setObject(value, name);
     }
     return dict;
 }

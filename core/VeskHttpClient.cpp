@@ -77,8 +77,12 @@ VeskHttpClient* VeskHttpClient::getInstance()
 
 void VeskHttpClient::destroyInstance()
 {
-    // A request still in flight holds the client as its target, so the client lives on until
-    // that reply has been handled.
+    if (g_instance) {
+        // A request still in flight holds the client as its target; dropping the client's own
+        // hold breaks that cycle, and the late reply then finds nothing to do.
+        engine::safeRelease(g_instance->m_inFlight);
+        engine::safeRelease(g_instance->m_waiting);
+    }
     engine::safeRelease(g_instance);
     engine::safeRelease(g_callbacks);
 }

@@ -3,10 +3,8 @@
 #include "engine/data/Log.h"
 #include "platform/JavaSide.h"
 
-namespace corejava {
-
-void callStaticVoid(const char* tag, const char* classPath, const char* method, const char* signature,
-                    const engine::JavaArgs& args)
+void JavaCalls::callStaticVoid(const char* tag, const char* classPath, const char* method, const char* signature,
+                               const engine::JavaArgs& args)
 {
     using engine::LogPriority;
     platform::JavaSide* java = platform::javaSide();
@@ -24,5 +22,3 @@ void callStaticVoid(const char* tag, const char* classPath, const char* method, 
     }
     java->call(m, args);
 }
-
-}  // namespace corejava

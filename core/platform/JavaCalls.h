@@ -6,9 +6,7 @@
 
 #include "engine/platform/JavaBridge.h"
 
-namespace corejava {
-
-void callStaticVoid(const char* tag, const char* classPath, const char* method, const char* signature,
-                    const engine::JavaArgs& args = {});
-
-}  // namespace corejava
+struct JavaCalls {
+    static void callStaticVoid(const char* tag, const char* classPath, const char* method, const char* signature,
+                               const engine::JavaArgs& args = {});
+};

@@ -1,6 +1,7 @@
 #include "core/platform/JniExports.h"
 
 #include "core/facebook/VeskFacebookAgent.h"
+#include "core/facebook/VeskFacebookAgent.h"
 #include "core/platform/NativeCodeAD.h"
 #include "core/platform/NativeCodeLauncher.h"
 #include "core/platform/VeskAdfurikunMovieReward.h"
@@ -51,4 +52,5 @@ void listJniExports()
         PLATFORM_NATIVE("nativeOnLoadSucceed", "(Ljava/lang/String;)V", Java_helper_VeskAsyncSound_nativeOnLoadSucceed),
         PLATFORM_NATIVE("nativeOnLoadFailer", "(Ljava/lang/String;)V", Java_helper_VeskAsyncSound_nativeOnLoadFailer),
     });
+    listFacebookJniExports();
 }

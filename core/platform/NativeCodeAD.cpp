@@ -14,7 +14,7 @@ constexpr char kClass[] = "jp/co/brinmoor/vezu/NativeCodeAD";
 
 void callVoid(const char* method)
 {
-    corejava::callStaticVoid(kTag, kClass, method, "()V");
+    JavaCalls::callStaticVoid(kTag, kClass, method, "()V");
 }
 
 }  // namespace
@@ -23,7 +23,7 @@ void NativeCodeAD::initADynamic() { callVoid("initADynamic"); }
 
 void NativeCodeAD::displayADynamic(bool show)
 {
-    corejava::callStaticVoid(kTag, kClass, "displayADynamic", "(Z)V", {engine::JavaValue::boolean(show)});
+    JavaCalls::callStaticVoid(kTag, kClass, "displayADynamic", "(Z)V", {engine::JavaValue::boolean(show)});
 }
 
 void NativeCodeAD::initVeskcon() { callVoid("initRask"); }
@@ -37,13 +37,13 @@ void NativeCodeAD::showTapjoyAD() { callVoid("showTapjoyAD"); }
 
 void NativeCodeAD::setTapjoyUserId(const std::string& userId)
 {
-    corejava::callStaticVoid(kTag, kClass, "setTapjoyUserId", "(Ljava/lang/String;)V",
+    JavaCalls::callStaticVoid(kTag, kClass, "setTapjoyUserId", "(Ljava/lang/String;)V",
                              {engine::JavaValue::string(userId)});
 }
 
 void NativeCodeAD::startMAT(bool launchedBefore)
 {
-    corejava::callStaticVoid(kTag, kClass, "startMAT", "(Z)V", {engine::JavaValue::boolean(launchedBefore)});
+    JavaCalls::callStaticVoid(kTag, kClass, "startMAT", "(Z)V", {engine::JavaValue::boolean(launchedBefore)});
 }
 
 void NativeCodeAD::resumeMAT() { callVoid("resumeMAT"); }

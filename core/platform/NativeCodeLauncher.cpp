@@ -12,7 +12,7 @@ constexpr char kStringArg[] = "(Ljava/lang/String;)V";
 
 void callVoid(const char* method)
 {
-    corejava::callStaticVoid(kTag, kClass, method, "()V");
+    JavaCalls::callStaticVoid(kTag, kClass, method, "()V");
 }
 
 }  // namespace
@@ -24,7 +24,7 @@ void NativeCodeLauncher::showRankings() { callVoid("showRankings"); }
 
 void NativeCodeLauncher::reportScore(long long score)
 {
-    corejava::callStaticVoid(kTag, kClass, "reportScore", "(J)V", {engine::JavaValue::longValue(score)});
+    JavaCalls::callStaticVoid(kTag, kClass, "reportScore", "(J)V", {engine::JavaValue::longValue(score)});
 }
 
 void NativeCodeLauncher::preloadAppNotifier() { callVoid("preloadAppNotifier"); }
@@ -32,20 +32,20 @@ void NativeCodeLauncher::showAppNotifier() { callVoid("showAppNotifier"); }
 
 void NativeCodeLauncher::tweet(int kind, const std::string& text)
 {
-    corejava::callStaticVoid(kTag, kClass, "tweet", "(ILjava/lang/String;)V",
+    JavaCalls::callStaticVoid(kTag, kClass, "tweet", "(ILjava/lang/String;)V",
                              {engine::JavaValue::integer(kind), engine::JavaValue::string(text)});
 }
 
 void NativeCodeLauncher::sendMail(const std::string& address, const std::string& subject, const std::string& body)
 {
-    corejava::callStaticVoid(kTag, kClass, "sendMail", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V",
+    JavaCalls::callStaticVoid(kTag, kClass, "sendMail", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V",
                              {engine::JavaValue::string(address), engine::JavaValue::string(subject),
                               engine::JavaValue::string(body)});
 }
 
 void NativeCodeLauncher::copyClipBoard(const std::string& text)
 {
-    corejava::callStaticVoid(kTag, kClass, "copyClipBoard", kStringArg, {engine::JavaValue::string(text)});
+    JavaCalls::callStaticVoid(kTag, kClass, "copyClipBoard", kStringArg, {engine::JavaValue::string(text)});
 }
 
 }  // namespace plexovesk

@@ -23,7 +23,7 @@ int NativeCodePartyTrack::_exchangeEventId(int event)
 
 void NativeCodePartyTrack::sendEvent(int event)
 {
-    corejava::callStaticVoid("VeskExt", "jp/co/brinmoor/vezu/NativeCodePartyTrack", "sendEvent", "(I)V",
+    JavaCalls::callStaticVoid("VeskExt", "jp/co/brinmoor/vezu/NativeCodePartyTrack", "sendEvent", "(I)V",
                              {engine::JavaValue::integer(_exchangeEventId(event))});
 }
 

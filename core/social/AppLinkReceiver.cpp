@@ -5,6 +5,7 @@
 #include "core/CCJson.h"
 #include "core/Globals.h"
 #include "core/VeskHttpClient.h"
+#include "core/facebook/VeskFacebookAgent.h"
 #include "engine/base/Array.h"
 #include "engine/base/Dictionary.h"
 #include "engine/base/Value.h"
@@ -15,7 +16,6 @@
 #include "engine/network/HttpResponse.h"
 #include "library/data/StringUtils.h"
 #include "library/util/Utils.h"
-#include "platform/JavaSide.h"
 
 using engine::Array;
 using engine::Dictionary;
@@ -37,12 +37,7 @@ String* trueString()
     return value;
 }
 
-bool isLoggedInToFacebook()
-{
-    return platform::javaSide()
-        ->callInstance("jp/vesk/android/facebook/VeskFacebookWrapper", "isLogIn", "()Z")
-        .asBool();
-}
+bool isLoggedInToFacebook() { return VeskFacebookAgent::getInstance()->isLogIn(); }
 
 int hexValue(char c)
 {
@@ -108,7 +103,7 @@ std::vector<std::string> idsInReport(const engine::HttpRequest* request)
 AppLinkReceiver::AppLinkReceiver()
 {
     engine::NotificationCenter::getInstance()->addObserver(this, engine::sel(&AppLinkReceiver::onGotAppLinkTargetURL),
-                                                           kNotificationGotAppLinkTargetURL);
+                                                           kVeskFacebookAgentOnGotAppLinkTargetURL);
 }
 
 AppLinkReceiver::~AppLinkReceiver() { engine::NotificationCenter::getInstance()->removeAllObservers(this); }

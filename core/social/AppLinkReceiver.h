@@ -16,7 +16,6 @@ class String;
 }  // namespace engine
 
 constexpr const char* kSavedGameRequestIdsFile = "saved_game_request_ids.xml";
-constexpr const char* kNotificationGotAppLinkTargetURL = "VeskFacebookAgent_onGotAppLinkTargetURL";
 
 class AppLinkReceiver : public engine::Object {
 public:

@@ -142,6 +142,11 @@ void Sequence::update(float t)
             // The first part gets its end exactly once, even when it never ran before.
             if (m_last == -1) first->startWithTarget(m_target);
             first->update(1);
+            // The first part may have stopped this sequence (a callback that removes its node).
+            if (!m_target) {
+                if (first->getTarget()) first->stop();
+                return;
+            }
             first->stop();
             second->startWithTarget(m_target);
             m_secondDone = false;

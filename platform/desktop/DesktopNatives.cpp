@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/data/Log.h"
@@ -108,56 +109,38 @@ R invoke(void* fn, P... p)
     return reinterpret_cast<R (*)(JNIEnv*, jobject, P...)>(fn)(env(), callingObject(), p...);
 }
 
-// Every export in use has up to five parameters, all strings, or none: those shapes are
-// called directly; other shapes are refused.
+// Calls fn with each argument in the C convention of its type; R is void or a JNI primitive.
+// The exports in use take up to five strings, or one number: other shapes are refused (false).
 template <class R>
-bool callShape(void* fn, const std::vector<Kind>& params, const std::vector<Arg>& a, R& out)
+bool dispatch(void* fn, const std::vector<Kind>& params, const std::vector<Arg>& a, R* out)
 {
-    for (Kind k : params)
-        if (k != Kind::String) return false;
-    auto s = [&](size_t i) { return static_cast<jstring>(a[i].l); };
-    switch (params.size()) {
-    case 0: out = invoke<R>(fn); return true;
-    case 1: out = invoke<R, jstring>(fn, s(0)); return true;
-    case 2: out = invoke<R, jstring, jstring>(fn, s(0), s(1)); return true;
-    case 3: out = invoke<R, jstring, jstring, jstring>(fn, s(0), s(1), s(2)); return true;
-    case 4: out = invoke<R, jstring, jstring, jstring, jstring>(fn, s(0), s(1), s(2), s(3)); return true;
-    case 5: out = invoke<R, jstring, jstring, jstring, jstring, jstring>(fn, s(0), s(1), s(2), s(3), s(4)); return true;
-    default: return false;
-    }
-}
-
-// A void export with one non-string parameter.
-template <class T>
-bool callSingle(void* fn, T value)
-{
-    invoke<void, T>(fn, value);
-    return true;
-}
-
-struct VoidResult {};
-template <>
-bool callShape<VoidResult>(void* fn, const std::vector<Kind>& params, const std::vector<Arg>& a, VoidResult&)
-{
-    if (params.size() == 1) {
+    auto keep = [out](auto&& call) {
+        if constexpr (std::is_void_v<R>) call();
+        else *out = call();
+        return true;
+    };
+    if (params.size() == 1 && params[0] != Kind::String) {
         switch (params[0]) {
-        case Kind::Bool: return callSingle<jboolean>(fn, a[0].z);
-        case Kind::Int: return callSingle<jint>(fn, a[0].i);
-        case Kind::Long: return callSingle<jlong>(fn, a[0].j);
-        case Kind::Float: return callSingle<jfloat>(fn, a[0].f);
-        default: break;
+        case Kind::Bool: return keep([&] { return invoke<R, jboolean>(fn, a[0].z); });
+        case Kind::Int: return keep([&] { return invoke<R, jint>(fn, a[0].i); });
+        case Kind::Long: return keep([&] { return invoke<R, jlong>(fn, a[0].j); });
+        case Kind::Float: return keep([&] { return invoke<R, jfloat>(fn, a[0].f); });
+        default: return false;
         }
     }
     for (Kind k : params)
         if (k != Kind::String) return false;
     auto s = [&](size_t i) { return static_cast<jstring>(a[i].l); };
     switch (params.size()) {
-    case 0: invoke<void>(fn); return true;
-    case 1: invoke<void, jstring>(fn, s(0)); return true;
-    case 2: invoke<void, jstring, jstring>(fn, s(0), s(1)); return true;
-    case 3: invoke<void, jstring, jstring, jstring>(fn, s(0), s(1), s(2)); return true;
-    case 4: invoke<void, jstring, jstring, jstring, jstring>(fn, s(0), s(1), s(2), s(3)); return true;
-    case 5: invoke<void, jstring, jstring, jstring, jstring, jstring>(fn, s(0), s(1), s(2), s(3), s(4)); return true;
+    case 0: return keep([&] { return invoke<R>(fn); });
+    case 1: return keep([&] { return invoke<R, jstring>(fn, s(0)); });
+    case 2: return keep([&] { return invoke<R, jstring, jstring>(fn, s(0), s(1)); });
+    case 3: return keep([&] { return invoke<R, jstring, jstring, jstring>(fn, s(0), s(1), s(2)); });
+    case 4: return keep([&] { return invoke<R, jstring, jstring, jstring, jstring>(fn, s(0), s(1), s(2), s(3)); });
+    case 5:
+        return keep([&] {
+            return invoke<R, jstring, jstring, jstring, jstring, jstring>(fn, s(0), s(1), s(2), s(3), s(4));
+        });
     default: return false;
     }
 }
@@ -216,30 +199,27 @@ engine::JavaValue callNative(const std::string& classPath, const std::string& na
 
     engine::JavaValue result = fallback;
     bool called = false;
+    void* fn = native->function;
     switch (sig.result) {
-    case Kind::Void: {
-        VoidResult r;
-        called = callShape(native->function, sig.params, a, r);
-        break;
-    }
+    case Kind::Void: called = dispatch<void>(fn, sig.params, a, nullptr); break;
     case Kind::Bool: {
         jboolean r = JNI_FALSE;
-        if ((called = callShape(native->function, sig.params, a, r))) result = engine::JavaValue::boolean(r != JNI_FALSE);
+        if ((called = dispatch(fn, sig.params, a, &r))) result = engine::JavaValue::boolean(r != JNI_FALSE);
         break;
     }
     case Kind::Int: {
         jint r = 0;
-        if ((called = callShape(native->function, sig.params, a, r))) result = engine::JavaValue::integer(r);
+        if ((called = dispatch(fn, sig.params, a, &r))) result = engine::JavaValue::integer(r);
         break;
     }
     case Kind::Long: {
         jlong r = 0;
-        if ((called = callShape(native->function, sig.params, a, r))) result = engine::JavaValue::longValue(r);
+        if ((called = dispatch(fn, sig.params, a, &r))) result = engine::JavaValue::longValue(r);
         break;
     }
     case Kind::Float: {
         jfloat r = 0;
-        if ((called = callShape(native->function, sig.params, a, r))) result = engine::JavaValue::floating(r);
+        if ((called = dispatch(fn, sig.params, a, &r))) result = engine::JavaValue::floating(r);
         break;
     }
     default: break;

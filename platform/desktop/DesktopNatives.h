@@ -4,8 +4,8 @@
 // with a stand-in JNI environment that carries strings (GetStringLength, GetStringRegion,
 // NewString, DeleteLocalRef, ExceptionCheck; the exports use nothing else). GL thread only.
 //
-// Parameters may be String (a Void value passes a null string), boolean, int, long or float;
-// results void, boolean, int, long or float.
+// Parameters: up to five strings (a Void value passes a null string), or one boolean, int, long
+// or float. Results: void, boolean, int, long or float.
 
 #include <jni.h>
 

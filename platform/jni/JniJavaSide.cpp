@@ -1,6 +1,5 @@
 #include "platform/jni/JniJavaSide.h"
 
-#include <memory>
 #include <vector>
 
 #include "engine/data/Log.h"
@@ -219,10 +218,16 @@ JavaValue JniJavaSide::call(const JavaMethod& method, const JavaArgs& args)
 
 void useJavaVM(JavaVM* vm)
 {
-    static std::unique_ptr<JniJavaSide> side;
-    if (side && javaSide() == side.get()) setJavaSide(nullptr);
-    side.reset(vm ? new JniJavaSide(vm) : nullptr);
-    if (side) setJavaSide(side.get());
+    // Never destroyed at exit: its global references belong to a VM that outlives main.
+    static JniJavaSide* side = nullptr;
+    if (side && side->vm() == vm) {
+        setJavaSide(side);
+        return;
+    }
+    if (side && javaSide() == side) setJavaSide(nullptr);
+    delete side;
+    side = vm ? new JniJavaSide(vm) : nullptr;
+    if (side) setJavaSide(side);
 }
 
 int registerNatives(JNIEnv* env)

@@ -263,4 +263,5 @@ TEST_F(CoreServerClient, TheGlobalQueueHoldsOneUnsentUpdate)
     enqueueHttpRequest(head);
     EXPECT_EQ(httpReqestQueue->count(), 3u) << "a queued object is not queued twice";
     engine::HttpClient::getInstance()->setDeferredDelivery(false);
+    ASSERT_TRUE(pumpUntil([&] { return target->tags.size() == 1 && idle(); }));
 }

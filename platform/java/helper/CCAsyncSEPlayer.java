@@ -3,7 +3,7 @@ package helper;
 import java.io.File;
 import java.util.ArrayList;
 import java.util.List;
-import neko.standin.CallLog;
+import neko.standin.Calls;
 
 /**
  * Stand-in of the asynchronous effect player. Loads wait until deliverLoads(), which stands for
@@ -16,40 +16,40 @@ public final class CCAsyncSEPlayer {
     private CCAsyncSEPlayer() {}
 
     public static void preloadEffectAsync(String path) {
-        CallLog.add("CCAsyncSEPlayer", "preloadEffectAsync", path);
+        Calls.record("CCAsyncSEPlayer", "preloadEffectAsync", path);
         pending.add(path);
     }
 
     public static void preloadEffectAsyncArray(String paths) {
-        CallLog.add("CCAsyncSEPlayer", "preloadEffectAsyncArray", paths);
+        Calls.record("CCAsyncSEPlayer", "preloadEffectAsyncArray", paths);
         for (String p : paths.split(",")) {
             if (!p.isEmpty()) pending.add(p);
         }
     }
 
     public static int playEffectStatic(String path, boolean loop) {
-        CallLog.add("CCAsyncSEPlayer", "playEffectStatic", path, loop);
+        Calls.record("CCAsyncSEPlayer", "playEffectStatic", path, loop);
         return nextId++;
     }
 
     public static void setEffectsVolumeStatic(float volume) {
-        CallLog.add("CCAsyncSEPlayer", "setEffectsVolumeStatic", volume);
+        Calls.record("CCAsyncSEPlayer", "setEffectsVolumeStatic", volume);
     }
 
     public static void pauseAllEffectsStatic() {
-        CallLog.add("CCAsyncSEPlayer", "pauseAllEffectsStatic");
+        Calls.record("CCAsyncSEPlayer", "pauseAllEffectsStatic");
     }
 
     public static void resumeAllEffectsStatic() {
-        CallLog.add("CCAsyncSEPlayer", "resumeAllEffectsStatic");
+        Calls.record("CCAsyncSEPlayer", "resumeAllEffectsStatic");
     }
 
     public static void pauseLoadingTask() {
-        CallLog.add("CCAsyncSEPlayer", "pauseLoadingTask");
+        Calls.record("CCAsyncSEPlayer", "pauseLoadingTask");
     }
 
     public static void resumeLoadingTask() {
-        CallLog.add("CCAsyncSEPlayer", "resumeLoadingTask");
+        Calls.record("CCAsyncSEPlayer", "resumeLoadingTask");
     }
 
     /** Reports every pending load: an existing file as loaded, any other as failed. */

@@ -1,6 +1,6 @@
 package helper;
 
-import neko.standin.CallLog;
+import neko.standin.Calls;
 
 /** Stand-in of the application's helper: app version, store page, uptime. */
 public final class JniHelper {
@@ -13,17 +13,17 @@ public final class JniHelper {
     }
 
     public static String getAppVersion() {
-        CallLog.add("JniHelper", "getAppVersion");
+        Calls.record("JniHelper", "getAppVersion");
         return appVersion;
     }
 
     public static void showMarket() {
-        CallLog.add("JniHelper", "showMarket");
+        Calls.record("JniHelper", "showMarket");
     }
 
     /** Seconds on a clock that never goes back. */
     public static long getSystemUptime() {
-        CallLog.add("JniHelper", "getSystemUptime");
+        Calls.record("JniHelper", "getSystemUptime");
         return System.nanoTime() / 1_000_000_000L;
     }
 }

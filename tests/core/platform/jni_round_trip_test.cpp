@@ -97,7 +97,7 @@ protected:
     // What the stand-ins were called with since the last look, one call per entry.
     static std::vector<std::string> javaLog()
     {
-        const std::string all = java()->callStatic("neko/standin/CallLog", "take", "()Ljava/lang/String;").asString();
+        const std::string all = java()->callStatic("neko/standin/Calls", "take", "()Ljava/lang/String;").asString();
         std::vector<std::string> lines;
         size_t start = 0;
         while (start < all.size()) {
@@ -182,8 +182,8 @@ TEST_F(JniRoundTrip, MissingClassesAndMethodsAreLoggedAndLeaveTheVmUsable)
         engine::setLogSink([&](engine::LogPriority, const char* tag, const char* m) {
             lines.push_back(std::string(tag) + ": " + m);
         });
-        corejava::callStaticVoid("VeskExt", "jp/nowhere/Missing", "initBead", "()V");
-        corejava::callStaticVoid("plexovesk", "jp/co/brinmoor/vezu/NativeCodeLauncher", "showLeaderboard", "()V");
+        JavaCalls::callStaticVoid("VeskExt", "jp/nowhere/Missing", "initBead", "()V");
+        JavaCalls::callStaticVoid("plexovesk", "jp/co/brinmoor/vezu/NativeCodeLauncher", "showLeaderboard", "()V");
         EXPECT_EQ(lines, (std::vector<std::string>{"VeskExt: Failed to find class of jp/nowhere/Missing",
                                                    "plexovesk: Failed to find static method id of showLeaderboard"}));
         platform::JavaMethod m;

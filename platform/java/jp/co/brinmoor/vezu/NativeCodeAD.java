@@ -1,24 +1,24 @@
 package jp.co.brinmoor.vezu;
 
-import neko.standin.CallLog;
+import neko.standin.Calls;
 
 /** Stand-in of the ad bridge: every call is logged; the offer wall answers on request. */
 public final class NativeCodeAD {
     private NativeCodeAD() {}
 
-    public static void initADynamic() { CallLog.add("NativeCodeAD", "initADynamic"); }
-    public static void displayADynamic(boolean show) { CallLog.add("NativeCodeAD", "displayADynamic", show); }
-    public static void initRask() { CallLog.add("NativeCodeAD", "initRask"); }
-    public static void displayRask() { CallLog.add("NativeCodeAD", "displayRask"); }
-    public static void displayRaskForResult() { CallLog.add("NativeCodeAD", "displayRaskForResult"); }
-    public static void nonDisplayRask() { CallLog.add("NativeCodeAD", "nonDisplayRask"); }
-    public static void notificationConversionRask() { CallLog.add("NativeCodeAD", "notificationConversionRask"); }
-    public static void initBead() { CallLog.add("NativeCodeAD", "initBead"); }
-    public static void displayBead() { CallLog.add("NativeCodeAD", "displayBead"); }
-    public static void showTapjoyAD() { CallLog.add("NativeCodeAD", "showTapjoyAD"); }
-    public static void setTapjoyUserId(String userId) { CallLog.add("NativeCodeAD", "setTapjoyUserId", userId); }
-    public static void startMAT(boolean launchedBefore) { CallLog.add("NativeCodeAD", "startMAT", launchedBefore); }
-    public static void resumeMAT() { CallLog.add("NativeCodeAD", "resumeMAT"); }
+    public static void initADynamic() { Calls.record("NativeCodeAD", "initADynamic"); }
+    public static void displayADynamic(boolean show) { Calls.record("NativeCodeAD", "displayADynamic", show); }
+    public static void initRask() { Calls.record("NativeCodeAD", "initRask"); }
+    public static void displayRask() { Calls.record("NativeCodeAD", "displayRask"); }
+    public static void displayRaskForResult() { Calls.record("NativeCodeAD", "displayRaskForResult"); }
+    public static void nonDisplayRask() { Calls.record("NativeCodeAD", "nonDisplayRask"); }
+    public static void notificationConversionRask() { Calls.record("NativeCodeAD", "notificationConversionRask"); }
+    public static void initBead() { Calls.record("NativeCodeAD", "initBead"); }
+    public static void displayBead() { Calls.record("NativeCodeAD", "displayBead"); }
+    public static void showTapjoyAD() { Calls.record("NativeCodeAD", "showTapjoyAD"); }
+    public static void setTapjoyUserId(String userId) { Calls.record("NativeCodeAD", "setTapjoyUserId", userId); }
+    public static void startMAT(boolean launchedBefore) { Calls.record("NativeCodeAD", "startMAT", launchedBefore); }
+    public static void resumeMAT() { Calls.record("NativeCodeAD", "resumeMAT"); }
 
     /** Sends one offer-wall event ("requestSuccess", "contentShow", ...) to the library. */
     public static void sendOfferWallEvent(String event) {

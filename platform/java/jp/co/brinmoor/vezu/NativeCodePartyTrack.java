@@ -1,10 +1,10 @@
 package jp.co.brinmoor.vezu;
 
-import neko.standin.CallLog;
+import neko.standin.Calls;
 
 /** Stand-in of the game-event tracker. */
 public final class NativeCodePartyTrack {
     private NativeCodePartyTrack() {}
 
-    public static void sendEvent(int eventId) { CallLog.add("NativeCodePartyTrack", "sendEvent", eventId); }
+    public static void sendEvent(int eventId) { Calls.record("NativeCodePartyTrack", "sendEvent", eventId); }
 }

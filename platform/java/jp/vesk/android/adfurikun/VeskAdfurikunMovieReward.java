@@ -1,6 +1,6 @@
 package jp.vesk.android.adfurikun;
 
-import neko.standin.CallLog;
+import neko.standin.Calls;
 
 /** Stand-in of the rewarded-video wrapper; the test drives its events. */
 public final class VeskAdfurikunMovieReward {
@@ -17,14 +17,14 @@ public final class VeskAdfurikunMovieReward {
         this.prepared = prepared;
     }
 
-    public void play() { CallLog.add("VeskAdfurikunMovieReward", "play"); }
+    public void play() { Calls.record("VeskAdfurikunMovieReward", "play"); }
 
     public boolean isPrepared() {
-        CallLog.add("VeskAdfurikunMovieReward", "isPrepared");
+        Calls.record("VeskAdfurikunMovieReward", "isPrepared");
         return prepared;
     }
 
-    public void reload() { CallLog.add("VeskAdfurikunMovieReward", "reload"); }
+    public void reload() { Calls.record("VeskAdfurikunMovieReward", "reload"); }
 
     /** Sends one event: "startPlaying", "finishedPlaying", "failedPlaying", or a loading one with its detail. */
     public void sendEvent(String event, String detail) {

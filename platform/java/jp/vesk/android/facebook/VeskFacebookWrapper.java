@@ -1,6 +1,6 @@
 package jp.vesk.android.facebook;
 
-import neko.standin.CallLog;
+import neko.standin.Calls;
 
 /**
  * Stand-in of the Facebook wrapper: requests are logged with their request id; the test answers
@@ -18,37 +18,37 @@ public final class VeskFacebookWrapper {
     }
 
     public boolean isLogIn() {
-        CallLog.add("VeskFacebookWrapper", "isLogIn");
+        Calls.record("VeskFacebookWrapper", "isLogIn");
         return loggedIn;
     }
 
     public String getFaceBookAppId() {
-        CallLog.add("VeskFacebookWrapper", "getFaceBookAppId");
+        Calls.record("VeskFacebookWrapper", "getFaceBookAppId");
         return "100000000000000";
     }
 
     public void logIn(String requestId, String permissions) {
-        CallLog.add("VeskFacebookWrapper", "logIn", requestId, permissions);
+        Calls.record("VeskFacebookWrapper", "logIn", requestId, permissions);
         lastRequestId = requestId;
     }
 
     public void logOut() {
-        CallLog.add("VeskFacebookWrapper", "logOut");
+        Calls.record("VeskFacebookWrapper", "logOut");
         loggedIn = false;
     }
 
     public void api(String requestId, String graphPath, String parameters) {
-        CallLog.add("VeskFacebookWrapper", "api", requestId, graphPath, parameters);
+        Calls.record("VeskFacebookWrapper", "api", requestId, graphPath, parameters);
         lastRequestId = requestId;
     }
 
     public void sendGameRequest(String requestId, String message, String title, String to, String filter) {
-        CallLog.add("VeskFacebookWrapper", "sendGameRequest", requestId, message, title, to, filter);
+        Calls.record("VeskFacebookWrapper", "sendGameRequest", requestId, message, title, to, filter);
         lastRequestId = requestId;
     }
 
     public void appInvite(String requestId, String appLinkUrl, String previewImageUrl) {
-        CallLog.add("VeskFacebookWrapper", "appInvite", requestId, appLinkUrl, previewImageUrl);
+        Calls.record("VeskFacebookWrapper", "appInvite", requestId, appLinkUrl, previewImageUrl);
         lastRequestId = requestId;
     }
 

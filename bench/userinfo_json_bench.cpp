@@ -1,0 +1,108 @@
+// A user info with 476 stages of play data, parsed and written back the game's way (the JSON
+// converter into masking dictionaries and out again) and by the JSON library alone; the last
+// line gives the ratio of the two.
+
+#include <benchmark/benchmark.h>
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "core/CCDictionaryNoCheat.h"
+#include "core/CCJson.h"
+#include "engine/base/Array.h"
+
+namespace {
+
+std::string userInfoText()
+{
+    std::string s = R"({"udid":"0f3a9c2e7b1d4a6f8e5c3b2a1d0e9f8c","id":1234567,"facebook_id":"",)"
+                    R"("matatabi_num":1250,"niku9_num":873,"life_num":5,"ticket_num":2,)"
+                    R"("item_data":{"nekojarashi":3,"osakana":1,"catfood":0,"ball":12,"nezumi":4,"heater":2},)"
+                    R"("vezu_data":["mike","kuro","singa","begal"],"my_vezu":"kuro","tutorial_idx":7,)"
+                    R"("invitation_code":"QWERTYUI","device_transfer_code":"ABCDEFGHJKLM",)"
+                    R"("last_login_date":"2024-05-31 16:08:37","last_review_request_date":"",)"
+                    R"("unlock_stage_info":[{"stage_no":30,"unlock_user_id":-1,"enable_flag":1,"del_flag":0}],)"
+                    R"("play_data":[)";
+    char row[128];
+    for (int n = 1; n <= 476; ++n) {
+        std::snprintf(row, sizeof row, R"(%s{"stage_no":%d,"score_time":%d,"score_move":%d})", n > 1 ? "," : "", n,
+                      2000 + n * 37 % 9000, 5 + n % 40);
+        s += row;
+    }
+    s += "]}";
+    return s;
+}
+
+const std::string& document()
+{
+    static const std::string text = userInfoText();
+    return text;
+}
+
+void BM_UserInfo_CCJson(benchmark::State& state)
+{
+    const std::string& text = document();
+    size_t written = 0;
+    for (auto _ : state) {
+        auto* rows = static_cast<engine::Array*>(tavishe2::CCJson::JSONObjectWithString(text));
+        auto* record = static_cast<CCDictionaryNoCheat*>(rows->firstObject());
+        std::string out = tavishe2::CCJson::outputJsonFromDictionary(record);
+        written = out.size();
+        benchmark::DoNotOptimize(out.data());
+        engine::AutoreleasePool::instance().drain();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.counters["written"] = static_cast<double>(written);
+}
+BENCHMARK(BM_UserInfo_CCJson);
+
+void BM_UserInfo_RapidJsonAlone(benchmark::State& state)
+{
+    const std::string& text = document();
+    size_t written = 0;
+    for (auto _ : state) {
+        rapidjson::Document d;
+        d.Parse(text.data(), text.size());
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        d.Accept(writer);
+        written = buffer.GetSize();
+        benchmark::DoNotOptimize(buffer.GetString());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.counters["written"] = static_cast<double>(written);
+}
+BENCHMARK(BM_UserInfo_RapidJsonAlone);
+
+// Prints the runs as usual and remembers their times for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto game = reporter.times.find("BM_UserInfo_CCJson");
+    const auto alone = reporter.times.find("BM_UserInfo_RapidJsonAlone");
+    if (game != reporter.times.end() && alone != reporter.times.end() && alone->second > 0)
+        std::printf("user info of %zu bytes: converter %.1f us, library alone %.1f us, ratio %.2f\n",
+                    document().size(), game->second / 1000.0, alone->second / 1000.0, game->second / alone->second);
+    benchmark::Shutdown();
+    return 0;
+}

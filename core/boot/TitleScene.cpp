@@ -1,0 +1,443 @@
+#include "core/boot/TitleScene.h"
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "core/CCDictionaryNoCheat.h"
+#include "core/CCJson.h"
+#include "core/CurrentDate.h"
+#include "core/Globals.h"
+#include "core/Numbers.h"
+#include "core/RequestQueue.h"
+#include "core/SavedRequests.h"
+#include "core/StageGate.h"
+#include "core/UserInfo.h"
+#include "core/VeskHttpClient.h"
+#include "core/VeskTimer.h"
+#include "core/overlay/NotificationNode.h"
+#include "core/platform/NativeCodeAD.h"
+#include "core/social/AppLinkReceiver.h"
+#include "core/ui/CCMenuExt.h"
+#include "engine/base/Array.h"
+#include "engine/base/Dictionary.h"
+#include "engine/base/Value.h"
+#include "engine/data/Log.h"
+#include "engine/data/UserDefault.h"
+#include "engine/director/Director.h"
+#include "engine/director/Transition.h"
+#include "engine/events/NotificationCenter.h"
+#include "engine/network/HttpRequest.h"
+#include "engine/network/HttpResponse.h"
+#include "engine/nodes/Scene.h"
+#include "engine/scheduler/Scheduler.h"
+#include "engine/sprites/Sprite.h"
+#include "engine/textures/TextureCache.h"
+#include "library/ui/CCMenuItemButtons.h"
+#include "library/ui/CCPScaleUtil.h"
+#include "library/util/Utils.h"
+#include "map/MapScene.h"
+
+using namespace engine;
+using tavishe::CCPScaleUtil;
+
+namespace {
+
+constexpr const char* kTagServerTimestamp = "get_server_timestamp";
+constexpr const char* kTagGetUserInfo = "get_user_info";
+constexpr const char* kTagCreateNewUser = "create_new_user";
+constexpr const char* kLifeTimerName = "lifeTimer";
+
+float ys(float v) { return CCPScaleUtil::yWithScale(v, true); }
+
+Sprite* spriteOrEmpty(const char* file)
+{
+    Sprite* s = Sprite::create(file);
+    if (!s) {
+        devLog("title: missing picture %s", file);
+        s = Sprite::create();
+    }
+    return s;
+}
+
+tavishe::CCMenuItemElasticButton* button(Sprite* picture, Object* target, SelMenu selector, int tag)
+{
+    auto* item = new tavishe::CCMenuItemElasticButton();
+    item->initWithNormalSprite(picture, nullptr, nullptr, target, selector);
+    item->autorelease();
+    const Size size = item->getContentSize();
+    picture->setAnchorPoint(Point(0.5f, 0.5f));
+    picture->setPosition(Point(size.width * 0.5f, size.height * 0.5f));
+    item->setTag(tag);
+    return item;
+}
+
+HttpRequest* firstRequest(Array* queue)
+{
+    if (!queue || queue->count() == 0) return nullptr;
+    return dynamic_cast<HttpRequest*>(queue->objectAtIndex(0));
+}
+
+bool queueHoldsTag(Array* queue, const char* tag, const HttpRequest* except)
+{
+    if (!queue) return false;
+    for (Object* o : *queue) {
+        auto* r = dynamic_cast<HttpRequest*>(o);
+        if (r && r != except && r->getTag() == tag) return true;
+    }
+    return false;
+}
+
+std::string bodyText(HttpResponse* response)
+{
+    const std::vector<char>& data = response->getResponseData();
+    return std::string(data.begin(), data.end());
+}
+
+// The text under `key` of a dictionary, or null when it is missing or not text.
+const String* textFor(Dictionary* dict, const char* key)
+{
+    if (!dict) return nullptr;
+    return dynamic_cast<String*>(dict->objectForKey(key));
+}
+
+}  // namespace
+
+// ---- construction ---------------------------------------------------------------------------
+
+TitleScene* TitleScene::create()
+{
+    auto* layer = new TitleScene();
+    if (!layer->init()) {
+        delete layer;
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
+
+Scene* TitleScene::scene()
+{
+    Scene* scene = Scene::create();
+    TitleScene* layer = create();
+    if (scene && layer) scene->addChild(layer);
+    return scene;
+}
+
+TitleScene::~TitleScene()
+{
+    NotificationCenter::getInstance()->removeAllObservers(this);
+    safeRelease(bootQueue);
+}
+
+HttpRequest* TitleScene::createBootRequest(const char* tag, const std::string& body)
+{
+    HttpRequest* request = HttpRequest::create();
+    request->setUrl(quilloryServerURL + "/" + tag + ".php");
+    request->setTag(tag);
+    request->setRequestType(HttpRequest::kHttpPost);
+    if (!body.empty()) request->setRequestData(body.data(), body.size());
+    return request;
+}
+
+HttpRequest* TitleScene::createNewUserRequest()
+{
+    std::string body;
+    if (String* url = AppLinkReceiver::getAppLinkTargetURL()) body = "referer=" + url->str();
+    return createBootRequest(kTagCreateNewUser, body);
+}
+
+// ---- entering and leaving -------------------------------------------------------------------
+
+void TitleScene::onEnter()
+{
+    FacebookScene::onEnter();
+    const Size win = Director::getInstance()->getWinSize();
+
+    Sprite* background = spriteOrEmpty("start_top.png");
+    background->setPosition(
+        Point(win.width * 0.5f, win.height * 0.5f - (CCPScaleUtil::yWithScale(1136, true) - win.height) * 0.25f));
+    addChild(background, -1, int(getID()));
+
+    auto* start = button(spriteOrEmpty("enter_btn.png"), this, sel(&TitleScene::menu), kStartButtonTag);
+    const bool loggedIn = VeskFacebookAgent::getInstance()->isLogIn();
+    facebookButtonImage = spriteOrEmpty(loggedIn ? "fb_roguauto_btn.png" : "fb_roguin_btn.png");
+    auto* facebook = button(facebookButtonImage, this, sel(&TitleScene::menu), kFacebookButtonTag);
+
+    Point centre(win.width * 0.5f, win.height * 0.5f - ys(430));
+    tavishe::alignItemsHorizontallyWithPadding(centre, ys(20), start, facebook, nullptr);
+    if (facebookButtonImage->convertToWorldSpace(Point(0, 0)).y < ys(10)) {
+        centre.y += ys(10);
+        tavishe::alignItemsHorizontallyWithPadding(centre, ys(20), start, facebook, nullptr);
+    }
+
+    CCMenuExt* menu = CCMenuExt::create(start, facebook, nullptr);
+    if (!menu) return;
+    menu->ignoreAnchorPointForPosition(false);
+    menu->setAnchorPoint(Point(0, 0));
+    menu->setPosition(Point(0, 0));
+    addChild(menu, 0, kMenuTag);
+    menuNode = menu;
+}
+
+void TitleScene::onExit()
+{
+    FacebookScene::onExit();
+    safeRelease(bootQueue);
+}
+
+void TitleScene::onEnterTransitionDidFinish()
+{
+    FacebookScene::onEnterTransitionDidFinish();
+    VeskExt::NativeCodeAD::displayADynamic(true);
+    NotificationNode::installIntoDirector();
+    setKeypadEnabled(true);
+
+    safeRelease(bootQueue);
+    bootQueue = new Array();
+    if (!currentDate) bootQueue->addObject(createBootRequest(kTagServerTimestamp, ""));
+    if (!userInfo) {
+        const std::string udid = UserDefault::getInstance()->getStringForKey("udid", "");
+        if (!udid.empty())
+            bootQueue->addObject(createBootRequest(kTagGetUserInfo, "udid=" + udid));
+        else
+            bootQueue->addObject(createNewUserRequest());
+    }
+    postQueueRequest();
+}
+
+// ---- sending --------------------------------------------------------------------------------
+
+HttpRequest* TitleScene::postQueueRequest()
+{
+    HttpRequest* request = firstRequest(bootQueue);
+    if (!request) request = firstRequest(httpReqestQueue);
+    if (!request) return nullptr;
+    if (menuNode) menuNode->setEnabled(false);
+    setKeypadEnabled(false);
+    NotificationCenter::getInstance()->postNotification(notificationName_showLoadingSprite);
+    request->setResponseCallback(this, sel(&TitleScene::cbHttpRequest));
+    request->setRequestType(HttpRequest::kHttpPost);
+    VeskHttpClient::getInstance()->send(request);
+    return request;
+}
+
+void TitleScene::cbHttpRequest(HttpClient*, HttpResponse* response)
+{
+    if (!response || !isRunning()) return;
+    NotificationCenter* nc = NotificationCenter::getInstance();
+    if (isHttpResponseIsError(response, false)) {
+        nc->postNotification(notificationName_showNetworkErrorPopup);
+        return;
+    }
+    Ref<TitleScene> self(this);
+    Ref<HttpRequest> answered(response->getHttpRequest());
+    if (!answered) return;
+    const std::string tag = answered->getTag();
+    UserDefault* settings = UserDefault::getInstance();
+
+    if (tag == kTagServerTimestamp) {
+        const int64_t seconds = truncNonNegative(textDecimalReading(bodyText(response)));
+        safeRelease(currentDate);
+        currentDate = new CurrentDate(seconds);
+    } else if (tag == kTagCreateNewUser) {
+        std::string udid;
+        auto* rows = dynamic_cast<Array*>(tavishe2::CCJson::JSONObjectWithString(bodyText(response)));
+        if (rows && rows->count() > 0)
+            if (const String* text = textFor(dynamic_cast<Dictionary*>(rows->objectAtIndex(0)), "udid"))
+                udid = text->str();
+        settings->setStringForKey("udid", udid);
+        settings->flush();
+        if (bootQueue) bootQueue->insertObject(createBootRequest(kTagGetUserInfo, "udid=" + udid), 0);
+    } else if (tag == kTagGetUserInfo && response->getResponseData().empty()) {
+        settings->setStringForKey("udid", "");
+        settings->flush();
+        if (bootQueue) bootQueue->insertObject(createNewUserRequest(), 0);
+    } else if (tag == kTagGetUserInfo) {
+        Ref<CCDictionaryNoCheat> record(userRecordFromResponse(response));
+        if (!record) {
+            // A body that holds no record is a failed reply: the request stays queued.
+            nc->postNotification(notificationName_showNetworkErrorPopup);
+            return;
+        }
+        updateUserInfo(record.get());
+        VeskFacebookAgent* agent = VeskFacebookAgent::getInstance();
+        if (agent->isLogIn()) {
+            const String* mine = textFor(record.get(), "facebook_id");
+            const String* me = textFor(dictionaryFBMe, "id");
+            if (!mine || !me || mine->str() != me->str()) {
+                agent->sendRequest(VeskFacebookLogOutRequest::create());
+                onLogOutFinished();
+            } else if (appLinkReceiver) {
+                appLinkReceiver->postRequestIdsToServer();
+            }
+        }
+        if (!queueHoldsTag(httpReqestQueue, kUpdateUserInfoTag, nullptr)) updateTimer();
+        const String* udid = textFor(record.get(), "udid");
+        VeskExt::NativeCodeAD::setTapjoyUserId(udid ? udid->str() : std::string("xxxx"));
+    } else if (tag == kUpdateUserInfoTag) {
+        Ref<CCDictionaryNoCheat> record(userRecordFromResponse(response));
+        if (!record) {
+            nc->postNotification(notificationName_showNetworkErrorPopup);
+            return;
+        }
+        // A newer change waits: the local user info already holds it.
+        if (!isNewerUserInfoUpdateWaiting(answered.get())) updateUserInfo(record.get());
+        if (!queueHoldsTag(httpReqestQueue, kUpdateUserInfoTag, answered.get())) updateTimer();
+    }
+
+    if (bootQueue) bootQueue->removeObject(answered.get());
+    if (httpReqestQueue) httpReqestQueue->removeObject(answered.get());
+    if (tag == kUpdateUserInfoTag)
+        removeSavedHttpRequest(answered.get());
+    else
+        removeSavedHttpRequest(tag.c_str());
+
+    if (postQueueRequest()) return;
+    nc->postNotification(notificationName_dismissLoadingSprite);
+    if (menuNode) menuNode->setEnabled(true);
+    setKeypadEnabled(true);
+    const int stocked = settings->getIntegerForKey("stockedLife", 0);
+    if (stocked > 0) {
+        updateLifeNum(stocked, true);
+        settings->setIntegerForKey("stockedLife", 0);
+        settings->flush();
+    }
+}
+
+// ---- timers ---------------------------------------------------------------------------------
+
+void TitleScene::updateTimer()
+{
+    NotificationCenter* nc = NotificationCenter::getInstance();
+    if (!lifeTimer) {
+        lifeTimerFireCount = 0;
+        nc->addObserver(this, sel(&TitleScene::veskTimer), notificationName_veskTimer);
+        lifeTimer = VeskTimer::createWithContentsOfFileThreadSafe(kLifeTimerName);
+        nc->removeObserver(this, notificationName_veskTimer);
+        if (lifeTimer) {
+            if (!lifeTimerDelegate) lifeTimerDelegate = new LifeTimerDelegate();
+            for (unsigned i = 0; i < lifeTimerFireCount; ++i) nc->postNotification(notificationName_veskTimer, lifeTimer);
+        } else {
+            const int lives = userInfo ? intReading(userInfo->objectForKey("life_num")) : 0;
+            if (lives < lifeMax) {
+                lifeTimer = new VeskTimer(kLifeTimerName);
+                lifeTimer->start(lifeInterval, true, true);
+            }
+        }
+    }
+    if (!lifeTimerDelegate) lifeTimerDelegate = new LifeTimerDelegate();
+
+    VeskTimerHolder* holder = VeskTimerHolder::getInstance();
+    Ref<Array> names(holder->getAllTimerName());
+    if (!names) return;
+    for (Object* o : *names) {
+        auto* nameObject = dynamic_cast<String*>(o);
+        if (!nameObject) continue;
+        const std::string name = nameObject->str();
+        const size_t underscore = name.find('_');
+        const int stage = underscore == std::string::npos ? 0 : std::atoi(name.c_str() + underscore + 1);
+
+        VeskTimer* timer = holder->getTimer(name.c_str());
+        if (!timer) {
+            timer = VeskTimer::createWithContentsOfFile(name.c_str());
+            if (timer) holder->setTimer(timer);
+        }
+        const bool locked = stage > 0 && isLockedStage(unsigned(stage), false, nullptr);
+        if (!locked) {
+            if (timer) timer->end();
+            holder->removeTimer(name.c_str());
+            continue;
+        }
+        // A listed timer whose file no longer restores counts as a lock that is over.
+        if (timer && !timer->getIsEnded()) continue;
+        // Recording the stage needs the user info; without one the timer waits for a later boot.
+        if (!userInfo) continue;
+        holder->removeTimer(name.c_str());
+        auto* list = dynamic_cast<Array*>(userInfo->objectForKey("update_unlock_stage_info"));
+        if (!list) {
+            list = Array::create();
+            userInfo->setObject(list, "update_unlock_stage_info");
+        }
+        list->addObject(Float::create(float(stage)));
+        saveUserInfo(userInfo);
+        if (HttpRequest* saved = getSavedHttpRequestForTag(kUpdateUserInfoTag)) {
+            if (bootQueue) bootQueue->addObject(saved);
+            saved->release();
+        }
+    }
+}
+
+void TitleScene::veskTimer(Object* timer)
+{
+    auto* t = dynamic_cast<VeskTimer*>(timer);
+    if (t && t->getName() == kLifeTimerName) ++lifeTimerFireCount;
+}
+
+// ---- controls -------------------------------------------------------------------------------
+
+void TitleScene::menu(Object* sender)
+{
+    auto* item = dynamic_cast<Node*>(sender);
+    if (!item) return;
+    switch (item->getTag()) {
+    case kStartButtonTag:
+        isGotoCurrentStagePageAndPosition = true;
+        map();
+        break;
+    case kFacebookButtonTag:
+        fbLogin(nullptr);
+        break;
+    default:
+        break;
+    }
+}
+
+void TitleScene::map()
+{
+    Scene* next = MapScene::scene(true);
+    Scene* fade = TransitionFade::create(durationForSceneTransition, next);
+    Director::getInstance()->replaceScene(fade ? fade : next);
+}
+
+void TitleScene::keyBackClicked() { VeskExt::NativeCodeAD::displayBead(); }
+
+void TitleScene::onSimplePopupMenuTouched(tavishe::SimplePopup* popup, MenuItem* item)
+{
+    FacebookScene::onSimplePopupMenuTouched(popup, item);
+}
+
+void TitleScene::onLogInFinished(VeskFacebookAgent_UserActionResultCode code)
+{
+    if (code != VeskFacebookAgent_UserActionResultCode_LogInSucceed || !facebookButtonImage) return;
+    if (Texture* t = TextureCache::getInstance()->addImage("fb_roguauto_btn.png")) facebookButtonImage->setTexture(t);
+}
+
+void TitleScene::onLogOutFinished()
+{
+    if (!facebookButtonImage) return;
+    if (Texture* t = TextureCache::getInstance()->addImage("fb_roguin_btn.png")) facebookButtonImage->setTexture(t);
+}
+
+// ---- UserPresentReseter ---------------------------------------------------------------------
+
+UserPresentReseter::UserPresentReseter()
+{
+    Director::getInstance()->getScheduler()->scheduleUpdateForTarget(this, INT_MIN, false);
+}
+
+UserPresentReseter::~UserPresentReseter() { Director::getInstance()->getScheduler()->unscheduleUpdateForTarget(this); }
+
+void UserPresentReseter::update(float)
+{
+    if (!userPresentArray) return;
+    if (userPresentArray->count() > 0 && userInfo) {
+        saveUserInfo(userInfo);
+        HttpRequest* saved = getSavedHttpRequestForTag(kUpdateUserInfoTag);
+        if (saved) {
+            if (httpReqestQueue && !httpReqestQueue->containsObject(saved)) httpReqestQueue->addObject(saved);
+            saved->release();
+        }
+    }
+    userPresentArray->removeAllObjects();
+}

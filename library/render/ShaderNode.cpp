@@ -1,0 +1,103 @@
+#include "library/render/ShaderNode.h"
+
+#include "engine/data/Log.h"
+#include "engine/director/Director.h"
+#include "engine/events/NotificationCenter.h"
+#include "engine/gl/GLProgram.h"
+#include "engine/gl/GLStateCache.h"
+#include "engine/gl/Renderer.h"
+
+using namespace engine;
+
+namespace tavishe {
+
+ShaderNode* ShaderNode::shaderNodeWithVertex(const std::string& vertexFile, const std::string& fragmentFile)
+{
+    auto* node = new ShaderNode();
+    if (!node->initWithVertex(vertexFile, fragmentFile)) {
+        node->release();
+        return nullptr;
+    }
+    node->autorelease();
+    return node;
+}
+
+ShaderNode::~ShaderNode() { NotificationCenter::getInstance()->removeAllObservers(this); }
+
+bool ShaderNode::initWithVertex(const std::string& vertexFile, const std::string& fragmentFile)
+{
+    if (!Node::init()) return false;
+    NotificationCenter::getInstance()->addObserver(this, sel(&ShaderNode::listenBackToForeground),
+                                                   kEventComeToForeground);
+    loadShaderVertex(vertexFile, fragmentFile);
+    m_time = 0;
+    const Size win = Director::getInstance()->getWinSize();
+    m_resolution = win;
+    scheduleUpdate();
+    setContentSize(win);
+    setAnchorPoint(Point(0.5f, 0.5f));
+    m_vertexFile = vertexFile;
+    m_fragmentFile = fragmentFile;
+    return true;
+}
+
+void ShaderNode::loadShaderVertex(const std::string& vertexFile, const std::string& fragmentFile)
+{
+    auto* program = new GLProgram();
+    if (!program->initWithVertexShaderFilename(vertexFile, fragmentFile)) {
+        devLog("ShaderNode: cannot build %s / %s", vertexFile.c_str(), fragmentFile.c_str());
+        program->release();
+        setShaderProgram(nullptr);
+        return;
+    }
+    program->addAttribute("aVertex", gl::kVertexAttrib_Position);
+    if (!program->link()) {
+        program->release();
+        setShaderProgram(nullptr);
+        return;
+    }
+    program->updateUniforms();
+    m_centerLocation = program->getUniformLocationForName("center");
+    m_resolutionLocation = program->getUniformLocationForName("resolution");
+    m_timeLocation = program->getUniformLocationForName("time");
+    setShaderProgram(program);
+    program->release();
+}
+
+void ShaderNode::listenBackToForeground(Object*)
+{
+    setShaderProgram(nullptr);
+    loadShaderVertex(m_vertexFile, m_fragmentFile);
+}
+
+void ShaderNode::update(float dt) { m_time += dt; }
+
+void ShaderNode::setPosition(const Point& p)
+{
+    Node::setPosition(p);
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    m_center = Point(p.x * scale, p.y * scale);
+}
+
+void ShaderNode::draw()
+{
+    GLProgram* program = getShaderProgram();
+    if (!program) return;
+    Renderer& renderer = Renderer::instance();
+    renderer.flush();
+    program->use();
+    program->setUniformsForBuiltins();
+    program->setUniformLocationWith2f(m_centerLocation, m_center.x, m_center.y);
+    program->setUniformLocationWith2f(m_resolutionLocation, m_resolution.width, m_resolution.height);
+    program->setUniformLocationWith1f(m_timeLocation, m_time);
+
+    const Size win = Director::getInstance()->getWinSize();
+    const float w = win.width, h = win.height;
+    const GLfloat vertices[12] = {0, 0, w, 0, w, h, 0, 0, 0, h, w, h};
+    gl::enableVertexAttribs(gl::kVertexAttribFlag_Position);
+    glVertexAttribPointer(gl::kVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, vertices);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    renderer.addDrawCalls(1);
+}
+
+}  // namespace tavishe

@@ -1,0 +1,108 @@
+#include "library/render/SpriteBlur.h"
+
+#include <cstddef>
+
+#include "engine/data/FileUtils.h"
+#include "engine/data/Log.h"
+#include "engine/events/NotificationCenter.h"
+#include "engine/gl/GLProgram.h"
+#include "engine/gl/GLStateCache.h"
+#include "engine/gl/Renderer.h"
+#include "engine/gl/ShaderCache.h"
+#include "engine/textures/Texture.h"
+
+using namespace engine;
+
+namespace tavishe {
+
+SpriteBlur* SpriteBlur::create(const std::string& file)
+{
+    auto* sprite = new SpriteBlur();
+    if (!sprite->initWithFile(file)) {
+        sprite->release();
+        return nullptr;
+    }
+    sprite->autorelease();
+    return sprite;
+}
+
+SpriteBlur::~SpriteBlur() { NotificationCenter::getInstance()->removeAllObservers(this); }
+
+bool SpriteBlur::initWithTexture(Texture* texture, const Rect& rect)
+{
+    if (!Sprite::initWithTexture(texture, rect)) return false;
+    NotificationCenter::getInstance()->addObserver(this, sel(&SpriteBlur::listenBackToForeground),
+                                                   kEventComeToForeground);
+    setBlurSize(1);
+    for (float& s : m_sub) s = 0;
+    initProgram();
+    return true;
+}
+
+void SpriteBlur::initProgram()
+{
+    FileUtils* files = FileUtils::getInstance();
+    const std::string fragment = files->getStringFromFile(files->fullPathForFilename(kFragmentShaderFile));
+    auto* program = new GLProgram();
+    if (fragment.empty() || !program->initWithVertexShaderByteArray(shaders::kPositionTextureColorVert, fragment.c_str())) {
+        devLog("SpriteBlur: no usable %s; drawn unblurred", kFragmentShaderFile);
+        program->release();
+        m_blurLocation = m_subLocation = -1;
+        return;
+    }
+    setShaderProgram(program);
+    program->release();
+    program->addAttribute(kAttributeNamePosition, gl::kVertexAttrib_Position);
+    program->addAttribute(kAttributeNameColor, gl::kVertexAttrib_Color);
+    program->addAttribute(kAttributeNameTexCoord, gl::kVertexAttrib_TexCoords);
+    program->link();
+    program->updateUniforms();
+    m_subLocation = program->getUniformLocationForName("substract");
+    m_blurLocation = program->getUniformLocationForName("blurSize");
+}
+
+void SpriteBlur::listenBackToForeground(Object*)
+{
+    setShaderProgram(nullptr);
+    initProgram();
+}
+
+void SpriteBlur::setBlurSize(float size)
+{
+    if (!m_texture || m_texture->getPixelsWide() <= 0 || m_texture->getPixelsHigh() <= 0) {
+        m_blur = Point();
+        return;
+    }
+    m_blur = Point(size / float(m_texture->getPixelsWide()), size / float(m_texture->getPixelsHigh()));
+}
+
+void SpriteBlur::draw()
+{
+    GLProgram* program = getShaderProgram();
+    // Without its own program it is a plain sprite.
+    if (!program || m_blurLocation < 0 || !m_texture || m_batchNode) {
+        Sprite::draw();
+        return;
+    }
+    Renderer& renderer = Renderer::instance();
+    renderer.flush();
+    program->use();
+    program->setUniformsForBuiltins();
+    program->setUniformLocationWith2f(m_blurLocation, m_blur.x, m_blur.y);
+    program->setUniformLocationWith4fv(m_subLocation, m_sub, 1);
+    gl::blendFunc(m_blendFunc.src, m_blendFunc.dst);
+    gl::bindTexture2D(m_texture->getName());
+    gl::enableVertexAttribs(gl::kVertexAttribFlag_PosColorTex);
+    const GLsizei stride = sizeof(V3F_C4B_T2F);
+    const auto* base = reinterpret_cast<const uint8_t*>(&m_quad);
+    glVertexAttribPointer(gl::kVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
+                          base + offsetof(V3F_C4B_T2F, vertices));
+    glVertexAttribPointer(gl::kVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          base + offsetof(V3F_C4B_T2F, colors));
+    glVertexAttribPointer(gl::kVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
+                          base + offsetof(V3F_C4B_T2F, texCoords));
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    renderer.addDrawCalls(1);
+}
+
+}  // namespace tavishe

@@ -1,0 +1,58 @@
+#include "library/views/VeskTableView.h"
+
+#include <cmath>
+
+#include "library/ui/CCPScaleUtil.h"
+
+using namespace engine;
+
+namespace tavishe {
+
+VeskTableView* VeskTableView::create(TableViewDataSource* dataSource, const Size& viewSize, Node* container)
+{
+    auto* table = new VeskTableView();
+    if (!table->initWithViewSize(viewSize, container)) {
+        table->release();
+        return nullptr;
+    }
+    table->autorelease();
+    table->setDataSource(dataSource);
+    table->updateCellPositions();
+    table->updateContentSize();
+    return table;
+}
+
+VeskTableView* VeskTableView::create(TableViewDataSource* dataSource, const Size& viewSize)
+{
+    return create(dataSource, viewSize, nullptr);
+}
+
+bool VeskTableView::ccTouchBegan(Touch* touch)
+{
+    if (!TableView::ccTouchBegan(touch) || !isVisible()) return false;
+    m_touchBeganPoint = convertTouchToNodeSpace(touch);
+    return true;
+}
+
+void VeskTableView::ccTouchMoved(Touch* touch) { TableView::ccTouchMoved(touch); }
+
+void VeskTableView::ccTouchEnded(Touch* touch)
+{
+    // Hidden: the scroll view does not see the end either.
+    if (!isVisible()) return;
+    Ref<VeskTableView> keep(this);
+    TableViewCell* tapped = nullptr;
+    if (m_touches->count() == 1) {
+        const Point d = convertTouchToNodeSpace(touch) - m_touchBeganPoint;
+        if (std::fabs(d.x) < CCPScaleUtil::xWithScale(10) && std::fabs(d.y) < CCPScaleUtil::yWithScale(10))
+            tapped = cellForTouch(touch);
+    }
+    unhighlight();
+    if (tapped && getDelegate()) {
+        Ref<TableViewCell> keepCell(tapped);
+        getDelegate()->tableCellTouched(this, tapped);
+    }
+    ScrollView::ccTouchEnded(touch);
+}
+
+}  // namespace tavishe

@@ -1,0 +1,295 @@
+// The placeholder resources that the build draws from resources/manifest.tsv: every row is
+// there, decodes through the engine at the size the row gives, sheets load into the frame
+// cache and sounds open in the mixer.
+
+#include <SDL2/SDL_mixer.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/data/FileUtils.h"
+#include "engine/sound/MixerSoundBackend.h"
+#include "engine/sprites/SpriteFrame.h"
+#include "engine/sprites/SpriteFrameCache.h"
+#include "engine/support/EngineTest.h"
+#include "engine/textures/Image.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Row {
+    int line = 0;
+    std::string path, kind, size, colour, label, extra;
+};
+
+std::vector<std::string> splitOn(const std::string& text, char sep)
+{
+    std::vector<std::string> parts;
+    std::stringstream in(text);
+    std::string part;
+    while (std::getline(in, part, sep)) parts.push_back(part);
+    if (!text.empty() && text.back() == sep) parts.emplace_back();
+    return parts;
+}
+
+std::vector<Row> readManifest(const std::string& path)
+{
+    std::vector<Row> rows;
+    std::ifstream in(path);
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n) {
+        if (line.find_first_not_of(" \t") == std::string::npos || line[line.find_first_not_of(" \t")] == '#')
+            continue;
+        const auto cols = splitOn(line, '\t');
+        Row r;
+        r.line = n;
+        if (cols.size() == 6) {
+            r.path = cols[0], r.kind = cols[1], r.size = cols[2];
+            r.colour = cols[3], r.label = cols[4], r.extra = cols[5];
+        }
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+const std::vector<Row>& manifest()
+{
+    static const std::vector<Row> rows = readManifest(NEKO_RESOURCE_MANIFEST);
+    return rows;
+}
+
+std::string out(const std::string& rel) { return std::string(NEKO_RESOURCES_DIR) + "/" + rel; }
+
+bool parseSize(const std::string& text, int& w, int& h) { return std::sscanf(text.c_str(), "%dx%d", &w, &h) == 2; }
+
+struct Rgba {
+    int r, g, b, a;
+};
+
+bool parseColour(const std::string& text, Rgba& c)
+{
+    c.a = 255;
+    const char* t = text.c_str() + (text.empty() || text[0] != '#' ? 0 : 1);
+    const size_t len = std::strlen(t);
+    if (len == 8) return std::sscanf(t, "%2x%2x%2x%2x", &c.r, &c.g, &c.b, &c.a) == 4;
+    return len == 6 && std::sscanf(t, "%2x%2x%2x", &c.r, &c.g, &c.b) == 3;
+}
+
+std::string rowName(const Row& r) { return "manifest line " + std::to_string(r.line) + " (" + r.path + ")"; }
+
+}  // namespace
+
+TEST(ResourcesManifest, EveryRowIsWellFormedAndWasGenerated)
+{
+    ASSERT_FALSE(manifest().empty()) << "no rows in " << NEKO_RESOURCE_MANIFEST;
+    for (const Row& r : manifest()) {
+        SCOPED_TRACE(rowName(r));
+        ASSERT_FALSE(r.path.empty()) << "expected six tab-separated columns";
+        EXPECT_TRUE(r.path[0] != '/' && r.path.find("..") == std::string::npos);
+        struct stat st {};
+        if (r.kind == "dir") {
+            EXPECT_TRUE(stat(out(r.path).c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+        } else if (r.kind == "sheet") {
+            const std::string stem = r.path.substr(0, r.path.rfind('.'));
+            EXPECT_TRUE(stat(out(r.path).c_str(), &st) == 0 && st.st_size > 0);
+            EXPECT_TRUE(stat(out(stem + ".png").c_str(), &st) == 0 && st.st_size > 0);
+        } else {
+            EXPECT_TRUE(r.kind == "png" || r.kind == "wav") << "unknown kind " << r.kind;
+            EXPECT_TRUE(stat(out(r.path).c_str(), &st) == 0 && st.st_size > 0) << "not generated";
+        }
+    }
+}
+
+// Pictures decode through the engine, have the row's size and show the row's colour: the
+// filled shapes over at least a quarter of their area, the text images in their glyphs on a
+// transparent ground.
+TEST(ResourcesPictures, DecodeAtTheRowsSizeInTheRowsColour)
+{
+    int pictures = 0;
+    for (const Row& r : manifest()) {
+        if (r.kind != "png") continue;
+        SCOPED_TRACE(rowName(r));
+        ++pictures;
+        int w = 0, h = 0;
+        Rgba c{};
+        ASSERT_TRUE(parseSize(r.size, w, h));
+        ASSERT_TRUE(parseColour(r.colour, c));
+        engine::Image image;
+        ASSERT_TRUE(image.initWithImageFile(out(r.path)));
+        EXPECT_EQ(image.getWidth(), w);
+        EXPECT_EQ(image.getHeight(), h);
+        ASSERT_TRUE(image.hasAlpha());
+        const uint8_t* px = image.getData();
+        long hits = 0;
+        for (long i = 0; i < long(w) * h; ++i) {
+            const uint8_t* p = px + i * 4;
+            if (p[3] != 255) continue;  // opaque pixels read the same premultiplied or not
+            if (p[0] == c.r && p[1] == c.g && p[2] == c.b) ++hits;
+        }
+        if (r.extra == "text") {
+            EXPECT_GT(hits, 0) << "no glyph pixels";
+            EXPECT_EQ(px[3], 0) << "text images lie on a transparent ground";
+        } else {
+            EXPECT_GE(hits * 4, long(w) * h) << "fill colour covers too little";
+        }
+    }
+    EXPECT_GT(pictures, 0);
+}
+
+// The game looks pictures up by their bare name under "images/hd" and its three folders, and
+// sounds by "Sounds/..." from the root: each row must be the file that lookup finds, so no
+// name may sit in two searched folders or in a folder outside the search.
+TEST(ResourcesLookup, EveryFileIsFoundByTheNameTheGameUses)
+{
+    auto* files = engine::FileUtils::getInstance();
+    files->resetForTests();
+    files->setResourceRoot(NEKO_RESOURCES_DIR);
+    files->setSearchPaths({"images/hd", "images/hd/mongon", "images/hd/catroom", "images/hd/cutin"});
+    for (const Row& r : manifest()) {
+        if (r.kind == "dir") continue;
+        SCOPED_TRACE(rowName(r));
+        const bool picture = r.path.rfind("images/", 0) == 0;
+        const std::string name = picture ? r.path.substr(r.path.rfind('/') + 1) : r.path;
+        EXPECT_EQ(files->fullPathForFilename(name), out(r.path)) << "looked up as " << name;
+    }
+    files->resetForTests();
+}
+
+// Sheets: the real manifest's sheets, and one drawn from a small manifest of our own so that
+// the sheet path is covered before any screen needs one.
+class ResourcesSheets : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        char templ[] = "/tmp/neko_resources_XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        tmp = templ;
+    }
+    void TearDown() override
+    {
+        engine::SpriteFrameCache::getInstance()->removeSpriteFrames();
+        if (!tmp.empty()) fs::remove_all(tmp);
+        EngineTest::TearDown();
+    }
+
+    // Runs the generator on manifest text; its exit status.
+    int generate(const std::string& text)
+    {
+        std::ofstream(tmp / "manifest.tsv") << text;
+        const std::string cmd = std::string(NEKO_PYTHON) + " " + NEKO_RESOURCE_GENERATOR + " --manifest " +
+                                (tmp / "manifest.tsv").string() + " --out " + (tmp / "out").string() +
+                                " 2>/dev/null";
+        const int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Every frame of a sheet row is in the cache at its size.
+    static void expectFrames(const std::string& plist, const std::string& frames)
+    {
+        auto* cache = engine::SpriteFrameCache::getInstance();
+        ASSERT_TRUE(cache->addSpriteFramesWithFile(plist)) << plist;
+        for (const std::string& spec : splitOn(frames, ',')) {
+            const auto eq = spec.find('='), hash = spec.find('#');
+            ASSERT_TRUE(eq != std::string::npos && hash != std::string::npos) << spec;
+            int w = 0, h = 0;
+            ASSERT_TRUE(parseSize(spec.substr(eq + 1, hash - eq - 1), w, h)) << spec;
+            engine::SpriteFrame* f = cache->spriteFrameByName(spec.substr(0, eq));
+            ASSERT_NE(f, nullptr) << spec;
+            EXPECT_EQ(f->getRect().size.width, w);
+            EXPECT_EQ(f->getRect().size.height, h);
+            EXPECT_EQ(f->getOriginalSize().width, w);
+            EXPECT_NE(f->getTexture(), nullptr);
+        }
+    }
+
+    fs::path tmp;
+};
+
+TEST_F(ResourcesSheets, ManifestSheetsLoadIntoTheFrameCache)
+{
+    for (const Row& r : manifest()) {
+        if (r.kind != "sheet") continue;
+        SCOPED_TRACE(rowName(r));
+        expectFrames(out(r.path), r.extra);
+    }
+}
+
+TEST_F(ResourcesSheets, GeneratedSheetPacksItsFramesWithoutOverlap)
+{
+    // Wider than one shelf, so the packer has to start a second row.
+    const std::string frames = "a.png=200x40#ff0000,b.png=120x90#00ff00,c.png=30x30#0000ff";
+    ASSERT_EQ(generate("images/hd/t.plist\tsheet\t-\t-\t-\t" + frames + "\n"), 0);
+    const std::string plist = (tmp / "out/images/hd/t.plist").string();
+    expectFrames(plist, frames);
+    auto* cache = engine::SpriteFrameCache::getInstance();
+    const engine::Rect a = cache->spriteFrameByName("a.png")->getRect();
+    const engine::Rect b = cache->spriteFrameByName("b.png")->getRect();
+    const engine::Rect c = cache->spriteFrameByName("c.png")->getRect();
+    EXPECT_FALSE(a.intersectsRect(b));
+    EXPECT_FALSE(b.intersectsRect(c));
+    EXPECT_FALSE(a.intersectsRect(c));
+}
+
+TEST_F(ResourcesSheets, MalformedRowsFailTheRun)
+{
+    const char* bad[] = {
+        "images/hd/a.png\tpng\t10x10\t#ff0000\t*\n",                 // five columns
+        "images/hd/a.png\tpng\t10by10\t#ff0000\t*\trect\n",          // size
+        "images/hd/a.png\tpng\t10x10\tred\t*\trect\n",               // colour
+        "images/hd/a.png\tpng\t10x10\t#ff0000\t*\tstar\n",           // shape
+        "../a.png\tpng\t10x10\t#ff0000\t*\trect\n",                  // outside the output
+        "Sounds/a.ogg\tmp3\t1\t440\t-\teffect\n",                    // kind
+    };
+    for (const char* row : bad) EXPECT_NE(generate(row), 0) << row;
+    EXPECT_EQ(generate("images/hd/a.png\tpng\t10x10\t#ff0000\t*\trect\n"), 0);
+}
+
+// Sounds: every effect plays on a mixer channel; every music file decodes as a stream. The
+// names end in ".ogg" and hold WAV data, which the mixer recognises by content.
+class ResourcesSounds : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        mixer = engine::MixerSoundBackend::open();
+        if (!mixer) GTEST_SKIP() << "SDL2_mixer can't open the dummy audio driver";
+    }
+    std::unique_ptr<engine::MixerSoundBackend> mixer;
+};
+
+TEST_F(ResourcesSounds, EffectsPlayAndMusicDecodes)
+{
+    int effects = 0, music = 0;
+    for (const Row& r : manifest()) {
+        if (r.kind != "wav") continue;
+        SCOPED_TRACE(rowName(r));
+        const std::string path = out(r.path);
+        if (r.extra == "music") {
+            ++music;
+            Mix_Music* m = Mix_LoadMUS_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
+            ASSERT_NE(m, nullptr) << Mix_GetError();
+            EXPECT_EQ(Mix_GetMusicType(m), MUS_WAV);
+            Mix_FreeMusic(m);
+        } else {
+            ++effects;
+            EXPECT_EQ(r.extra, "effect");
+            const unsigned id = mixer->playEffect(path, false);
+            EXPECT_GE(mixer->channelOf(id), 0) << "effect did not start";
+            mixer->stopEffect(id);
+        }
+    }
+    EXPECT_GT(effects, 0);
+    EXPECT_GT(music, 0);
+}
