@@ -1,18 +1,11 @@
 #include "core/AppVersionCheck.h"
 
+#include <string>
 #include <vector>
 
 #include "core/Globals.h"
 #include "core/Numbers.h"
-#include "platform/JavaSide.h"
-
-std::string queryAppVersion()
-{
-    platform::JavaSide* java = platform::javaSide();
-    platform::JavaMethod method;
-    if (!java->getStaticMethod(method, "helper/JniHelper", "getAppVersion", "()Ljava/lang/String;")) return {};
-    return java->call(method).asString();
-}
+#include "core/platform/AppVersion.h"
 
 namespace {
 
@@ -34,7 +27,7 @@ int readPart(const std::string& text) { return truncToInt(static_cast<double>(te
 bool compareVersions(const char* version, bool* higher)
 {
     if (!version || !*version) return false;
-    if (appVersion.empty()) appVersion = queryAppVersion();
+    if (appVersion.empty()) appVersion = AppVersion::get();
     if (appVersion.empty()) return false;
     const std::vector<std::string> app = splitAtDot(appVersion);
     const std::vector<std::string> required = splitAtDot(version);

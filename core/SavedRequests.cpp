@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <unordered_map>
 
-#include "core/AppVersionCheck.h"
 #include "core/CCJson.h"
 #include "core/Globals.h"
 #include "core/Numbers.h"
 #include "core/UserInfo.h"
+#include "core/platform/AppVersion.h"
 #include "engine/base/Array.h"
 #include "engine/base/Dictionary.h"
 #include "engine/base/Value.h"
@@ -228,7 +228,7 @@ std::vector<std::string> createCommonHttpRequestHeaders()
     std::string stamp = engine::UserDefault::getInstance()->getStringForKey("User-Timestamp", "");
     stamp = tavishe::string_replace(stamp, "\n", "");
     stamp = tavishe::string_replace(stamp, "\r", "");
-    return {"Device-Type: android", "App-Versoion: " + queryAppVersion(), "User-Timestamp: " + stamp};
+    return {"Device-Type: android", "App-Versoion: " + AppVersion::get(), "User-Timestamp: " + stamp};
 }
 
 bool isServerIsMaintanance(HttpResponse* response) { return is503With(response, "Server is maintanance."); }

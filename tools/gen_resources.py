@@ -69,11 +69,9 @@ def glyph(ch):
 
 
 def parse_colour(text):
-    t = text.lstrip("#")
-    if len(t) not in (6, 8):
-        raise ValueError("colour %r is not #RRGGBB or #RRGGBBAA" % text)
-    v = [int(t[i:i + 2], 16) for i in range(0, len(t), 2)]
-    return tuple(v) if len(v) == 4 else (v[0], v[1], v[2], 255)
+    if len(text) != 7 or text[0] != "#":
+        raise ValueError("colour %r is not #RRGGBB" % text)
+    return (int(text[1:3], 16), int(text[3:5], 16), int(text[5:7], 16), 255)
 
 
 def parse_size(text):
@@ -222,7 +220,7 @@ def sheet(frames, texture_name):
     for spec in frames.split(","):
         name, rest = spec.strip().split("=")
         size, colour = rest.split("#")
-        items.append((name, parse_size(size), parse_colour(colour)))
+        items.append((name, parse_size(size), parse_colour("#" + colour)))
     width = max(256, max(s[0] for _, s, _ in items))
     x = y = shelf = 0
     placed = []

@@ -137,6 +137,8 @@ void FriendLstPopup::gotImage(engine::HttpClient*, engine::HttpResponse* respons
 {
     if (!response || !isLive()) return;
     engine::HttpRequest* request = response->getHttpRequest();
+    // An abandoned download (dismissed while in flight) is no longer pending.
+    if (!pendingImageRequests || !pendingImageRequests->containsObject(request)) return;
     const std::string url = request->getUrl();
     engine::Image* image = tavishe::getResponseDataImage(response);
     auto* texture = new engine::Texture();
@@ -171,12 +173,13 @@ void FriendLstPopup::createIconTextureFromCache(engine::Object* object)
 
 void FriendLstPopup::dismiss()
 {
-    // Cancelled through the client, which the worker may be reading from; the requests
-    // themselves are left untouched. Their failed replies find the popup gone and are dropped.
+    // Cancelled through the client: the worker may be reading these requests, so they are
+    // left untouched. Their failed replies are no longer pending and are dropped.
     if (pendingImageRequests) {
         engine::HttpClient* client = engine::HttpClient::getInstance();
         for (engine::Object* o : *pendingImageRequests)
             if (auto* request = dynamic_cast<engine::HttpRequest*>(o)) client->cancel(request);
+        pendingImageRequests->removeAllObjects();
     }
     dismiss(nullptr, true);
 }

@@ -57,7 +57,9 @@ Mix_Music* MixerSoundBackend::loadMusic(const std::string& path)
         m_music = nullptr;
         m_musicPath.clear();
     }
-    m_music = Mix_LoadMUS(path.c_str());
+    // Through an RWops the decoder is picked by content, not by the file's extension.
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    m_music = rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
     if (!m_music) {
         devLog("sound: can't load music %s: %s", path.c_str(), Mix_GetError());
         return nullptr;

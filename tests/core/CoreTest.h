@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -100,12 +101,16 @@ protected:
                                    [](const engine::JavaArgs&) { return engine::JavaValue::string(javaAppVersion()); });
         java->registerStaticMethod("helper/JniHelper", "getSystemUptime", "()J",
                                    [](const engine::JavaArgs&) { return engine::JavaValue::longValue(uptime()); });
+        const char* tz = std::getenv("TZ");
+        m_hadTimeZone = tz != nullptr;
+        m_timeZone = tz ? tz : "";
         engine::timeutil::setTimeZone("UTC");
     }
 
     void TearDown() override
     {
         resetCoreState();
+        engine::timeutil::setTimeZone(m_hadTimeZone ? m_timeZone.c_str() : nullptr);
         EngineLogicTest::TearDown();
     }
 
@@ -182,6 +187,11 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
+
+private:
+    // The zone the process had, put back after each test.
+    bool m_hadTimeZone = false;
+    std::string m_timeZone;
 };
 
 }  // namespace coretest

@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "CoreTest.h"
+#include "core/AppVersionCheck.h"
 
 namespace {
 
@@ -72,4 +73,32 @@ TEST_F(CoreGlobals, StateAtLoad)
     // The server is a setting; without one the game reaches nobody.
     EXPECT_STREQ(kDefaultServerURL, "https://quillory.invalid/vezu");
     static_assert(!debug_unlock_all_my_vezu && !debug_show_test_page && debug_show_fps == 0, "switches stay off");
+}
+
+TEST_F(CoreGlobals, VersionGate)
+{
+    struct Case {
+        const char* app;
+        const char* required;
+        bool result;
+        bool higher;
+    };
+    const Case cases[] = {
+        {"1.6", "1.6", true, false},  {"1.10", "1.6", true, true}, {"2.0", "1.6", true, true},
+        {"1.5", "1.6", false, false}, {"0.9", "1.6", false, false}, {"1.6.1", "1.6", false, false},
+        {"1.6", "1.6.0", false, false}, {"1.6", "", false, false},  {"", "1.5", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.app) + " against " + c.required);
+        appVersion.clear();
+        javaAppVersion() = c.app;
+        bool higher = !c.higher;
+        EXPECT_EQ(checkAppVersionIsEqualOrHigher(c.required, &higher), c.result);
+        EXPECT_EQ(higher, c.higher);
+        EXPECT_EQ(checkAppVersionIsEqualOrHigher(c.required), c.result);
+    }
+    // The version is asked again only while it is empty.
+    appVersion = "1.4";
+    javaAppVersion() = "9.9";
+    EXPECT_FALSE(checkAppVersionIsEqualOrHigher("1.5"));
 }

@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -73,17 +72,13 @@ std::string out(const std::string& rel) { return std::string(NEKO_RESOURCES_DIR)
 
 bool parseSize(const std::string& text, int& w, int& h) { return std::sscanf(text.c_str(), "%dx%d", &w, &h) == 2; }
 
-struct Rgba {
-    int r, g, b, a;
+struct Rgb {
+    int r, g, b;
 };
 
-bool parseColour(const std::string& text, Rgba& c)
+bool parseColour(const std::string& text, Rgb& c)
 {
-    c.a = 255;
-    const char* t = text.c_str() + (text.empty() || text[0] != '#' ? 0 : 1);
-    const size_t len = std::strlen(t);
-    if (len == 8) return std::sscanf(t, "%2x%2x%2x%2x", &c.r, &c.g, &c.b, &c.a) == 4;
-    return len == 6 && std::sscanf(t, "%2x%2x%2x", &c.r, &c.g, &c.b) == 3;
+    return text.size() == 7 && text[0] == '#' && std::sscanf(text.c_str() + 1, "%2x%2x%2x", &c.r, &c.g, &c.b) == 3;
 }
 
 std::string rowName(const Row& r) { return "manifest line " + std::to_string(r.line) + " (" + r.path + ")"; }
@@ -122,13 +117,13 @@ TEST(ResourcesPictures, DecodeAtTheRowsSizeInTheRowsColour)
         SCOPED_TRACE(rowName(r));
         ++pictures;
         int w = 0, h = 0;
-        Rgba c{};
+        Rgb c{};
         ASSERT_TRUE(parseSize(r.size, w, h));
         ASSERT_TRUE(parseColour(r.colour, c));
         engine::Image image;
         ASSERT_TRUE(image.initWithImageFile(out(r.path)));
-        EXPECT_EQ(image.getWidth(), w);
-        EXPECT_EQ(image.getHeight(), h);
+        ASSERT_EQ(image.getWidth(), w);
+        ASSERT_EQ(image.getHeight(), h);
         ASSERT_TRUE(image.hasAlpha());
         const uint8_t* px = image.getData();
         long hits = 0;

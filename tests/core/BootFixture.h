@@ -1,0 +1,84 @@
+#pragma once
+// Fixture for the way in (launch, splash, title, overlay): the core fixture with GL, the game's
+// process-wide objects made once, the desktop Java stand-ins answering, and helpers to find the
+// running layer and to drive frames.
+
+#include <filesystem>
+#include <string>
+
+#include "CoreTest.h"
+#include "core/boot/GameApplication.h"
+#include "core/boot/GameEntry.h"
+#include "core/overlay/NotificationNode.h"
+#include "core/platform/JniExports.h"
+#include "core/sound/SoundManager.h"
+#include "engine/director/Director.h"
+#include "engine/nodes/Scene.h"
+#include "engine/textures/Texture.h"
+#include "library/ui/CCPScaleUtil.h"
+#include "platform/desktop/DesktopJava.h"
+
+namespace boottest {
+
+using platform::desktop::DesktopJava;
+
+class BootTest : public CoreTest {
+protected:
+    bool needsGL() const override { return true; }
+
+    void SetUp() override
+    {
+        CoreTest::SetUp();
+        initializeGame();
+        listJniExports();
+        listGameJniExports();
+        java().reset();
+        java().install();
+        java().setAppVersion("1.6");
+        // The core fixture's uptime, which the test moves, in place of the stand-in's clock.
+        java().setUptimeSource([] { return uptime(); });
+        tavishe::CCPScaleUtil::initWithDisplaySize(640, 1024, 640, 1136);
+        maxStageNo = 374;
+        isShowMovieAdMouse = false;
+    }
+
+    void TearDown() override
+    {
+        engine::safeRelease(textureFBMe);
+        engine::safeRelease(roundedRectTexture);
+        engine::safeRelease(dictionaryFBMe);
+        SoundManager::purgeInstance();
+        java().reset();
+        CoreTest::TearDown();
+        maxStageNo = 374;
+        isShowMovieAdMouse = false;
+    }
+
+    static DesktopJava& java() { return DesktopJava::instance(); }
+
+    static NotificationNode* overlay()
+    {
+        return dynamic_cast<NotificationNode*>(engine::Director::getInstance()->getNotificationNode());
+    }
+
+    // The first child of the running scene as T, or null.
+    template <class T>
+    static T* runningLayer()
+    {
+        engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+        if (!scene || scene->getChildrenCount() == 0) return nullptr;
+        return dynamic_cast<T*>(static_cast<engine::Node*>(scene->getChildren()->objectAtIndex(0)));
+    }
+
+    // Where screenshots go: outside the source tree, kept after the run.
+    static std::string screenshotPath(const std::string& name)
+    {
+        std::filesystem::path dir = std::filesystem::temp_directory_path() / "neko-boot-screenshots";
+        std::filesystem::create_directories(dir);
+        return (dir / name).string();
+    }
+};
+
+}  // namespace boottest
+
+using boottest::BootTest;
