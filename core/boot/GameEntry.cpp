@@ -23,6 +23,10 @@ GLView* g_pendingView = nullptr;  // retained until the launch attaches it
 GameApplication* g_application = nullptr;  // one per process, never freed
 }  // namespace
 
+// The initialiser's two unnamed objects, kept for the process (external, so the stores stay).
+UserPresentReseter* g_userPresentReseter = nullptr;
+AppLifeCycleListener* g_appLifeCycleListener = nullptr;
+
 // Read by the launch handler (core/boot/GameApplication.cpp); the caller owns the reference.
 GLView* takePendingGameGLView()
 {
@@ -43,9 +47,9 @@ void initializeGame()
     // Never freed: they live for the process.
     if (!notificationDetector) notificationDetector = new NotificationDetector();
     if (!vezuEffectLoadListener) vezuEffectLoadListener = new VezuEffectLoadListener();
-    new UserPresentReseter();
+    g_userPresentReseter = new UserPresentReseter();
     if (!appLinkReceiver) appLinkReceiver = new AppLinkReceiver();
-    new AppLifeCycleListener();
+    g_appLifeCycleListener = new AppLifeCycleListener();
     FacebookScene::setTitleSceneCreator(&TitleScene::scene);
 }
 

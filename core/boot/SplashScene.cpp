@@ -224,10 +224,13 @@ void SplashScene::transition(float)
 
 void SplashScene::loadResources()
 {
-    if (!httpReqestQueue) httpReqestQueue = new Array();
-    if (Array* saved = getSavedHttpRequests()) {
-        for (Object* request : *saved) httpReqestQueue->addObject(request);
-        saved->release();
+    // Once per process: a later call (a recreated GL context) leaves the queue as it stands.
+    if (!httpReqestQueue) {
+        httpReqestQueue = new Array();
+        if (Array* saved = getSavedHttpRequests()) {
+            for (Object* request : *saved) httpReqestQueue->addObject(request);
+            saved->release();
+        }
     }
 
     srand48(long(std::time(nullptr)));

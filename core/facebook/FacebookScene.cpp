@@ -381,14 +381,14 @@ void FacebookScene::gotImage(engine::HttpClient*, engine::HttpResponse* response
     if (image) image->release();
 }
 
-void FacebookScene::queueAndSendUserInfo()
+bool FacebookScene::queueAndSendUserInfo()
 {
     saveUserInfo(userInfo);
     if (engine::HttpRequest* rebuilt = getSavedHttpRequestForTag(kUpdateUserInfoTag)) {
         enqueueHttpRequest(rebuilt);
         rebuilt->release();
     }
-    sendHttpRequestQueueHead(this, engine::sel(&FacebookScene::cbHttpReq), false);
+    return sendHttpRequestQueueHead(this, engine::sel(&FacebookScene::cbHttpReq), false);
 }
 
 void FacebookScene::notifyLogInCompleted()
@@ -429,9 +429,10 @@ void FacebookScene::userLogOut(engine::Object*)
         userInfo->setObject(engine::String::create(""), "test_facebook_name");
         userInfo->setObject(engine::Bool::create(true), "fb_logout_completed");
         clearPlayerData(userInfo);
-        queueAndSendUserInfo();
+        // Only a request on its way has a reply that takes the indicator down again.
+        if (queueAndSendUserInfo())
+            engine::NotificationCenter::getInstance()->postNotification(notificationName_showLoadingSprite);
     }
-    engine::NotificationCenter::getInstance()->postNotification(notificationName_showLoadingSprite);
     if (auto* confirm = dynamic_cast<tavishe::SimplePopup*>(getChildByTag(kFacebookPopupTagLogOutConfirm)))
         onSimplePopupKeyBackClicked(confirm);
 }
@@ -463,13 +464,11 @@ void FacebookScene::cbHttpReq(engine::HttpClient*, engine::HttpResponse* respons
         purgeAllLocalData();
         if (httpReqestQueue) httpReqestQueue->removeObject(request);
         removeSavedHttpRequest(kUpdateUserInfoTag);
-        if (s_titleSceneCreator) {
-            if (engine::Scene* title = s_titleSceneCreator())
-                engine::Director::getInstance()->replaceScene(
-                    engine::TransitionFade::create(durationForSceneTransition, title));
-        } else {
+        if (engine::Scene* title = s_titleSceneCreator ? s_titleSceneCreator() : nullptr)
+            engine::Director::getInstance()->replaceScene(
+                engine::TransitionFade::create(durationForSceneTransition, title));
+        else
             nc->postNotification(notificationName_forceReplaceSceneToTitleScene);
-        }
         return;
     }
 

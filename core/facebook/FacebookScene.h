@@ -81,8 +81,8 @@ public:
     engine::Dictionary* getMeDictionary() const { return meDictionary; }
     VeskFacebookAgent_UserActionResultCode getLogInResultCode() const { return logInResultCode; }
 
-    // The scene an adopted account restarts in (the title scene registers its maker). Without
-    // one the overlay's return to the title is asked for instead.
+    // The maker of the scene an adopted account restarts in (the launch registers the title
+    // scene's). Without one the overlay's return to the title is asked for instead.
     using TitleSceneCreator = engine::Scene* (*)();
     static void setTitleSceneCreator(TitleSceneCreator creator);
 
@@ -101,8 +101,8 @@ private:
     void meFailed();
     void meTimedOut(float dt);
     // Steps shared by log-in and log-out: save the record as the pending update, queue it and
-    // send the queue's head with this scene as the reply target.
-    void queueAndSendUserInfo();
+    // send the queue's head with this scene as the reply target. True when a request went out.
+    bool queueAndSendUserInfo();
 
     engine::Dictionary* meDictionary = nullptr;  // retained
     VeskFacebookAgent_UserActionResultCode logInResultCode = VeskFacebookAgent_UserActionResultCode_LogInSucceed;

@@ -1,6 +1,7 @@
 #include "core/helpers/CommonHelpers.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -14,11 +15,16 @@
 #include "engine/data/Random.h"
 #include "engine/director/Director.h"
 #include "engine/nodes/Scene.h"
+#include "engine/rendertexture/RenderTexture.h"
+#include "engine/sprites/Sprite.h"
+#include "engine/sprites/SpriteFrame.h"
 #include "engine/tilemap/TMXMapInfo.h"
 #include "engine/tilemap/TMXTiledMap.h"
 #include "library/data/StringUtils.h"
 #include "library/data/VeskXMLParser.h"
 #include "library/popup/SimplePopup.h"
+#include "library/render/CCMask.h"
+#include "library/render/RenderTextureUtils.h"
 #include "library/ui/CCPScaleUtil.h"
 #include "library/util/Utils.h"
 
@@ -81,10 +87,11 @@ engine::Color3B colorAtRandom()
 engine::Sequence* createRainbowAction(float stepDuration)
 {
     using engine::TintTo;
-    return engine::Sequence::create(TintTo::create(stepDuration, 255, 0, 0), TintTo::create(stepDuration, 0, 255, 0),
-                                    TintTo::create(stepDuration, 0, 0, 255), TintTo::create(stepDuration, 0, 255, 255),
-                                    TintTo::create(stepDuration, 255, 255, 0), TintTo::create(stepDuration, 255, 0, 255),
-                                    TintTo::create(stepDuration, 255, 255, 255));
+    const float d = stepDuration;
+    return engine::Sequence::create(TintTo::create(d, 255, 0, 0), TintTo::create(d, 0, 255, 0),
+                                    TintTo::create(d, 0, 0, 255), TintTo::create(d, 0, 255, 255),
+                                    TintTo::create(d, 255, 255, 0), TintTo::create(d, 255, 0, 255),
+                                    TintTo::create(d, 255, 255, 255));
 }
 
 // ---- build and device switches -------------------------------------------------------------
@@ -273,6 +280,162 @@ engine::ActionEase* createPopupShowActionRM(Node* popup)
 engine::ActionEase* createPopupDismissActionMR(Node* popup)
 {
     return easeIn(engine::MoveBy::create(horizontalDuration(), Point(contentWidth(popup), 0)));
+}
+
+// ---- icon and outline sprites --------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kIconFrameFile = "tomodachi_waku.png";
+
+// A new sprite of the file, one reference owned by the caller; null when it can't be loaded.
+engine::Sprite* newSpriteFromFile(const char* file)
+{
+    auto* sprite = new engine::Sprite();
+    if (!sprite->initWithFile(file)) {
+        sprite->release();
+        return nullptr;
+    }
+    return sprite;
+}
+
+}  // namespace
+
+tavishe::CCMask* createRoundedRectSprite(engine::Sprite* picture)
+{
+    if (!picture) return nullptr;
+    engine::Sprite* frame = newSpriteFromFile(kIconFrameFile);
+    if (!frame) return nullptr;
+    const engine::Size frameSize = frame->getContentSize();
+    const engine::Size pictureSize = picture->getContentSize();
+    if (frameSize.width <= 0 || frameSize.height <= 0) {
+        frame->release();
+        return nullptr;
+    }
+    frame->setScaleX(pictureSize.width / frameSize.width);
+    frame->setScaleY(pictureSize.height / frameSize.height);
+    const engine::Rect box = frame->boundingBox();
+    frame->setPosition(Point(box.size.width * 0.5f, box.size.height * 0.5f));
+
+    const int side = static_cast<int>(box.size.width);
+    engine::RenderTexture* target = engine::RenderTexture::create(side, side);
+    if (!target) {
+        frame->release();
+        return nullptr;
+    }
+    target->beginWithClear(0, 0, 0, 0);
+    frame->visit();
+    tavishe::renderTexture_endAndCache(target, false, false, false);
+    target->getTexture()->setAntiAliasTexParameters();
+    frame->release();
+
+    auto* mask = new tavishe::CCMask();
+    if (!mask->initWithMaskTexture(target->getTexture(), picture)) {
+        mask->release();
+        return nullptr;
+    }
+    return mask;
+}
+
+engine::Sprite* createIconSprite(engine::Sprite* picture)
+{
+    tavishe::CCMask* mask = createRoundedRectSprite(picture);
+    if (!mask) return nullptr;
+    engine::Sprite* frame = newSpriteFromFile(kIconFrameFile);
+    if (!frame) {
+        mask->release();
+        return nullptr;
+    }
+    frame->addChild(mask);
+    mask->release();
+    const engine::Size frameSize = frame->getContentSize();
+    const engine::Size maskSize = mask->getContentSize();
+    mask->setPosition(Point(frameSize.width * 0.5f, frameSize.height * 0.5f));
+    // Five layout units of frame show on each side of the picture.
+    const float insetX = tavishe::CCPScaleUtil::xWithScale(10, true);
+    const float insetY = tavishe::CCPScaleUtil::yWithScale(10);
+    if (maskSize.width > 0) mask->setScaleX((frameSize.width - insetX) / maskSize.width);
+    if (maskSize.height > 0) mask->setScaleY((frameSize.height - insetY) / maskSize.height);
+    return frame;
+}
+
+tavishe::CCMask* createOutLineNode(engine::Sprite* sprite, float width, const engine::Color3B& color)
+{
+    engine::SpriteFrame* displayed = sprite ? sprite->displayFrame() : nullptr;
+    if (!displayed) return nullptr;
+    auto* copy = new engine::Sprite();
+    if (!copy->initWithSpriteFrame(displayed)) {
+        copy->release();
+        return nullptr;
+    }
+    const engine::Size copySize = copy->getContentSize();
+    const Point anchor = copy->getAnchorPoint();
+    const Point centre(copySize.width * anchor.x + width, copySize.height * anchor.y + width);
+    engine::RenderTexture* outline = engine::RenderTexture::create(static_cast<int>(2 * width + copySize.width),
+                                                                   static_cast<int>(2 * width + copySize.height));
+    if (!outline) {
+        copy->release();
+        return nullptr;
+    }
+
+    const engine::Color3B savedColor = copy->getColor();
+    const Point savedPosition = copy->getPosition();
+    const float savedScaleX = copy->getScaleX();
+    const float savedScaleY = copy->getScaleY();
+    const engine::BlendFunc savedBlend = copy->getBlendFunc();
+    copy->setBlendFunc(engine::BlendFunc{0x0302, 1});  // source alpha, one
+
+    outline->beginWithClear(0, 0, 0, 0);
+    copy->setColor(color);
+    // The render texture's rows run bottom first: drawn upside down, a plain sprite of it is upright.
+    copy->setScaleY(-savedScaleY);
+    constexpr int kSteps = 32;
+    for (int i = 0; i < kSteps; ++i) {
+        const float angle = 0.19634955f * static_cast<float>(i);
+        copy->setPosition(Point(centre.x + std::cos(angle) * width, centre.y + std::sin(angle) * width));
+        copy->visit();
+    }
+    copy->setBlendFunc(savedBlend);
+    copy->setColor(savedColor);
+    copy->setPosition(centre);
+    copy->visit();
+    // Kept for a lost GL context: the outline outlives this render texture.
+    tavishe::renderTexture_endAndCache(outline, false, false, false);
+    copy->setAnchorPoint(anchor);
+    copy->setPosition(savedPosition);
+    copy->setScaleX(savedScaleX);
+    copy->setScaleY(savedScaleY);
+
+    engine::Texture* outlineTexture = outline->getTexture();
+    outlineTexture->setAntiAliasTexParameters();
+    copy->setTexture(outlineTexture);
+    copy->setTextureRect(outline->getSprite()->getTextureRect());
+
+    // The outline colour, seen through the outline's alpha.
+    const engine::Size maskSize = copy->getContentSize();
+    engine::RenderTexture* fill = engine::RenderTexture::create(
+        static_cast<int>(maskSize.width), static_cast<int>(maskSize.height), engine::PixelFormat::RGB888);
+    if (!fill) {
+        copy->release();
+        return nullptr;
+    }
+    fill->beginWithClear(color.r / 255.f, color.g / 255.f, color.b / 255.f, 1);
+    tavishe::renderTexture_endAndCache(fill, false, false, false);
+    auto* colourLayer = new engine::Sprite();
+    colourLayer->initWithTexture(fill->getTexture());
+    colourLayer->setAnchorPoint(Point(0.5f, 0.5f));
+    colourLayer->setPosition(Point(maskSize.width * 0.5f, maskSize.height * 0.5f));
+
+    auto* mask = new tavishe::CCMask();
+    const bool ok = mask->initWithMaskSprite(copy, colourLayer);
+    colourLayer->release();
+    copy->release();
+    if (!ok) {
+        mask->release();
+        return nullptr;
+    }
+    mask->autorelease();
+    return mask;
 }
 
 // ---- the stack of popups -------------------------------------------------------------------

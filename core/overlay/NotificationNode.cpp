@@ -146,10 +146,13 @@ SimplePopup* NotificationNode::buildPopup(SimplePopup*& field, bool replay)
     field = popup;
     popup->show(nullptr, false);
     if (replay) {
-        if (Action* showAction = popup->getActionByTag(tavishe::kSimplePopupShowActionTag)) {
-            Ref<Action> keep(showAction);
+        // A fresh copy: a stopped action is not run a second time.
+        Action* showAction = popup->getActionByTag(tavishe::kSimplePopupShowActionTag);
+        if (Action* again = showAction ? showAction->copy() : nullptr) {
+            again->setTag(tavishe::kSimplePopupShowActionTag);
             popup->stopAllActions();
-            popup->runAction(showAction);
+            popup->runAction(again);
+            again->release();
         }
     }
     schedule(sel(&NotificationNode::allKeyBackDisable));

@@ -1,7 +1,6 @@
 #include "core/platform/JniExports.h"
 
 #include "core/facebook/VeskFacebookAgent.h"
-#include "core/facebook/VeskFacebookAgent.h"
 #include "core/platform/NativeCodeAD.h"
 #include "core/platform/NativeCodeLauncher.h"
 #include "core/platform/VeskAdfurikunMovieReward.h"
@@ -13,7 +12,6 @@ void listJniExports()
     static bool listed = false;
     if (listed) return;
     listed = true;
-    listFacebookJniExports();
 
     using platform::NativeMethods;
     NativeMethods::add("jp/co/brinmoor/vezu/NativeCodeAD", {

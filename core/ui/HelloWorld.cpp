@@ -36,8 +36,9 @@ bool HelloWorld::init()
 {
     if (!Layer::init()) return false;
     engine::Director* director = engine::Director::getInstance();
-    const Size visible = director->getOpenGLView() ? director->getOpenGLView()->getVisibleSize() : director->getWinSize();
-    const Point origin = director->getOpenGLView() ? director->getOpenGLView()->getVisibleOrigin() : Point();
+    engine::GLView* view = director->getOpenGLView();
+    const Size visible = view ? view->getVisibleSize() : director->getWinSize();
+    const Point origin = view ? view->getVisibleOrigin() : Point();
 
     // Missing pictures leave their part out; the rest still shows.
     if (engine::MenuItemImage* close = engine::MenuItemImage::create(
@@ -59,7 +60,9 @@ bool HelloWorld::init()
     if (engine::Sprite* picture = engine::Sprite::create("HelloWorld.png")) {
         picture->setPosition(Point(100, 100));
         addChild(picture, 0);
-        picture->runAction(engine::RepeatForever::create(engine::EaseOut::create(GaussianBlur::create(3, 0, 30), 0.3f)));
+        // From radius 30 down to 0 over 3 s, again and again.
+        engine::ActionInterval* blur = engine::EaseOut::create(GaussianBlur::create(3, 0, 30), 0.3f);
+        picture->runAction(engine::RepeatForever::create(blur));
     }
     return true;
 }

@@ -234,9 +234,14 @@ RenderTexture* makeNodeCopy(Node* node, const Size& size, RenderTexture* renderT
             r->atlasIndex = sprite->getAtlasIndex();
             r->batchNode = sprite->getBatchNode();
             r->textureAtlas = sprite->getTextureAtlas();
-            sprite->setTextureAtlas(nullptr);
-            if (r->batchNode) sprite->setBatchNode(nullptr);
             used->setObject(r, int(sprite->getID()));
+        }
+        // Every record first: leaving a batch takes a sprite's children out of it too.
+        for (Object* o : *nodes) {
+            auto* sprite = dynamic_cast<Sprite*>(o);
+            if (!sprite) continue;
+            sprite->setTextureAtlas(nullptr);
+            if (sprite->getBatchNode()) sprite->setBatchNode(nullptr);
         }
     } else if ((particles = dynamic_cast<ParticleSystem*>(node))) {
         particleBatch = particles->getBatchNode();

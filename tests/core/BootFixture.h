@@ -12,6 +12,7 @@
 #include "core/overlay/NotificationNode.h"
 #include "core/platform/JniExports.h"
 #include "core/sound/SoundManager.h"
+#include "engine/data/FileUtils.h"
 #include "engine/director/Director.h"
 #include "engine/nodes/Scene.h"
 #include "engine/textures/Texture.h"
@@ -40,6 +41,13 @@ protected:
         tavishe::CCPScaleUtil::initWithDisplaySize(640, 1024, 640, 1136);
         maxStageNo = 374;
         isShowMovieAdMouse = false;
+        // The generated placeholder art of this build (BUILD/resources), when it was made.
+        std::error_code ec;
+        std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        std::filesystem::path res = exe.parent_path().parent_path() / "resources";
+        hasResources = !ec && std::filesystem::exists(res / "images/hd/splash.png");
+        if (hasResources) engine::FileUtils::getInstance()->setResourceRoot(res.string());
+        engine::FileUtils::getInstance()->setSearchPaths({"images/hd", "images/hd/mongon"});
     }
 
     void TearDown() override
@@ -53,6 +61,8 @@ protected:
         maxStageNo = 374;
         isShowMovieAdMouse = false;
     }
+
+    bool hasResources = false;
 
     static DesktopJava& java() { return DesktopJava::instance(); }
 

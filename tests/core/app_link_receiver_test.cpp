@@ -37,8 +37,8 @@ protected:
         CoreTest::SetUp();
         fake = new FakeHttpTransport();
         engine::HttpClient::getInstance()->setTransport(std::unique_ptr<engine::HttpTransport>(fake));
-        engine::JavaBridge::getInstance()->registerInstanceMethod(
-            kWrapper, "isLogIn", "()Z", [this](const engine::JavaArgs&) { return engine::JavaValue::boolean(loggedIn); });
+        auto isLogIn = [this](const engine::JavaArgs&) { return engine::JavaValue::boolean(loggedIn); };
+        engine::JavaBridge::getInstance()->registerInstanceMethod(kWrapper, "isLogIn", "()Z", isLogIn);
         engine::UserDefault::getInstance()->setStringForKey("udid", "u-1&2=3");
         fbMe("1000123");
         // The game's one receiver when the globals made it, else one of our own.
@@ -271,7 +271,8 @@ TEST_F(AppLinkTest, FacebookIdGoesOnlyWhileLoggedIn)
         const char* meId;  // null: a "me" record without an id; "-": no record
         const char* expected;
     };
-    const Case cases[] = {{true, "1000123", "1000123"}, {true, nullptr, ""}, {true, "-", ""}, {false, "1000123", "<none>"}};
+    const Case cases[] = {
+        {true, "1000123", "1000123"}, {true, nullptr, ""}, {true, "-", ""}, {false, "1000123", "<none>"}};
     fake->setDefaultReply(reply(500));
     for (const Case& c : cases) {
         const size_t before = fake->transferCount();
@@ -285,7 +286,8 @@ TEST_F(AppLinkTest, FacebookIdGoesOnlyWhileLoggedIn)
         loggedIn = c.loggedIn;
         receiver()->postRequestIdsToServer();
         ASSERT_TRUE(pumpUntil([&] { return fake->transferCount() == before + 1 && replied(); }));
-        EXPECT_EQ(text(reports().back().get(), "facebook_user_id"), c.expected) << c.loggedIn << " " << (c.meId ? c.meId : "null");
+        EXPECT_EQ(text(reports().back().get(), "facebook_user_id"), c.expected)
+            << c.loggedIn << " " << (c.meId ? c.meId : "null");
     }
 }
 

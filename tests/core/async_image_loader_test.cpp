@@ -64,7 +64,10 @@ protected:
         engine::Image::writePNGFile(path, pixels, 2, 2, 4);
         return path;
     }
-    std::string path(const std::string& name) { return engine::FileUtils::getInstance()->getWritablePath() + name + ".png"; }
+    std::string path(const std::string& name)
+    {
+        return engine::FileUtils::getInstance()->getWritablePath() + name + ".png";
+    }
 
     Target* target(const std::string& name)
     {

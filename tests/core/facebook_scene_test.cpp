@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FacebookFixture.h"
+#include "core/boot/TitleScene.h"
 #include "core/facebook/FacebookScene.h"
 #include "engine/base/Dictionary.h"
 #include "engine/base/Value.h"
@@ -35,13 +36,6 @@ public:
     int logOuts = 0;
 };
 
-int s_titleScenes = 0;
-engine::Scene* makeTitleScene()
-{
-    ++s_titleScenes;
-    return engine::Scene::create();
-}
-
 class FacebookSceneFlow : public coretest::FacebookServerFixture<CoreTest> {
 protected:
     void SetUp() override
@@ -52,16 +46,10 @@ protected:
         root->addChild(scene);
         director()->runWithScene(root);
         step();
-        s_titleScenes = 0;
-        FacebookScene::setTitleSceneCreator(&makeTitleScene);
+        // As the launch registers it.
+        FacebookScene::setTitleSceneCreator(&TitleScene::scene);
         fb().setMe({"fb-1", "Taro", "Yamada"});
     }
-    void TearDown() override
-    {
-        FacebookScene::setTitleSceneCreator(nullptr);
-        FacebookServerFixture::TearDown();
-    }
-
     tavishe::SimplePopup* popup(int tag) { return dynamic_cast<tavishe::SimplePopup*>(scene->getChildByTag(tag)); }
     int popupCount(int tag)
     {
@@ -261,13 +249,17 @@ TEST_F(FacebookSceneFlow, AFacebookUserWithAnAccountMovesTheDeviceToIt)
     const std::string owner = seedPlayer(R"({"facebook_id":"fb-1"})");
     bootNewPlayer();
     logInToMe();
-    ASSERT_TRUE(pumpUntil([&] { return s_titleScenes == 1 && clientsIdle(); }));
-    EXPECT_EQ(engine::UserDefault::getInstance()->getStringForKey("udid"), owner);
+    engine::UserDefault* settings = engine::UserDefault::getInstance();
+    ASSERT_TRUE(pumpUntil([&] { return settings->getStringForKey("udid") == owner; }));
+    // Everything local went with the old account; the title fetches the adopted one.
     EXPECT_EQ(userInfo, nullptr);
     EXPECT_TRUE(scene->logIns.empty());
+    EXPECT_EQ(httpReqestQueue ? httpReqestQueue->count() : 0u, 0u);
     EXPECT_EQ(getSavedHttpRequestForTag(kUpdateUserInfoTag), nullptr);
     step();
     EXPECT_NE(dynamic_cast<engine::TransitionFade*>(director()->getRunningScene()), nullptr);
+    runFor(durationForSceneTransition + 0.2f);
+    EXPECT_NE(dynamic_cast<TitleScene*>(director()->getRunningScene()->getChildren()->firstObject()), nullptr);
 }
 
 TEST_F(FacebookSceneFlow, AnEmptyUdidIsNeverAdopted)
@@ -277,7 +269,8 @@ TEST_F(FacebookSceneFlow, AnEmptyUdidIsNeverAdopted)
                        R"("body":"[{\"is_user_exists\":true,\"udid\":\"\",\"life_num\":5}]"})");
     logInToMe();
     ASSERT_TRUE(pumpUntil([&] { return !scene->logIns.empty() && clientsIdle(); }));
-    EXPECT_EQ(s_titleScenes, 0);
+    step();
+    EXPECT_EQ(dynamic_cast<engine::TransitionFade*>(director()->getRunningScene()), nullptr);
     EXPECT_EQ(engine::UserDefault::getInstance()->getStringForKey("udid"), udid);
     ASSERT_NE(userInfo, nullptr);
 }

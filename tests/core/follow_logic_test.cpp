@@ -29,8 +29,8 @@ public:
     {
         lastLeader = leader;
         Report r{follower, leaderRect, followerRect, {}};
-        if (logic->getFollowers())
-            for (engine::Object* o : *logic->getFollowers()) r.positionsThen.push_back(static_cast<Node*>(o)->getPosition());
+        if (engine::Array* followers = logic->getFollowers())
+            for (engine::Object* o : *followers) r.positionsThen.push_back(static_cast<Node*>(o)->getPosition());
         reports.push_back(r);
         if (onReport) onReport(logic);
     }

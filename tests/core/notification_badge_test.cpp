@@ -212,7 +212,8 @@ TEST_F(BadgeSprite, WatchesAMaskedScoreAndPlaysItsAppearance)
 {
     CCBadgeNumberSprite* b = badge(false);
     b->setActionForAppearance(engine::ScaleTo::create(0.5f, 2.0f));
-    tavishe::CCScoreInt* score = tavishe::CCScoreInt::create(0);
+    engine::Ref<tavishe::CCScoreInt> keep(tavishe::CCScoreInt::create(0));
+    tavishe::CCScoreInt* score = keep.get();
     b->startMonitoringNumberVariable(score);
     step();
     EXPECT_FALSE(b->isVisible());

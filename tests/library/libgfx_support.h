@@ -12,6 +12,7 @@
 #include "engine/rendertexture/RenderTexture.h"
 #include "engine/testing/Harness.h"
 #include "engine/textures/Texture.h"
+#include "engine/textures/TextureCache.h"
 
 namespace libgfx {
 
@@ -25,8 +26,9 @@ const engine::Color4B kBlack(0, 0, 0, 255);
 using PixelFn = std::function<engine::Color4B(int x, int y)>;
 
 // An autoreleased RGBA texture; y counts from the top row, as in a picture file. Colours are
-// straight: the texture is not marked premultiplied.
-inline engine::Texture* makeTexture(int w, int h, const PixelFn& pixel)
+// straight unless premultiplied is set (then they are taken as premultiplied already, as the
+// engine decodes picture files). Listed for reload, like a texture loaded from a file.
+inline engine::Texture* makeTexture(int w, int h, const PixelFn& pixel, bool premultiplied = false)
 {
     std::vector<uint8_t> data(size_t(w) * size_t(h) * 4);
     for (int y = 0; y < h; ++y)
@@ -42,6 +44,9 @@ inline engine::Texture* makeTexture(int w, int h, const PixelFn& pixel)
     EXPECT_TRUE(t->initWithData(data.data(), engine::PixelFormat::RGBA8888, w, h,
                                 engine::Size(float(w), float(h))));
     t->setAliasTexParameters();
+    t->setHasPremultipliedAlpha(premultiplied);
+    engine::VolatileTextures::addData(t, data.data(), engine::PixelFormat::RGBA8888, w, h,
+                                      engine::Size(float(w), float(h)));
     t->autorelease();
     return t;
 }

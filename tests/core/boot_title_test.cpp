@@ -1,0 +1,302 @@
+// The title's boot against the local game server in-process: a first boot creates the account,
+// a later one restores it, a saved update goes out during the boot, and the server's refusals
+// and a dead server end in the overlay's popups.
+#include <httplib.h>
+
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BootFixture.h"
+#include "core/CCJson.h"
+#include "core/Numbers.h"
+#include "core/SavedRequests.h"
+#include "core/UserInfo.h"
+#include "core/boot/SplashScene.h"
+#include "core/boot/TitleScene.h"
+#include "devserver/DevServer.h"
+#include "engine/base/Array.h"
+#include "engine/data/UserDefault.h"
+#include "engine/menus/Menu.h"
+#include "engine/menus/MenuItem.h"
+#include "engine/network/HttpClient.h"
+#include "engine/network/HttpRequest.h"
+#include "map/MapScene.h"
+
+namespace {
+
+using engine::Array;
+using engine::HttpRequest;
+
+class BootTitle : public BootTest {
+protected:
+    void SetUp() override
+    {
+        BootTest::SetUp();
+        server = std::make_unique<devserver::DevServer>(devserver::Options{});
+        ASSERT_TRUE(server->start());
+        quilloryServerURL = server->baseUrl();
+        admin = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+    }
+    void TearDown() override
+    {
+        engine::HttpClient::getInstance()->waitUntilIdle();
+        BootTest::TearDown();
+        server->stop();
+        quilloryServerURL = kDefaultServerURL;
+    }
+
+    std::string adminPost(const std::string& hook, const std::string& body)
+    {
+        auto res = admin->Post(("/admin/" + hook).c_str(), body, "application/json");
+        EXPECT_TRUE(res) << hook;
+        return res ? res->body : std::string();
+    }
+
+    // A new process's boot: no game clock, no user info, the queue rebuilt from the saved file.
+    static void restart()
+    {
+        engine::safeRelease(userInfo);
+        engine::safeRelease(currentDate);
+        engine::safeRelease(httpReqestQueue);
+    }
+
+    // Runs a new title scene until its boot is done (controls enabled, indicator gone) or an
+    // overlay popup is up; the tags sent, in order.
+    std::vector<std::string> boot(bool expectDone = true, int timeoutMs = 20000)
+    {
+        NotificationNode::installIntoDirector();
+        engine::Scene* scene = TitleScene::scene();
+        auto* fresh = static_cast<TitleScene*>(scene->getChildren()->objectAtIndex(0));
+        if (director()->getRunningScene())
+            director()->replaceScene(scene);
+        else
+            director()->runWithScene(scene);
+        std::vector<std::string> tags;
+        const HttpRequest* last = nullptr;
+        auto done = [&] {
+            if (HttpRequest* r = VeskHttpClient::getInstance()->getRequestInFlight(); r && r != last) {
+                tags.push_back(r->getTag());
+                last = r;
+            }
+            TitleScene* title = runningLayer<TitleScene>();
+            NotificationNode* o = overlay();
+            if (!o || title != fresh) return false;
+            if (o->getNetworkErrorPopup() || o->getMaintenancePopup() || o->getForceUpdatePopup()) return true;
+            return title && title->getMenu() && title->getMenu()->isEnabled() && o->isIdle() &&
+                   VeskHttpClient::getInstance()->isIdle();
+        };
+        const bool finished = pumpUntil(done, timeoutMs);
+        if (expectDone) {
+            EXPECT_TRUE(finished) << "the boot did not end";
+        }
+        return tags;
+    }
+
+    static std::string storedUdid() { return engine::UserDefault::getInstance()->getStringForKey("udid", ""); }
+    static std::string localText(const char* key)
+    {
+        auto* s = userInfo ? dynamic_cast<engine::String*>(userInfo->objectForKey(key)) : nullptr;
+        return s ? s->str() : std::string();
+    }
+
+    std::unique_ptr<devserver::DevServer> server;
+    std::unique_ptr<httplib::Client> admin;
+};
+
+const std::vector<std::string> kFirstBoot = {"get_server_timestamp", "create_new_user", "get_user_info"};
+
+TEST_F(BootTitle, FirstBootCreatesTheAccountAndReachesTheStart)
+{
+    NotificationLog log({notificationName_showLoadingSprite, notificationName_dismissLoadingSprite});
+    EXPECT_EQ(boot(), kFirstBoot);
+    EXPECT_EQ(storedUdid().size(), 32u);
+    ASSERT_NE(userInfo, nullptr);
+    EXPECT_EQ(localText("udid"), storedUdid());
+    EXPECT_NE(currentDate, nullptr);
+    EXPECT_GT(currentDate->getServerTimestamp(), 1600000000);
+    EXPECT_NE(lifeTimerDelegate, nullptr);
+    EXPECT_EQ(log.count(notificationName_showLoadingSprite), 3);
+    EXPECT_EQ(log.count(notificationName_dismissLoadingSprite), 1);
+    TitleScene* title = runningLayer<TitleScene>();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->getBootQueue()->count(), 0u);
+    EXPECT_TRUE(title->isKeypadEnabled());
+    EXPECT_TRUE(harness().savePNG(screenshotPath("title.png")));
+
+    // Start leads to the world map.
+    auto* start = dynamic_cast<engine::MenuItem*>(title->getMenu()->getChildByTag(TitleScene::kStartButtonTag));
+    ASSERT_NE(start, nullptr);
+    isGotoCurrentStagePageAndPosition = false;
+    start->activate();
+    EXPECT_TRUE(isGotoCurrentStagePageAndPosition);
+    run(30);
+    EXPECT_NE(runningLayer<MapScene>(), nullptr);
+    EXPECT_TRUE(runningLayer<MapScene>()->getOpenFlag());
+}
+
+TEST_F(BootTitle, LaterBootRestoresTheAccountWithItsUdid)
+{
+    boot();
+    const std::string udid = storedUdid();
+    restart();
+    EXPECT_EQ(boot(), (std::vector<std::string>{"get_server_timestamp", "get_user_info"}));
+    EXPECT_EQ(storedUdid(), udid);
+    EXPECT_EQ(localText("udid"), udid);
+
+    // With a clock and a record nothing is sent, and the controls work at once.
+    EXPECT_EQ(boot(), std::vector<std::string>{});
+    // With a clock but no record only the record is fetched.
+    engine::safeRelease(userInfo);
+    EXPECT_EQ(boot(), std::vector<std::string>{"get_user_info"});
+}
+
+TEST_F(BootTitle, ASavedUpdateFromTheLastRunGoesOutDuringTheBoot)
+{
+    boot();
+    const std::string udid = storedUdid();
+    userInfo->setObject(engine::Integer::create(42), "matatabi_num");
+    saveUserInfo(userInfo);
+    restart();
+    SplashScene::loadResources();
+    ASSERT_EQ(httpReqestQueue->count(), 1u);
+
+    EXPECT_EQ(boot(), (std::vector<std::string>{"get_server_timestamp", "get_user_info", "update_user_info"}));
+    EXPECT_EQ(httpReqestQueue->count(), 0u);
+    engine::Ref<Array> saved(getSavedHttpRequests());
+    EXPECT_EQ(saved.get(), nullptr) << "the saved request is gone";
+    if (saved) saved->release();
+    const std::string record = adminPost("get_user", R"({"udid":")" + udid + R"("})");
+    EXPECT_NE(record.find("\"matatabi_num\":42"), std::string::npos) << record;
+}
+
+TEST_F(BootTitle, GetUserInfoWithAnEmptyReplyCreatesANewAccount)
+{
+    boot();
+    // The server forgets nobody by itself: an unknown udid gets an empty reply.
+    restart();
+    engine::UserDefault::getInstance()->setStringForKey("udid", "ffffffffffffffffffffffffffffffff");
+    const std::vector<std::string> tags = boot();
+    ASSERT_GE(tags.size(), 2u);
+    EXPECT_EQ(tags[1], "get_user_info");
+    EXPECT_NE(storedUdid(), "ffffffffffffffffffffffffffffffff");
+    EXPECT_EQ(localText("udid"), storedUdid());
+}
+
+TEST_F(BootTitle, MaintenanceShowsItsPopupAndOkReturnsToTheTitle)
+{
+    adminPost("mode", R"({"maintenance":true})");
+    NotificationLog log({notificationName_showNetworkErrorPopup});
+    boot();
+    ASSERT_NE(overlay()->getMaintenancePopup(), nullptr);
+    EXPECT_EQ(overlay()->getNetworkErrorPopup(), nullptr) << "the network error never replaces maintenance";
+    EXPECT_EQ(log.count(notificationName_showNetworkErrorPopup), 1);
+    EXPECT_FALSE(runningLayer<TitleScene>()->getMenu()->isEnabled());
+
+    adminPost("mode", R"({"maintenance":false})");
+    auto* menu = dynamic_cast<engine::Menu*>(overlay()->getMaintenancePopup()->getChildByTag(NotificationNode::kMenuTag));
+    ASSERT_NE(menu, nullptr);
+    TitleScene* before = runningLayer<TitleScene>();
+    static_cast<engine::MenuItem*>(menu->getChildren()->objectAtIndex(0))->activate();
+    // The new title scene boots again (the request is still queued) and completes.
+    EXPECT_TRUE(pumpUntil([&] {
+        TitleScene* title = runningLayer<TitleScene>();
+        return title && title != before && title->getMenu()->isEnabled() && overlay()->isIdle();
+    }, 20000));
+    EXPECT_NE(userInfo, nullptr);
+}
+
+TEST_F(BootTitle, ALostRecordPurgesTheLocalDataAndStartsANewAccount)
+{
+    boot();
+    const std::string udid = storedUdid();
+    restart();
+    adminPost("fault", R"({"kind":"lost_record","endpoint":"get_user_info.php"})");
+    NotificationLog log({notificationName_forceReplaceSceneToTitleScene});
+    boot(false, 500);
+    // The classifier purges and asks for the title; the new title creates an account.
+    EXPECT_TRUE(pumpUntil([&] {
+        TitleScene* title = runningLayer<TitleScene>();
+        return userInfo && title && title->getMenu()->isEnabled() && overlay()->isIdle();
+    }, 20000));
+    EXPECT_GE(log.count(notificationName_forceReplaceSceneToTitleScene), 1);
+    EXPECT_NE(storedUdid(), udid);
+    EXPECT_EQ(localText("udid"), storedUdid());
+}
+
+TEST_F(BootTitle, ANetworkFailureShowsTheNetworkErrorPopup)
+{
+    server->stop();
+    boot();
+    ASSERT_NE(overlay()->getNetworkErrorPopup(), nullptr);
+    TitleScene* title = runningLayer<TitleScene>();
+    ASSERT_NE(title, nullptr);
+    EXPECT_FALSE(title->getMenu()->isEnabled());
+    EXPECT_FALSE(title->isKeypadEnabled());
+    EXPECT_EQ(title->getBootQueue()->count(), 2u) << "the requests stay queued";
+}
+
+TEST_F(BootTitle, AListedUnlockTimerWhoseFileIsGoneIsUnlistedAndItsStageRecorded)
+{
+    stagegate::setGateStageListForTests("5");
+    boot();
+    const std::string udid = storedUdid();
+    VeskTimer* t = VeskTimerHolder::getInstance()->createTimer("stageUnLockTimer_5");  // listed, never saved
+    engine::safeRelease(t);
+    restart();
+    const std::vector<std::string> tags = boot();
+    EXPECT_EQ(tags.back(), "update_user_info");
+    engine::Ref<Array> names(VeskTimerHolder::getInstance()->getAllTimerName());
+    if (names) {
+        for (engine::Object* o : *names) {
+            EXPECT_NE(static_cast<engine::String*>(o)->str(), "stageUnLockTimer_5");
+        }
+    }
+    const std::string record = adminPost("get_user", R"({"udid":")" + udid + R"("})");
+    EXPECT_NE(record.find("\"stage_no\":5"), std::string::npos) << record;
+}
+
+TEST_F(BootTitle, LivesEarnedWithoutARecordAreAddedOnceBothQueuesAreEmpty)
+{
+    boot();
+    userInfo->setObject(engine::Integer::create(2), "life_num");
+    restart();
+    engine::UserDefault::getInstance()->setIntegerForKey("stockedLife", 2);
+    boot();
+    EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey("stockedLife", 0), 0);
+    // The server's record had 5; the stocked lives are added on top (capped by the record code).
+    EXPECT_GE(intReading(userInfo->objectForKey("life_num")), 5);
+}
+
+TEST_F(BootTitle, LifeIntervalsThatRanOutWhileClosedAreReplayedToTheDelegate)
+{
+    boot();
+    // One life left, still to reach the server as the saved update.
+    userInfo->setObject(engine::Integer::create(1), "life_num");
+    saveUserInfo(userInfo);
+    restart();
+    SplashScene::loadResources();
+    // A life timer saved 3.2 intervals ago by the server's clock.
+    const int64_t serverNow = std::time(nullptr);
+    setClock(serverNow - int64_t(3.2 * lifeInterval));
+    auto* saved = new VeskTimer("lifeTimer");
+    saved->start(lifeInterval, true, true);
+    saved->release();
+    engine::safeRelease(currentDate);
+    engine::safeRelease(lifeTimer);
+    engine::safeRelease(lifeTimerDelegate);
+
+    NotificationLog log({notificationName_veskTimer});
+    boot();
+    ASSERT_NE(lifeTimer, nullptr);
+    ASSERT_NE(lifeTimerDelegate, nullptr);
+    int withLifeTimer = 0;
+    for (const auto& post : log.posts()) withLifeTimer += post.object == lifeTimer;
+    // Three firings during the restore, then the same three replayed for the delegate, which
+    // adds the lives (the restore waited for the update's reply).
+    EXPECT_EQ(withLifeTimer, 6);
+    EXPECT_EQ(intReading(userInfo->objectForKey("life_num")), 4);
+}
+
+}  // namespace
