@@ -19,50 +19,6 @@ namespace tavishe2 {
 
 namespace {
 
-void appendQuoted(std::string& out, const std::string& text)
-{
-    out += '"';
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    out += '"';
-}
-
-void appendNumber(std::string& out, double v)
-{
-    // JSON has no spelling for infinities and NaN.
-    if (!std::isfinite(v)) {
-        out += "null";
-        return;
-    }
-    // Integral values below 2^53 as plain integers (the common case, without printf); the rest
-    // in the "%g" form.
-    constexpr double kExactLimit = 9007199254740992.0;
-    if (v == std::trunc(v) && std::fabs(v) < kExactLimit) {
-        char buf[24];
-        const auto end = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v)).ptr;
-        out.append(buf, end);
-        return;
-    }
-    out += engine::formatJsonNumber(v);
-}
-
 // A number stored masked under a guarded key, written with the mask removed and without making
 // the unmasked copy. False for values that are not masked numbers.
 bool appendUnmaskedNumber(std::string& out, Object* value)
@@ -70,9 +26,9 @@ bool appendUnmaskedNumber(std::string& out, Object* value)
     const std::type_info& type = typeid(*value);
     constexpr int offset = CCDictionaryNoCheat::kMaskOffset;
     if (type == typeid(engine::Double)) {
-        appendNumber(out, static_cast<engine::Double*>(value)->getValue() - offset);
+        engine::appendJsonNumber(out, static_cast<engine::Double*>(value)->getValue() - offset);
     } else if (type == typeid(engine::Float)) {
-        appendNumber(out, static_cast<engine::Float*>(value)->getValue() - static_cast<float>(offset));
+        engine::appendJsonNumber(out, static_cast<engine::Float*>(value)->getValue() - static_cast<float>(offset));
     } else {
         return false;
     }
@@ -90,11 +46,11 @@ void appendDictionary(std::string& out, engine::Dictionary* dict)
         if (!first) out += ',';
         first = false;
         if (dict->keyKind() == engine::Dictionary::KeyKind::Int) {
-            appendQuoted(out, std::to_string(e.intKey));
+            engine::appendJsonString(out, std::to_string(e.intKey));
             out += ':';
             appendValue(out, e.value);
         } else {
-            appendQuoted(out, e.strKey);
+            engine::appendJsonString(out, e.strKey);
             out += ':';
             // The unmasking lookup, so the text carries the real numbers.
             if (noCheat && CCDictionaryNoCheat::isGuardedKey(e.strKey)) {
@@ -127,13 +83,13 @@ void appendValue(std::string& out, Object* value)
     }
     const std::type_info& type = typeid(*value);
     if (type == typeid(engine::String)) {
-        appendQuoted(out, static_cast<engine::String*>(value)->str());
+        engine::appendJsonString(out, static_cast<engine::String*>(value)->str());
     } else if (type == typeid(engine::Integer)) {
         out += std::to_string(static_cast<engine::Integer*>(value)->getValue());
     } else if (type == typeid(engine::Float)) {
-        appendNumber(out, static_cast<engine::Float*>(value)->getValue());
+        engine::appendJsonNumber(out, static_cast<engine::Float*>(value)->getValue());
     } else if (type == typeid(engine::Double)) {
-        appendNumber(out, static_cast<engine::Double*>(value)->getValue());
+        engine::appendJsonNumber(out, static_cast<engine::Double*>(value)->getValue());
     } else if (type == typeid(engine::Bool)) {
         out += static_cast<engine::Bool*>(value)->getValue() ? "true" : "false";
     } else if (type == typeid(engine::Array)) {
@@ -142,7 +98,7 @@ void appendValue(std::string& out, Object* value)
         appendDictionary(out, static_cast<engine::Dictionary*>(value));
     } else if (type == typeid(tavishe::CCScoreFloat)) {
         // The user info's readers accept masked holders, so a holder stored there keeps its value.
-        appendNumber(out, static_cast<tavishe::CCScoreFloat*>(value)->getValue());
+        engine::appendJsonNumber(out, static_cast<tavishe::CCScoreFloat*>(value)->getValue());
     } else if (type == typeid(tavishe::CCScoreInt)) {
         out += std::to_string(static_cast<tavishe::CCScoreInt*>(value)->getValue());
     } else {
@@ -224,7 +180,7 @@ std::string CCJson::outputJsonFromObject(Object* value, const std::string& key)
 {
     std::string out;
     if (!key.empty()) {
-        appendQuoted(out, key);
+        engine::appendJsonString(out, key);
         out += ':';
     }
     appendValue(out, value);

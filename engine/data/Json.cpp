@@ -1,5 +1,6 @@
 #include "engine/data/Json.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <algorithm>
@@ -171,6 +172,46 @@ std::string formatJsonNumber(double value)
         std::snprintf(buf, sizeof buf, "%g", value);
     }
     return buf;
+}
+
+void appendJsonNumber(std::string& out, double value)
+{
+    constexpr double kExactLimit = 9007199254740992.0;  // 2^53
+    if (!std::isfinite(value)) {
+        out += "null";
+    } else if (value == std::trunc(value) && std::fabs(value) < kExactLimit) {
+        // The common case, without printf.
+        char buf[24];
+        const auto end = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(value)).ptr;
+        out.append(buf, end);
+    } else {
+        out += formatJsonNumber(value);
+    }
+}
+
+void appendJsonString(std::string& out, std::string_view text)
+{
+    out += '"';
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
 }
 
 }  // namespace engine

@@ -94,4 +94,9 @@ private:
 // anything else in "%g" form.
 std::string formatJsonNumber(double value);
 
+// Writer pieces shared by the JSON writers: a number as above, or null for NaN and infinities
+// (JSON has no spelling for them); a string literal with its quotes and escapes.
+void appendJsonNumber(std::string& out, double value);
+void appendJsonString(std::string& out, std::string_view text);
+
 }  // namespace engine

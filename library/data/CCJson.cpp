@@ -83,37 +83,6 @@ namespace {
 // As deep as the reader accepts, so written text reads back; a cycle ends here, not in a crash.
 constexpr int kMaxWriteDepth = engine::JsonDocument::kMaxDepth - 1;
 
-void appendQuoted(std::string& out, const std::string& text)
-{
-    out += '"';
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    out += '"';
-}
-
-void appendNumber(std::string& out, double v)
-{
-    if (std::isfinite(v)) out += engine::formatJsonNumber(v);
-    else out += "null";
-}
-
 void appendValue(std::string& out, engine::Object* value, int depth);
 
 void appendDictionary(std::string& out, engine::Dictionary* dict, int depth)
@@ -123,7 +92,7 @@ void appendDictionary(std::string& out, engine::Dictionary* dict, int depth)
     for (const auto& entry : *dict) {
         if (!first) out += ',';
         first = false;
-        appendQuoted(out, dict->keyKind() == engine::Dictionary::KeyKind::Int ? std::to_string(entry.intKey)
+        engine::appendJsonString(out, dict->keyKind() == engine::Dictionary::KeyKind::Int ? std::to_string(entry.intKey)
                                                                                : entry.strKey);
         out += ':';
         appendValue(out, entry.value, depth + 1);
@@ -151,10 +120,10 @@ void appendValue(std::string& out, engine::Object* value, int depth)
     }
     // Exact types only: a subclass is not the type it derives from.
     const std::type_info& type = typeid(*value);
-    if (type == typeid(engine::String)) appendQuoted(out, static_cast<engine::String*>(value)->str());
+    if (type == typeid(engine::String)) engine::appendJsonString(out, static_cast<engine::String*>(value)->str());
     else if (type == typeid(engine::Integer)) out += std::to_string(static_cast<engine::Integer*>(value)->getValue());
-    else if (type == typeid(engine::Float)) appendNumber(out, static_cast<engine::Float*>(value)->getValue());
-    else if (type == typeid(engine::Double)) appendNumber(out, static_cast<engine::Double*>(value)->getValue());
+    else if (type == typeid(engine::Float)) engine::appendJsonNumber(out, static_cast<engine::Float*>(value)->getValue());
+    else if (type == typeid(engine::Double)) engine::appendJsonNumber(out, static_cast<engine::Double*>(value)->getValue());
     else if (type == typeid(engine::Bool)) out += static_cast<engine::Bool*>(value)->getValue() ? "true" : "false";
     else if (type == typeid(engine::Array)) appendArray(out, static_cast<engine::Array*>(value), depth);
     else if (type == typeid(engine::Dictionary)) appendDictionary(out, static_cast<engine::Dictionary*>(value), depth);
@@ -167,7 +136,7 @@ std::string outputJsonFromObject(engine::Object* value, const std::string& key)
 {
     std::string out;
     if (!key.empty()) {
-        appendQuoted(out, key);
+        engine::appendJsonString(out, key);
         out += ':';
     }
     appendValue(out, value, 0);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/data/Json.h"
 #include "platform/desktop/DesktopJava.h"
 #include "platform/desktop/DesktopNatives.h"
 
@@ -15,33 +16,15 @@ using engine::JavaValue;
 
 constexpr char kStr[] = "Ljava/lang/String;";
 
-std::string jsonString(const std::string& s)
-{
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
-}
-
 std::string personJson(const FacebookStandIn::Person& p)
 {
-    return "{\"id\":" + jsonString(p.id) + ",\"first_name\":" + jsonString(p.firstName) +
-           ",\"last_name\":" + jsonString(p.lastName) + "}";
+    std::string out = "{\"id\":";
+    engine::appendJsonString(out, p.id);
+    out += ",\"first_name\":";
+    engine::appendJsonString(out, p.firstName);
+    out += ",\"last_name\":";
+    engine::appendJsonString(out, p.lastName);
+    return out + "}";
 }
 
 // "key:value@key:value"; a value may hold ':' itself.
