@@ -130,9 +130,3 @@ void initializeGlobalState()
     movieAdTiming = new tavishe::CCScoreInt(3);
 }
 
-namespace {
-// Defined after every global of this file, so all of them are constructed before it runs.
-struct GlobalStateLoader {
-    GlobalStateLoader() { initializeGlobalState(); }
-} g_globalStateLoader;
-}  // namespace

@@ -1,6 +1,7 @@
 #include "core/overlay/NotificationNode.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "core/CCDictionaryNoCheat.h"

@@ -55,7 +55,7 @@ void ensureWhite()
 
 void drawWhite()
 {
-    if (g_whiteSprite && !g_useMask) g_whiteSprite->visit();
+    if (g_whiteSprite) g_whiteSprite->visit();
 }
 
 int keyOf(const Object* o) { return int(o->getID()); }
@@ -141,9 +141,16 @@ CCLightingNode::CCLightingNode()
 CCLightingNode::~CCLightingNode()
 {
     NotificationCenter::getInstance()->removeAllObservers(this);
-    if (m_lightSprites)
-        for (const auto& perTarget : *m_lightSprites)
-            for (const auto& e : *static_cast<Dictionary*>(perTarget.value)) static_cast<Node*>(e.value)->stopAllActions();
+    // A light whose removal is stopped would stay on screen for good: it goes now.
+    if (m_lightSprites) {
+        Ref<Dictionary> sprites(m_lightSprites);
+        for (const auto& perTarget : *sprites)
+            for (const auto& e : *static_cast<Dictionary*>(perTarget.value)) {
+                auto* light = static_cast<Node*>(e.value);
+                light->stopAllActions();
+                light->removeFromParentAndCleanup(true);
+            }
+    }
     safeRelease(m_targets);
     safeRelease(m_targetInfos);
     safeRelease(m_removingTargets);

@@ -8,8 +8,10 @@
 // rect, content size, flips); other targets one render texture each. Coming back to the
 // foreground drops every cache; the next update builds them again.
 
-#include "library/render/CCRenderTextureExt.h"
+#include <string>
+
 #include "engine/nodes/Node.h"
+#include "library/render/CCRenderTextureExt.h"
 
 namespace engine {
 class Array;

@@ -94,6 +94,7 @@ protected:
     void SetUp() override
     {
         EngineLogicTest::SetUp();
+        initializeGlobalState();  // what the game's start-up does first
         resetCoreState();
         uptime() = 1000;
         engine::JavaBridge* java = engine::JavaBridge::getInstance();

@@ -118,6 +118,7 @@ TEST_F(SpotLightTest, DarkOutsideTheCircleClearAtItsCentre)
     const Pixels screen = readScreen();
     EXPECT_TRUE(rgbIs(screen, 20, 20, Color4B(55, 55, 55, 255))) << "200/255 dark";
     EXPECT_TRUE(rgbIs(screen, 320, 700, Color4B(55, 55, 55, 255)));
+    // The pixel's centre lies half a pixel off the hole's: the darkness there is a few steps.
     EXPECT_TRUE(rgbIs(screen, 320, 568, kWhite, 3)) << "the hole's centre";
     // Linear towards the rim: half way out, half the darkness.
     EXPECT_NEAR(grey(Point(345, 568)), 155, 4);

@@ -376,6 +376,20 @@ TEST_F(LightingTest, DroppingTheCachedDataDetachesTheLights)
     expectQuarterLit(Point(300, 300));
 }
 
+TEST_F(LightingTest, AHighlightNodeThatGoesTakesItsLightsAlong)
+{
+    Sprite* target = addSprite(Point(300, 300));
+    lighting->addTarget(target);
+    step();
+    Ref<Sprite> light(lights.lastLight);
+    ASSERT_EQ(light->getParent(), overlay);
+    scene->removeChild(lighting, true);  // its last holder
+    lighting = nullptr;
+    EXPECT_EQ(light->getParent(), nullptr);
+    step();
+    EXPECT_TRUE(rgbIs(readScreen(), 305, 305, kRed)) << "the target without its glow";
+}
+
 TEST_F(LightingTest, AfterAContextLossTheCachesAreBuiltAgain)
 {
     Sprite* sprite = addSprite(Point(200, 300));

@@ -477,7 +477,8 @@ TEST_F(RenderCopiesTest, MultColorLayerStacksBands)
     step();
     const Pixels screen = readScreen();
     EXPECT_TRUE(rgbIs(screen, 50, 25, kRed));
-    EXPECT_TRUE(rgbIs(screen, 0, 25, kBlack, 60)) << "the outline's edge";
+    EXPECT_TRUE(rgbIs(screen, 0, 25, kBlack)) << "the outline's edge";
+    EXPECT_TRUE(rgbIs(screen, 50, 50, kBlack)) << "the line between the bands";
 }
 
 TEST_F(RenderCopiesTest, AddImageWithTemporaryFormatRestoresTheDefault)
