@@ -33,7 +33,8 @@ echo "play: local game server at $NEKO_DEVSERVER_URL"
 export LIBGL_ALWAYS_SOFTWARE=1
 mkdir -p build/play
 shot=build/play/headless.png
-build/hosts/headless/neko_headless --frames 180 --shot "179:$shot" "${args[@]}"
+# Splash, then the title once the account exists on the local server.
+build/hosts/headless/neko_headless --frames 600 --shot "599:$shot" "${args[@]}"
 echo "play: headless screenshot in $shot"
 
 [ "$window" = yes ] || exit 0

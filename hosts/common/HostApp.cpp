@@ -1,19 +1,28 @@
 #include "hosts/common/HostApp.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
+#include "core/boot/GameEntry.h"
+#include "core/boot/TitleScene.h"
+#include "core/platform/JniExports.h"
+#include "engine/data/FileUtils.h"
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
 #include "engine/director/GLView.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/input/KeypadDispatcher.h"
 #include "engine/input/TouchDispatcher.h"
+#include "engine/menus/Menu.h"
+#include "engine/nodes/Scene.h"
 #include "engine/ui/TextInput.h"
 #include "hosts/demo/DemoScene.h"
+#include "platform/desktop/DesktopJava.h"
 
 namespace host {
 
-bool HostApp::start(int width, int height, GLuint screenFramebuffer) {
+bool HostApp::start(int width, int height, GLuint screenFramebuffer, bool demo) {
     width_ = width;
     height_ = height;
     screen_ = screenFramebuffer;
@@ -29,8 +38,34 @@ bool HostApp::start(int width, int height, GLuint screenFramebuffer) {
     if (!view) return false;
     view->setFrameSize(static_cast<float>(width), static_cast<float>(height));
     view->setFramebuffer(screen_);
-    engine::Director::getInstance()->setOpenGLView(view);
-    return demo::runDemo();
+    if (demo) {
+        engine::Director::getInstance()->setOpenGLView(view);
+        return demo::runDemo();
+    }
+
+    // As on the phone: the library is loaded, then the renderer reports its surface. The view
+    // goes to the game, whose first renderer-init attaches it (a director that already has a
+    // view would take the lost-context path instead).
+    initializeGame();
+    listJniExports();
+    listGameJniExports();
+    platform::desktop::DesktopJava::instance().install();
+    engine::FileUtils::getInstance()->setResourceRoot(resourceRoot());
+    setGameGLView(view);
+    JNI_OnLoad(nullptr, nullptr);
+    Java_neko_engine_EngineRenderer_nativeInit(nullptr, nullptr, width, height);
+    return engine::Director::getInstance()->getOpenGLView() != nullptr;
+}
+
+void HostApp::restoreContext() {
+    // The renderer reports its surface again after the GL context was recreated.
+    Java_neko_engine_EngineRenderer_nativeInit(nullptr, nullptr, width_, height_);
+}
+
+std::string HostApp::resourceRoot() {
+    // A setting first, then the folder the build generates.
+    if (const char* root = std::getenv("NEKO_RESOURCE_ROOT"); root && *root) return root;
+    return NEKO_RESOURCES_DIR;
 }
 
 void HostApp::step(float dt) { engine::Director::getInstance()->mainLoopStep(dt); }
@@ -71,6 +106,16 @@ void HostApp::enterForeground() {
         app->applicationWillEnterForeground();
     else
         engine::Director::getInstance()->resume();
+}
+
+bool HostApp::titleReady() const {
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    if (!scene || !scene->getChildren()) return false;
+    for (engine::Object* child : *scene->getChildren()) {
+        auto* title = dynamic_cast<TitleScene*>(child);
+        if (title && title->getMenu() && title->getMenu()->isEnabled()) return true;
+    }
+    return false;
 }
 
 bool HostApp::wantsQuit() const { return engine::Director::getInstance()->isEnded(); }

@@ -2,6 +2,8 @@
 // What both hosts drive: one object that owns the engine side of a run. The hosts own the
 // window or the offscreen context, the clock and the input devices; everything they learn
 // goes through here.
+#include <string>
+
 #include "engine/gl/GL.h"
 #include "hosts/common/HostOptions.h"
 
@@ -11,7 +13,9 @@ class HostApp {
 public:
     // The GL context is current. `screenFramebuffer` is the framebuffer that stands for the
     // screen (0 for a window). Sizes are window pixels.
-    bool start(int width, int height, GLuint screenFramebuffer);
+    // Runs the game through the entry points the phone's Java side calls, or with `demo` the
+    // engine's demo scene.
+    bool start(int width, int height, GLuint screenFramebuffer, bool demo = false);
     // One main-loop step of `dt` seconds: update, draw into the screen framebuffer.
     void step(float dt);
     // Input between steps. Window pixels, y down.
@@ -21,13 +25,19 @@ public:
     bool typeText(const char* utf8);
     bool typeBackspace();
     bool typeReturn();
+    // After the GL context was recreated, as the phone's renderer does.
+    void restoreContext();
     void enterBackground();
     void enterForeground();
+    // The title scene runs and its buttons take touches (the boot is over).
+    bool titleReady() const;
     // The engine asked to stop (the director's end).
     bool wantsQuit() const;
     void shutdown();
 
 private:
+    static std::string resourceRoot();
+
     int width_ = 0;
     int height_ = 0;
     GLuint screen_ = 0;

@@ -149,11 +149,14 @@ std::string usage(const char* program, bool headless) {
     std::string u = std::string("usage: ") + program + " [options]\n"
                     "  --size WxH        window size in pixels (default 640x1136)\n"
                     "  --frames N        quit after N frames\n"
-                    "  --shot N:FILE     write a PNG of frame N (repeatable)\n";
+                    "  --shot N:FILE     write a PNG of frame N (repeatable)\n"
+                    "  --demo            run the engine's demo scene instead of the game\n";
     if (headless) {
         u += "  --dt S            fixed frame step in seconds (default 1/60)\n"
              "  --script FILE     replay input: lines 'F tap x y', 'F down|move|up|cancel id x y',\n"
-             "                    'F back', 'F shot FILE' (F = frame, x y = window pixels, y down)\n";
+             "                    'F back', 'F shot FILE' (F = frame, x y = window pixels, y down)\n"
+             "  --realtime        step by the wall time since the previous frame, not by --dt\n"
+             "  --until-title     stop once the title's buttons take touches; print the time it took\n";
     }
     return u;
 }
@@ -173,6 +176,8 @@ bool parseOptions(int argc, char** argv, bool headless, Options* opts, std::stri
         if (a == "--help" || a == "-h") {
             *error = usage(argv[0], headless);
             return false;
+        } else if (a == "--demo") {
+            opts->demo = true;
         } else if (a == "--size") {
             if (!value(&v)) return false;
             if (!parseSize(v, &opts->width, &opts->height)) {
@@ -199,6 +204,10 @@ bool parseOptions(int argc, char** argv, bool headless, Options* opts, std::stri
                 *error = "bad --dt '" + v + "'";
                 return false;
             }
+        } else if (headless && a == "--realtime") {
+            opts->realtime = true;
+        } else if (headless && a == "--until-title") {
+            opts->untilTitle = true;
         } else if (headless && a == "--script") {
             if (!value(&v)) return false;
             std::ifstream in(v);

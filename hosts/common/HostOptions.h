@@ -26,6 +26,9 @@ struct Options {
     int height = 1136;
     int frames = -1;          // -1: not given
     double dt = 1.0 / 60.0;
+    bool demo = false;        // the engine's demo scene instead of the game
+    bool realtime = false;    // headless: each step takes the wall time since the previous one
+    bool untilTitle = false;  // headless: stop once the title's buttons take touches
     std::vector<Shot> shots;  // from --shot and script "shot" lines
     std::vector<ScriptEvent> events;  // sorted by frame, stable
 };

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     std::printf("neko_desktop: window %dx%d, drawable %dx%d\n", opts.width, opts.height, dw, dh);
 
     host::HostApp app;
-    if (!app.start(dw, dh, 0)) return 1;
+    if (!app.start(dw, dh, 0, opts.demo)) return 1;
 
     int status = 0;
     bool running = true;

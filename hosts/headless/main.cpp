@@ -1,6 +1,8 @@
 // neko_headless: runs the engine offscreen (EGL on Mesa) at a fixed step, replays a script
 // of input and writes PNG screenshots of chosen frames.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine/gl/HeadlessContext.h"
@@ -24,8 +26,17 @@ int main(int argc, char** argv) {
     std::printf("neko_headless: %s EGL context, %dx%d, %d frames at dt %g\n", ctx.kind(),
                 ctx.width(), ctx.height(), frames, opts.dt);
 
+    // No sound card here: the mixer runs on SDL's silent driver.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+
     host::HostApp app;
-    if (!app.start(ctx.width(), ctx.height(), ctx.framebuffer())) return 1;
+    if (!app.start(ctx.width(), ctx.height(), ctx.framebuffer(), opts.demo)) return 1;
+
+    // Timed from the first renderer-init, which start() makes.
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
+    auto last = started;
+    bool titleReady = false;
 
     int status = 0;
     size_t next = 0;
@@ -40,7 +51,19 @@ int main(int argc, char** argv) {
                 default: app.touch(ev.kind, ev.id, ev.x, ev.y); break;
             }
         }
-        app.step(static_cast<float>(opts.dt));
+        float dt = static_cast<float>(opts.dt);
+        if (opts.realtime) {
+            const auto now = Clock::now();
+            dt = frame == 0 ? static_cast<float>(opts.dt) : std::chrono::duration<float>(now - last).count();
+            last = now;
+        }
+        app.step(dt);
+        if (opts.untilTitle && app.titleReady()) {
+            const double took = std::chrono::duration<double>(Clock::now() - started).count();
+            std::printf("neko_headless: title ready after %.3f s (%d frames)\n", took, frame + 1);
+            titleReady = true;
+            break;
+        }
         for (const host::Shot& s : opts.shots) {
             if (s.frame != frame) continue;
             if (ctx.savePNG(s.path)) {
@@ -56,6 +79,10 @@ int main(int argc, char** argv) {
                          s.frame, frames);
             status = 1;
         }
+    }
+    if (opts.untilTitle && !titleReady) {
+        std::fprintf(stderr, "neko_headless: the title was not ready within %d frames\n", frames);
+        status = 1;
     }
     app.shutdown();
     ctx.destroy();
