@@ -217,8 +217,8 @@ def draw(w, h, colour, label, shape):
 def sheet(frames, texture_name):
     """Packs frames on shelves 2 pixels apart; returns the canvas and the format-2 plist."""
     items = []
-    for spec in frames.split(","):
-        name, rest = spec.strip().split("=")
+    for entry in frames.split(","):
+        name, rest = entry.strip().split("=")
         size, colour = rest.split("#")
         items.append((name, parse_size(size), parse_colour("#" + colour)))
     width = max(256, max(s[0] for _, s, _ in items))

@@ -63,6 +63,19 @@ inline void assignRetained(T*& slot, U* value)
     slot = value;
 }
 
+// The end of a two-phase create: the object autoreleased when its init succeeded, else freed
+// and null.
+template <class T>
+inline T* finishCreate(T* obj, bool ok)
+{
+    if (!ok) {
+        obj->release();
+        return nullptr;
+    }
+    obj->autorelease();
+    return obj;
+}
+
 // Owning smart pointer for C++-side holders.
 template <class T>
 class Ref {

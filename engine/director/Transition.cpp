@@ -14,19 +14,6 @@
 
 namespace engine {
 
-namespace {
-template <class T>
-T* finishCreate(T* obj, bool ok)
-{
-    if (!ok) {
-        obj->release();
-        return nullptr;
-    }
-    obj->autorelease();
-    return obj;
-}
-}  // namespace
-
 // ---- TransitionScene -----------------------------------------------------------------
 
 TransitionScene::~TransitionScene()

@@ -5,17 +5,6 @@
 namespace engine {
 
 namespace {
-template <class T>
-T* finishCreate(T* obj, bool ok)
-{
-    if (!ok) {
-        obj->release();
-        return nullptr;
-    }
-    obj->autorelease();
-    return obj;
-}
-
 void forwardColor(Node* n, const Color3B& c)
 {
     if (auto* p = dynamic_cast<RGBAProtocol*>(n)) p->setColor(c);

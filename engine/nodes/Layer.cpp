@@ -12,25 +12,12 @@
 
 namespace engine {
 
-namespace {
-template <class T>
-T* createInited(T* obj, bool ok)
-{
-    if (!ok) {
-        obj->release();
-        return nullptr;
-    }
-    obj->autorelease();
-    return obj;
-}
-}  // namespace
-
 // ---- Layer -------------------------------------------------------------------------------
 
 Layer* Layer::create()
 {
     auto* l = new Layer();
-    return createInited(l, l->init());
+    return finishCreate(l, l->init());
 }
 
 Layer::Layer()
@@ -126,7 +113,7 @@ void Layer::setKeypadEnabled(bool enabled)
 LayerRGBA* LayerRGBA::create()
 {
     auto* l = new LayerRGBA();
-    return createInited(l, l->init());
+    return finishCreate(l, l->init());
 }
 
 // ---- LayerColor --------------------------------------------------------------------------
@@ -134,19 +121,19 @@ LayerRGBA* LayerRGBA::create()
 LayerColor* LayerColor::create()
 {
     auto* l = new LayerColor();
-    return createInited(l, l->init());
+    return finishCreate(l, l->init());
 }
 
 LayerColor* LayerColor::create(const Color4B& color)
 {
     auto* l = new LayerColor();
-    return createInited(l, l->initWithColor(color));
+    return finishCreate(l, l->initWithColor(color));
 }
 
 LayerColor* LayerColor::create(const Color4B& color, float width, float height)
 {
     auto* l = new LayerColor();
-    return createInited(l, l->initWithColor(color, width, height));
+    return finishCreate(l, l->initWithColor(color, width, height));
 }
 
 LayerColor::LayerColor() = default;
@@ -250,7 +237,7 @@ void LayerColor::draw()
 LayerGradient* LayerGradient::create()
 {
     auto* l = new LayerGradient();
-    return createInited(l, l->init());
+    return finishCreate(l, l->init());
 }
 
 LayerGradient* LayerGradient::create(const Color4B& start, const Color4B& end)
@@ -261,7 +248,7 @@ LayerGradient* LayerGradient::create(const Color4B& start, const Color4B& end)
 LayerGradient* LayerGradient::create(const Color4B& start, const Color4B& end, const Point& vector)
 {
     auto* l = new LayerGradient();
-    return createInited(l, l->initWithColor(start, end, vector));
+    return finishCreate(l, l->initWithColor(start, end, vector));
 }
 
 bool LayerGradient::init()

@@ -195,13 +195,13 @@ protected:
     {
         auto* cache = engine::SpriteFrameCache::getInstance();
         ASSERT_TRUE(cache->addSpriteFramesWithFile(plist)) << plist;
-        for (const std::string& spec : splitOn(frames, ',')) {
-            const auto eq = spec.find('='), hash = spec.find('#');
-            ASSERT_TRUE(eq != std::string::npos && hash != std::string::npos) << spec;
+        for (const std::string& frameEntry : splitOn(frames, ',')) {
+            const auto eq = frameEntry.find('='), hash = frameEntry.find('#');
+            ASSERT_TRUE(eq != std::string::npos && hash != std::string::npos) << frameEntry;
             int w = 0, h = 0;
-            ASSERT_TRUE(parseSize(spec.substr(eq + 1, hash - eq - 1), w, h)) << spec;
-            engine::SpriteFrame* f = cache->spriteFrameByName(spec.substr(0, eq));
-            ASSERT_NE(f, nullptr) << spec;
+            ASSERT_TRUE(parseSize(frameEntry.substr(eq + 1, hash - eq - 1), w, h)) << frameEntry;
+            engine::SpriteFrame* f = cache->spriteFrameByName(frameEntry.substr(0, eq));
+            ASSERT_NE(f, nullptr) << frameEntry;
             EXPECT_EQ(f->getRect().size.width, w);
             EXPECT_EQ(f->getRect().size.height, h);
             EXPECT_EQ(f->getOriginalSize().width, w);
