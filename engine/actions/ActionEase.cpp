@@ -8,13 +8,6 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-template <class T>
-T* autoreleased(T* action)
-{
-    action->autorelease();
-    return action;
-}
-
 // Builds an ease of type E around a retained copy of inner, handing ownership to the new ease.
 template <class E, class... Args>
 E* newAroundCopy(ActionInterval* inner, Args... args)

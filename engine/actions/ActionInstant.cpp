@@ -4,15 +4,6 @@
 
 namespace engine {
 
-namespace {
-template <class T>
-T* autoreleased(T* action)
-{
-    action->autorelease();
-    return action;
-}
-}  // namespace
-
 // ---- ActionInstant ----------------------------------------------------------------------
 
 void ActionInstant::startWithTarget(Node* target)

@@ -13,13 +13,6 @@ namespace engine {
 
 namespace {
 
-template <class T>
-T* autoreleased(T* action)
-{
-    action->autorelease();
-    return action;
-}
-
 // copy() hands out a retained object; wrappers retain what they are given, so drop ours.
 template <class T>
 T* copyOf(T* action)

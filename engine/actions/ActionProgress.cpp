@@ -4,15 +4,6 @@
 
 namespace engine {
 
-namespace {
-template <class T>
-T* autoreleased(T* action)
-{
-    action->autorelease();
-    return action;
-}
-}  // namespace
-
 // ---- ProgressTo --------------------------------------------------------------------------
 
 ProgressTo* ProgressTo::create(float duration, float percent)

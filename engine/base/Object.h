@@ -63,6 +63,14 @@ inline void assignRetained(T*& slot, U* value)
     slot = value;
 }
 
+// Autoreleases the object and hands it back with its own type.
+template <class T>
+inline T* autoreleased(T* obj)
+{
+    obj->autorelease();
+    return obj;
+}
+
 // The end of a two-phase create: the object autoreleased when its init succeeded, else freed
 // and null.
 template <class T>

@@ -171,6 +171,58 @@ void ClippingNode::restorePrograms()
     m_savedPrograms.clear();
 }
 
+// ---- stencil layer ---------------------------------------------------------------------
+
+void ClippingNode::drawStencil(unsigned maskBit)
+{
+    GLboolean depthWrites = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    GLboolean colorWrites[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, colorWrites);
+
+    glDepthMask(GL_FALSE);
+    // Colour writes off as well: on a target without a stencil buffer the stencil test
+    // passes, and the layer quad and the stencil must still not show.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+
+    // The whole layer to 0 (1 inverted): the test never passes, the fail op writes.
+    glStencilFunc(GL_NEVER, static_cast<GLint>(maskBit), maskBit);
+    glStencilOp(m_inverted ? GL_REPLACE : GL_ZERO, GL_KEEP, GL_KEEP);
+    drawFullScreenQuadClearStencil();
+
+    // The stencil's pixels to 1 (0 inverted).
+    glStencilOp(m_inverted ? GL_ZERO : GL_REPLACE, GL_KEEP, GL_KEEP);
+    GLProgram* alphaTest = nullptr;
+    GLfloat previousRef = 0;
+    if (m_alphaThreshold < 1) {
+        alphaTest = ShaderCache::getInstance()->programForKey(kShader_PositionTextureColorAlphaTest);
+        if (alphaTest) {
+            alphaTest->use();
+            // The program is shared; its threshold goes back to what it was afterwards.
+            const GLint ref = alphaTest->getUniformLocationAlphaRef();
+            if (ref >= 0) glGetUniformfv(alphaTest->getProgram(), ref, &previousRef);
+            alphaTest->setUniformLocationWith1f(ref, m_alphaThreshold);
+            applyAlphaTestProgram(m_stencil, alphaTest);
+        }
+    }
+    MatrixStack& ms = MatrixStack::instance();
+    ms.setMode(MatrixStack::kModelView);
+    ms.push();
+    transform();
+    m_stencil->visit();
+    ms.setMode(MatrixStack::kModelView);
+    ms.pop();
+    Renderer::instance().flush();
+    if (alphaTest) {
+        restorePrograms();
+        alphaTest->use();
+        alphaTest->setUniformLocationWith1f(alphaTest->getUniformLocationAlphaRef(), previousRef);
+    }
+
+    glColorMask(colorWrites[0], colorWrites[1], colorWrites[2], colorWrites[3]);
+    glDepthMask(depthWrites);
+}
+
 // ---- visit -----------------------------------------------------------------------------
 
 void ClippingNode::visit()
@@ -204,54 +256,9 @@ void ClippingNode::visit()
 
     StencilState saved;
     saved.save();
-    GLboolean depthWrites = GL_TRUE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
-    GLboolean colorWrites[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
-    glGetBooleanv(GL_COLOR_WRITEMASK, colorWrites);
-
     glEnable(GL_STENCIL_TEST);
     glStencilMask(maskBit);
-    glDepthMask(GL_FALSE);
-    // Colour writes off as well: on a target without a stencil buffer the stencil test
-    // passes, and the layer quad and the stencil must still not show.
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-
-    // The whole layer to 0 (1 inverted): the test never passes, the fail op writes.
-    glStencilFunc(GL_NEVER, static_cast<GLint>(maskBit), maskBit);
-    glStencilOp(m_inverted ? GL_REPLACE : GL_ZERO, GL_KEEP, GL_KEEP);
-    drawFullScreenQuadClearStencil();
-
-    // The stencil's pixels to 1 (0 inverted).
-    glStencilOp(m_inverted ? GL_ZERO : GL_REPLACE, GL_KEEP, GL_KEEP);
-    GLProgram* alphaTest = nullptr;
-    GLfloat previousRef = 0;
-    if (m_alphaThreshold < 1) {
-        alphaTest = ShaderCache::getInstance()->programForKey(kShader_PositionTextureColorAlphaTest);
-        if (alphaTest) {
-            alphaTest->use();
-            // The program is shared; its threshold goes back to what it was afterwards.
-            const GLint ref = alphaTest->getUniformLocationAlphaRef();
-            if (ref >= 0) glGetUniformfv(alphaTest->getProgram(), ref, &previousRef);
-            alphaTest->setUniformLocationWith1f(ref, m_alphaThreshold);
-            applyAlphaTestProgram(m_stencil, alphaTest);
-        }
-    }
-    MatrixStack& ms = MatrixStack::instance();
-    ms.setMode(MatrixStack::kModelView);
-    ms.push();
-    transform();
-    m_stencil->visit();
-    ms.setMode(MatrixStack::kModelView);
-    ms.pop();
-    renderer.flush();
-    if (alphaTest) {
-        restorePrograms();
-        alphaTest->use();
-        alphaTest->setUniformLocationWith1f(alphaTest->getUniformLocationAlphaRef(), previousRef);
-    }
-
-    glColorMask(colorWrites[0], colorWrites[1], colorWrites[2], colorWrites[3]);
-    glDepthMask(depthWrites);
+    drawStencil(maskBit);
 
     // Content where this layer and every outer one are set.
     glStencilFunc(GL_EQUAL, static_cast<GLint>(layersUpToThis), layersUpToThis);

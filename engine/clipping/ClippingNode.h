@@ -56,6 +56,9 @@ public:
     static void drawFullScreenQuadClearStencil();
 
 protected:
+    // With the stencil test on and the write mask at `maskBit`: clears that layer and writes
+    // the stencil's pixels into it, colour and depth writes off meanwhile.
+    void drawStencil(unsigned maskBit);
     // Swaps the alpha-test program onto `node` and its descendants, keeping theirs.
     void applyAlphaTestProgram(Node* node, GLProgram* program);
     void restorePrograms();

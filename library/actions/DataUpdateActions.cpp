@@ -14,13 +14,6 @@ namespace tavishe {
 
 namespace {
 
-template <class T>
-T* autoreleased(T* action)
-{
-    action->autorelease();
-    return action;
-}
-
 // Float to integer without undefined behaviour: toward zero, held at the type's ends (NaN: 0).
 template <class I>
 I truncateInto(float v)
@@ -32,12 +25,19 @@ I truncateInto(float v)
     return static_cast<I>(d);
 }
 
+// The float rule for the integer tweens.
+template <class I>
+I integerTweenValue(I to, int64_t delta, float t)
+{
+    return truncateInto<I>(static_cast<float>(to) - static_cast<float>(delta) * (1 - t));
+}
+
 }  // namespace
 
 // ---- instant writers --------------------------------------------------------------------
 
-#define TAVISHE_WRITER(Class, Type)                                          \
-    Class* Class::create(Object* owner, Type* pointer, Type value)          \
+#define TAVISHE_WRITER(Class, Type, Arg)                                     \
+    Class* Class::create(Object* owner, Type* pointer, Arg value)           \
     {                                                                        \
         auto* a = new Class();                                               \
         a->init(owner, pointer, value);                                      \
@@ -50,28 +50,15 @@ I truncateInto(float v)
         return a;                                                            \
     }
 
-TAVISHE_WRITER(CCUpdateDataBool, bool)
-TAVISHE_WRITER(CCUpdateDataInt, int32_t)
-TAVISHE_WRITER(CCUpdateDataUInt, uint32_t)
-TAVISHE_WRITER(CCUpdateDataFloat, float)
-TAVISHE_WRITER(CCUpdateDataSetBitFlag, uint32_t)
-TAVISHE_WRITER(CCUpdateDataResetBitFlag, uint32_t)
+TAVISHE_WRITER(CCUpdateDataBool, bool, bool)
+TAVISHE_WRITER(CCUpdateDataInt, int32_t, int32_t)
+TAVISHE_WRITER(CCUpdateDataUInt, uint32_t, uint32_t)
+TAVISHE_WRITER(CCUpdateDataFloat, float, float)
+TAVISHE_WRITER(CCUpdateDataCCP, Point, const Point&)
+TAVISHE_WRITER(CCUpdateDataSetBitFlag, uint32_t, uint32_t)
+TAVISHE_WRITER(CCUpdateDataResetBitFlag, uint32_t, uint32_t)
 
 #undef TAVISHE_WRITER
-
-CCUpdateDataCCP* CCUpdateDataCCP::create(Object* owner, Point* pointer, const Point& value)
-{
-    auto* a = new CCUpdateDataCCP();
-    a->init(owner, pointer, value);
-    return autoreleased(a);
-}
-
-CCUpdateDataCCP* CCUpdateDataCCP::copy()
-{
-    auto* a = new CCUpdateDataCCP();
-    a->init(m_owner, m_pointer, m_value);
-    return a;
-}
 
 void CCUpdateDataSetBitFlag::update(float)
 {
@@ -85,155 +72,41 @@ void CCUpdateDataResetBitFlag::update(float)
 
 // ---- pointer tweens ---------------------------------------------------------------------
 
-CCUpdateDataFloatInterval* CCUpdateDataFloatInterval::create(float duration, Object* owner, float* pointer, float from,
-                                                             float to)
-{
-    auto* a = new CCUpdateDataFloatInterval();
-    a->init(duration, owner, pointer, from, to);
-    return autoreleased(a);
-}
+#define TAVISHE_TWEEN(Class, Type, Arg)                                                  \
+    Class* Class::create(float duration, Object* owner, Type* pointer, Arg from, Arg to) \
+    {                                                                                    \
+        auto* a = new Class();                                                           \
+        a->init(duration, owner, pointer, from, to);                                     \
+        return autoreleased(a);                                                          \
+    }                                                                                    \
+    Class* Class::copy()                                                                 \
+    {                                                                                    \
+        auto* a = new Class();                                                           \
+        a->init(m_duration, m_owner, m_pointer, m_from, m_to);                           \
+        return a;                                                                        \
+    }                                                                                    \
+    Class* Class::reverse() { return create(m_duration, m_owner, m_pointer, m_to, m_from); }
 
-bool CCUpdateDataFloatInterval::init(float duration, Object* owner, float* pointer, float from, float to)
-{
-    initWithDuration(duration);
-    setOwner(owner);
-    m_pointer = pointer;
-    m_from = from;
-    m_to = to;
-    return true;
-}
+TAVISHE_TWEEN(CCUpdateDataFloatInterval, float, float)
+TAVISHE_TWEEN(CCUpdateDataIntInterval, int32_t, int32_t)
+TAVISHE_TWEEN(CCUpdateDataUIntInterval, uint32_t, uint32_t)
+TAVISHE_TWEEN(CCUpdateDataCCPInterval, Point, const Point&)
 
-void CCUpdateDataFloatInterval::startWithTarget(Node* target)
-{
-    ActionInterval::startWithTarget(target);
-    m_delta = m_to - m_from;
-}
+#undef TAVISHE_TWEEN
 
 void CCUpdateDataFloatInterval::update(float t)
 {
     if (m_pointer) *m_pointer = m_to - (1 - t) * m_delta;
 }
 
-CCUpdateDataFloatInterval* CCUpdateDataFloatInterval::copy()
-{
-    auto* a = new CCUpdateDataFloatInterval();
-    a->init(m_duration, m_owner, m_pointer, m_from, m_to);
-    return a;
-}
-
-CCUpdateDataFloatInterval* CCUpdateDataFloatInterval::reverse()
-{
-    return create(m_duration, m_owner, m_pointer, m_to, m_from);
-}
-
-CCUpdateDataIntInterval* CCUpdateDataIntInterval::create(float duration, Object* owner, int32_t* pointer, int32_t from,
-                                                         int32_t to)
-{
-    auto* a = new CCUpdateDataIntInterval();
-    a->init(duration, owner, pointer, from, to);
-    return autoreleased(a);
-}
-
-bool CCUpdateDataIntInterval::init(float duration, Object* owner, int32_t* pointer, int32_t from, int32_t to)
-{
-    initWithDuration(duration);
-    setOwner(owner);
-    m_pointer = pointer;
-    m_from = from;
-    m_to = to;
-    return true;
-}
-
-void CCUpdateDataIntInterval::startWithTarget(Node* target)
-{
-    ActionInterval::startWithTarget(target);
-    m_delta = static_cast<int64_t>(m_to) - m_from;
-}
-
 void CCUpdateDataIntInterval::update(float t)
 {
-    if (!m_pointer) return;
-    const float v = static_cast<float>(m_to) - static_cast<float>(m_delta) * (1 - t);
-    *m_pointer = truncateInto<int32_t>(v);
-}
-
-CCUpdateDataIntInterval* CCUpdateDataIntInterval::copy()
-{
-    auto* a = new CCUpdateDataIntInterval();
-    a->init(m_duration, m_owner, m_pointer, m_from, m_to);
-    return a;
-}
-
-CCUpdateDataIntInterval* CCUpdateDataIntInterval::reverse()
-{
-    return create(m_duration, m_owner, m_pointer, m_to, m_from);
-}
-
-CCUpdateDataUIntInterval* CCUpdateDataUIntInterval::create(float duration, Object* owner, uint32_t* pointer,
-                                                           uint32_t from, uint32_t to)
-{
-    auto* a = new CCUpdateDataUIntInterval();
-    a->init(duration, owner, pointer, from, to);
-    return autoreleased(a);
-}
-
-bool CCUpdateDataUIntInterval::init(float duration, Object* owner, uint32_t* pointer, uint32_t from, uint32_t to)
-{
-    initWithDuration(duration);
-    setOwner(owner);
-    m_pointer = pointer;
-    m_from = from;
-    m_to = to;
-    return true;
-}
-
-void CCUpdateDataUIntInterval::startWithTarget(Node* target)
-{
-    ActionInterval::startWithTarget(target);
-    m_delta = static_cast<int64_t>(m_to) - static_cast<int64_t>(m_from);
+    if (m_pointer) *m_pointer = integerTweenValue(m_to, m_delta, t);
 }
 
 void CCUpdateDataUIntInterval::update(float t)
 {
-    if (!m_pointer) return;
-    const float v = static_cast<float>(m_to) - static_cast<float>(m_delta) * (1 - t);
-    *m_pointer = truncateInto<uint32_t>(v);
-}
-
-CCUpdateDataUIntInterval* CCUpdateDataUIntInterval::copy()
-{
-    auto* a = new CCUpdateDataUIntInterval();
-    a->init(m_duration, m_owner, m_pointer, m_from, m_to);
-    return a;
-}
-
-CCUpdateDataUIntInterval* CCUpdateDataUIntInterval::reverse()
-{
-    return create(m_duration, m_owner, m_pointer, m_to, m_from);
-}
-
-CCUpdateDataCCPInterval* CCUpdateDataCCPInterval::create(float duration, Object* owner, Point* pointer,
-                                                         const Point& from, const Point& to)
-{
-    auto* a = new CCUpdateDataCCPInterval();
-    a->init(duration, owner, pointer, from, to);
-    return autoreleased(a);
-}
-
-bool CCUpdateDataCCPInterval::init(float duration, Object* owner, Point* pointer, const Point& from, const Point& to)
-{
-    initWithDuration(duration);
-    setOwner(owner);
-    m_pointer = pointer;
-    m_from = from;
-    m_to = to;
-    return true;
-}
-
-void CCUpdateDataCCPInterval::startWithTarget(Node* target)
-{
-    ActionInterval::startWithTarget(target);
-    m_delta = m_to - m_from;
+    if (m_pointer) *m_pointer = integerTweenValue(m_to, m_delta, t);
 }
 
 void CCUpdateDataCCPInterval::update(float t)
@@ -241,18 +114,6 @@ void CCUpdateDataCCPInterval::update(float t)
     if (!m_pointer) return;
     m_pointer->x = m_to.x - (1 - t) * m_delta.x;
     m_pointer->y = m_to.y - (1 - t) * m_delta.y;
-}
-
-CCUpdateDataCCPInterval* CCUpdateDataCCPInterval::copy()
-{
-    auto* a = new CCUpdateDataCCPInterval();
-    a->init(m_duration, m_owner, m_pointer, m_from, m_to);
-    return a;
-}
-
-CCUpdateDataCCPInterval* CCUpdateDataCCPInterval::reverse()
-{
-    return create(m_duration, m_owner, m_pointer, m_to, m_from);
 }
 
 // ---- node and sprite tweens -------------------------------------------------------------

@@ -98,71 +98,69 @@ public:
     CCUpdateDataResetBitFlag* copy() override;
 };
 
-// Writes to − (1 − t) × delta through the pointer at every update; delta = to − from at start.
-class CCUpdateDataFloatInterval : public engine::ActionInterval, public CCUpdateDataOwner {
+// The state shared by the pointer tweens; delta = to − from, taken at start in the wider type D.
+template <class T, class D>
+class CCUpdateDataTween : public engine::ActionInterval, public CCUpdateDataOwner {
+public:
+    bool init(float duration, engine::Object* owner, T* pointer, const T& from, const T& to)
+    {
+        initWithDuration(duration);
+        setOwner(owner);
+        m_pointer = pointer;
+        m_from = from;
+        m_to = to;
+        return true;
+    }
+    void startWithTarget(engine::Node* target) override
+    {
+        ActionInterval::startWithTarget(target);
+        m_delta = static_cast<D>(m_to) - static_cast<D>(m_from);
+    }
+
+protected:
+    T* m_pointer = nullptr;
+    T m_from{}, m_to{};
+    D m_delta{};
+};
+
+// Writes to − (1 − t) × delta through the pointer at every update.
+class CCUpdateDataFloatInterval : public CCUpdateDataTween<float, float> {
 public:
     static CCUpdateDataFloatInterval* create(float duration, engine::Object* owner, float* pointer, float from,
                                              float to);
-    bool init(float duration, engine::Object* owner, float* pointer, float from, float to);
-    void startWithTarget(engine::Node* target) override;
     void update(float t) override;
     CCUpdateDataFloatInterval* copy() override;
     CCUpdateDataFloatInterval* reverse() override;
-
-protected:
-    float* m_pointer = nullptr;
-    float m_from = 0, m_to = 0, m_delta = 0;
 };
 
 // The float rule, truncated toward zero (held within the int range).
-class CCUpdateDataIntInterval : public engine::ActionInterval, public CCUpdateDataOwner {
+class CCUpdateDataIntInterval : public CCUpdateDataTween<int32_t, int64_t> {
 public:
     static CCUpdateDataIntInterval* create(float duration, engine::Object* owner, int32_t* pointer, int32_t from,
                                            int32_t to);
-    bool init(float duration, engine::Object* owner, int32_t* pointer, int32_t from, int32_t to);
-    void startWithTarget(engine::Node* target) override;
     void update(float t) override;
     CCUpdateDataIntInterval* copy() override;
     CCUpdateDataIntInterval* reverse() override;
-
-protected:
-    int32_t* m_pointer = nullptr;
-    int32_t m_from = 0, m_to = 0;
-    int64_t m_delta = 0;
 };
 
 // The float rule; a negative result writes 0, never a wrapped-around value.
-class CCUpdateDataUIntInterval : public engine::ActionInterval, public CCUpdateDataOwner {
+class CCUpdateDataUIntInterval : public CCUpdateDataTween<uint32_t, int64_t> {
 public:
     static CCUpdateDataUIntInterval* create(float duration, engine::Object* owner, uint32_t* pointer, uint32_t from,
                                             uint32_t to);
-    bool init(float duration, engine::Object* owner, uint32_t* pointer, uint32_t from, uint32_t to);
-    void startWithTarget(engine::Node* target) override;
     void update(float t) override;
     CCUpdateDataUIntInterval* copy() override;
     CCUpdateDataUIntInterval* reverse() override;
-
-protected:
-    uint32_t* m_pointer = nullptr;
-    uint32_t m_from = 0, m_to = 0;
-    int64_t m_delta = 0;
 };
 
 // x and y each by the float rule.
-class CCUpdateDataCCPInterval : public engine::ActionInterval, public CCUpdateDataOwner {
+class CCUpdateDataCCPInterval : public CCUpdateDataTween<engine::Point, engine::Point> {
 public:
     static CCUpdateDataCCPInterval* create(float duration, engine::Object* owner, engine::Point* pointer,
                                            const engine::Point& from, const engine::Point& to);
-    bool init(float duration, engine::Object* owner, engine::Point* pointer, const engine::Point& from,
-              const engine::Point& to);
-    void startWithTarget(engine::Node* target) override;
     void update(float t) override;
     CCUpdateDataCCPInterval* copy() override;
     CCUpdateDataCCPInterval* reverse() override;
-
-protected:
-    engine::Point* m_pointer = nullptr;
-    engine::Point m_from, m_to, m_delta;
 };
 
 // Tweens the target's content size.

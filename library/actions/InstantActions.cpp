@@ -14,13 +14,6 @@ namespace tavishe {
 
 namespace {
 
-template <class T>
-T* autoreleased(T* action)
-{
-    action->autorelease();
-    return action;
-}
-
 Scheduler* schedulerOr(Scheduler* scheduler)
 {
     return scheduler ? scheduler : Director::getInstance()->getScheduler();

@@ -12,13 +12,6 @@ using namespace engine;
 
 namespace {
 
-template <class T>
-T* autoreleased(T* action)
-{
-    action->autorelease();
-    return action;
-}
-
 // Truncated to 8 bits; out-of-range values (and NaN) are held at the ends.
 uint8_t toByte(float v)
 {

@@ -20,13 +20,6 @@ Dictionary* CCStickyWithSpace::_positionUpdaterDict = nullptr;
 
 namespace {
 
-template <class T>
-T* autoreleased(T* action)
-{
-    action->autorelease();
-    return action;
-}
-
 // Given to an action for a moment to find it in its manager.
 constexpr int kSentinelTag = static_cast<int>(0xD45F1A67u);
 

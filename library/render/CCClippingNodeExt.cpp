@@ -2,10 +2,7 @@
 
 #include "engine/base/Array.h"
 #include "engine/gl/GL.h"
-#include "engine/gl/GLProgram.h"
-#include "engine/gl/Matrix.h"
 #include "engine/gl/Renderer.h"
-#include "engine/gl/ShaderCache.h"
 #include "engine/sprites/Sprite.h"
 
 using namespace engine;
@@ -181,54 +178,12 @@ void CCClippingNodeExt::visitClearing()
 
     StencilState saved;
     saved.save();
-    GLboolean depthWrites = GL_TRUE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
-    GLboolean colorWrites[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
-    glGetBooleanv(GL_COLOR_WRITEMASK, colorWrites);
-
     glEnable(GL_STENCIL_TEST);
     glStencilMask(maskBit);
     // This layer's bit starts clean whatever an earlier frame or target left in it.
     glClearStencil(0);
     glClear(GL_STENCIL_BUFFER_BIT);
-    glDepthMask(GL_FALSE);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-
-    // The whole layer to 0 (1 inverted): the test never passes, the fail op writes.
-    glStencilFunc(GL_NEVER, GLint(maskBit), maskBit);
-    glStencilOp(m_inverted ? GL_REPLACE : GL_ZERO, GL_KEEP, GL_KEEP);
-    drawFullScreenQuadClearStencil();
-
-    // The stencil's pixels to 1 (0 inverted).
-    glStencilOp(m_inverted ? GL_ZERO : GL_REPLACE, GL_KEEP, GL_KEEP);
-    GLProgram* alphaTest = nullptr;
-    GLfloat previousRef = 0;
-    if (m_alphaThreshold < 1) {
-        alphaTest = ShaderCache::getInstance()->programForKey(kShader_PositionTextureColorAlphaTest);
-        if (alphaTest) {
-            alphaTest->use();
-            const GLint ref = alphaTest->getUniformLocationAlphaRef();
-            if (ref >= 0) glGetUniformfv(alphaTest->getProgram(), ref, &previousRef);
-            alphaTest->setUniformLocationWith1f(ref, m_alphaThreshold);
-            applyAlphaTestProgram(m_stencil, alphaTest);
-        }
-    }
-    MatrixStack& ms = MatrixStack::instance();
-    ms.setMode(MatrixStack::kModelView);
-    ms.push();
-    transform();
-    m_stencil->visit();
-    ms.setMode(MatrixStack::kModelView);
-    ms.pop();
-    renderer.flush();
-    if (alphaTest) {
-        restorePrograms();
-        alphaTest->use();
-        alphaTest->setUniformLocationWith1f(alphaTest->getUniformLocationAlphaRef(), previousRef);
-    }
-
-    glColorMask(colorWrites[0], colorWrites[1], colorWrites[2], colorWrites[3]);
-    glDepthMask(depthWrites);
+    drawStencil(maskBit);
 
     // Content where this layer and every outer one are set.
     glStencilFunc(GL_EQUAL, GLint(layersUpToThis), layersUpToThis);
