@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "engine/base/Array.h"
 #include "engine/nodes/Node.h"
 #include "engine/nodes/RGBAProtocol.h"
 #include "engine/sprites/Animation.h"
@@ -21,6 +23,29 @@ T* copyOf(T* action)
     auto* c = static_cast<T*>(action->copy());
     if (c) c->autorelease();
     return c;
+}
+
+// Sequence and Spawn are built from pairs: ((a, b), c) ... ; a lone action pairs with a zero delay.
+template <class T>
+T* foldPairs(FiniteTimeAction* const* actions, size_t count)
+{
+    size_t n = 0;
+    while (n < count && actions[n]) ++n;
+    if (n == 0) return nullptr;
+    if (n == 1) return T::createWithTwoActions(actions[0], DelayTime::create(0));
+    T* folded = T::createWithTwoActions(actions[0], actions[1]);
+    for (size_t i = 2; i < n; ++i) folded = T::createWithTwoActions(folded, actions[i]);
+    return folded;
+}
+
+// The finite-time actions of an array, in order; anything else is skipped.
+std::vector<FiniteTimeAction*> finiteActionsOf(Array* actions)
+{
+    std::vector<FiniteTimeAction*> list;
+    list.reserve(actions->count());
+    for (Object* o : *actions)
+        if (auto* a = dynamic_cast<FiniteTimeAction*>(o)) list.push_back(a);
+    return list;
 }
 
 uint8_t clampByte(float v)
@@ -58,22 +83,13 @@ void ActionInterval::step(float dt)
 
 Sequence* Sequence::createFromList(FiniteTimeAction* const* actions, size_t count)
 {
-    size_t n = 0;
-    while (n < count && actions[n]) ++n;
-    if (n == 0) return nullptr;
-    if (n == 1) return createWithTwoActions(actions[0], DelayTime::create(0));
-    Sequence* seq = createWithTwoActions(actions[0], actions[1]);
-    for (size_t i = 2; i < n; ++i) seq = createWithTwoActions(seq, actions[i]);
-    return seq;
+    return foldPairs<Sequence>(actions, count);
 }
 
 Sequence* Sequence::create(Array* actions)
 {
     if (!actions) return nullptr;
-    std::vector<FiniteTimeAction*> list;
-    list.reserve(actions->count());
-    for (Object* o : *actions)
-        if (auto* a = dynamic_cast<FiniteTimeAction*>(o)) list.push_back(a);
+    const std::vector<FiniteTimeAction*> list = finiteActionsOf(actions);
     return createFromList(list.data(), list.size());
 }
 
@@ -186,22 +202,13 @@ Sequence* Sequence::reverse()
 
 Spawn* Spawn::createFromList(FiniteTimeAction* const* actions, size_t count)
 {
-    size_t n = 0;
-    while (n < count && actions[n]) ++n;
-    if (n == 0) return nullptr;
-    if (n == 1) return createWithTwoActions(actions[0], DelayTime::create(0));
-    Spawn* spawn = createWithTwoActions(actions[0], actions[1]);
-    for (size_t i = 2; i < n; ++i) spawn = createWithTwoActions(spawn, actions[i]);
-    return spawn;
+    return foldPairs<Spawn>(actions, count);
 }
 
 Spawn* Spawn::create(Array* actions)
 {
     if (!actions) return nullptr;
-    std::vector<FiniteTimeAction*> list;
-    list.reserve(actions->count());
-    for (Object* o : *actions)
-        if (auto* a = dynamic_cast<FiniteTimeAction*>(o)) list.push_back(a);
+    const std::vector<FiniteTimeAction*> list = finiteActionsOf(actions);
     return createFromList(list.data(), list.size());
 }
 
