@@ -38,8 +38,12 @@ void VeskTableView::ccTouchMoved(Touch* touch) { TableView::ccTouchMoved(touch);
 
 void VeskTableView::ccTouchEnded(Touch* touch)
 {
-    // Hidden: the scroll view does not see the end either.
-    if (!isVisible()) return;
+    // Hidden: no tap and no end of a drag, but the touch must go, or every later touch
+    // would count as a second finger.
+    if (!isVisible()) {
+        TableView::ccTouchCancelled(touch);
+        return;
+    }
     Ref<VeskTableView> keep(this);
     TableViewCell* tapped = nullptr;
     if (m_touches->count() == 1) {

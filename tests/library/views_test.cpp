@@ -301,6 +301,20 @@ TEST_F(VeskTableViewTest, AHiddenTableClaimsNoTouch)
     EXPECT_TRUE(rows.touched.empty());
 }
 
+TEST_F(VeskTableViewTest, AFingerLiftedWhileTheTableIsHiddenIsForgotten)
+{
+    harness().touchBegin(1, Point(100, 250));
+    table->setVisible(false);
+    harness().touchEnd(1, Point(100, 250));
+    EXPECT_TRUE(rows.touched.empty());
+    EXPECT_EQ(table->getTouches()->count(), 0u);
+    EXPECT_FALSE(table->isDragging());
+    // Shown again, a tap is a tap and not the second finger of a pinch.
+    table->setVisible(true);
+    harness().tap(2, Point(100, 390));
+    EXPECT_EQ(rows.touched, (std::vector<unsigned>{0}));
+}
+
 TEST_F(VeskTableViewTest, ATapIsReportedOnceAndClearsTheHighlight)
 {
     harness().tap(1, Point(100, 250));
