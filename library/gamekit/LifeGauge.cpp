@@ -63,8 +63,9 @@ void LifeGauge::addLife(float delta, bool animated)
     m_life = std::clamp(old + delta, 0.f, std::max(m_maxLife, 0.f));
     // A gauge without a maximum shows nothing rather than dividing by zero.
     const float target = m_maxLife > 0 ? m_life / m_maxLife * 100 : 0;
+    // A running tween would drag the bar away from the new value afterwards.
+    stopActionByTag(kLifeActionTag);
     if (animated) {
-        stopActionByTag(kLifeActionTag);
         const float seconds = m_maxLife > 0 ? m_duration * (std::fabs(m_life - old) / m_maxLife) : 0;
         engine::Action* tween = engine::ProgressFromTo::create(seconds, getPercentage(), target);
         tween->setTag(kLifeActionTag);

@@ -15,11 +15,11 @@ CCParticleSystemQuadEx* CCParticleSystemQuadEx::create(unsigned numberOfParticle
 
 engine::Point CCParticleSystemQuadEx::drawnPosition(const engine::Particle& p, const engine::Point& current) const
 {
-    if (m_positionType == engine::ParticlePositionType::Grouped || m_positionTypeEx == kPositionTypeExNone)
+    if (m_positionType == engine::ParticlePositionType::Grouped || tCCPositionTypeEx == kPositionTypeExNone)
         return engine::ParticleSystemQuad::drawnPosition(p, current);
     // Where the particle stays when it keeps its place while the emitter moves.
     const engine::Point free = p.pos - (current - p.startPos);
-    switch (m_positionTypeEx) {
+    switch (tCCPositionTypeEx) {
     case 1:
     case 3: return engine::Point(free.x, p.pos.y);
     case 2:

@@ -8,19 +8,19 @@ namespace tavishe {
 
 class CCParticleSystemQuadEx : public engine::ParticleSystemQuad {
 public:
-    // tCCPositionTypeEx values. 0: the engine's own rule. 1, 3: keep place on x, follow on y.
+    // Values of the extra position type. 0: the engine's own rule. 1, 3: keep place on x, follow on y.
     // 2, 4: follow on x, keep place on y. Any other value: keep place on both.
     enum { kPositionTypeExNone = 0, kPositionTypeExKeepX = 1, kPositionTypeExKeepY = 2 };
 
     static CCParticleSystemQuadEx* create(unsigned numberOfParticles);
 
-    int getPositionTypeEx() const { return m_positionTypeEx; }
-    void setPositionTypeEx(int type) { m_positionTypeEx = type; }
+    int getPositionTypeEx() const { return tCCPositionTypeEx; }
+    void setPositionTypeEx(int type) { tCCPositionTypeEx = type; }
 
     engine::Point drawnPosition(const engine::Particle& particle, const engine::Point& currentPosition) const override;
 
 protected:
-    int m_positionTypeEx = kPositionTypeExNone;
+    int tCCPositionTypeEx = kPositionTypeExNone;
 };
 
 }  // namespace tavishe

@@ -32,6 +32,12 @@ std::string fixtures()
 
 class DebugTest : public EngineTest {};
 
+// A node class whose name holds the engine's namespace only inside its template argument.
+template <class T>
+class Holder : public Node {};
+template <class A, class B>
+class Pair : public Node {};
+
 TEST_F(DebugTest, ClassPathFromTheRoot)
 {
     Scene* scene = Scene::create();
@@ -45,6 +51,16 @@ TEST_F(DebugTest, ClassPathFromTheRoot)
     EXPECT_EQ(getClassNameWithParentsName(gauge), "Scene/Layer/tavishe::LifeGauge");
     EXPECT_EQ(getClassNameWithParentsName(Node::create()), "Node");
     EXPECT_EQ(getClassNameWithParentsName(nullptr), "");
+
+    // Only the first engine prefix goes, wherever it stands; a second one stays.
+    auto* holder = new Holder<Sprite>();
+    holder->autorelease();
+    auto* pair = new Pair<Sprite, Layer>();
+    pair->autorelease();
+    layer->addChild(holder);
+    holder->addChild(pair);
+    EXPECT_EQ(getClassNameWithParentsName(pair),
+              "Scene/Layer/(anonymous namespace)::Holder<Sprite>/(anonymous namespace)::Pair<Sprite, engine::Layer>");
 }
 
 TEST_F(DebugTest, DebugActionsLeaveTheNodeAloneAndFinishAtOnce)

@@ -144,6 +144,15 @@ TEST_F(GameKitTest, LifeGaugeClampsAndAnimates)
     run(6, 0.125f / 6);
     EXPECT_NEAR(gauge->getPercentage(), 50, 1e-3f);
 
+    // A plain set while a tween runs wins: the tween does not drag the bar back afterwards.
+    gauge->setLife(0, true);
+    run(2, 0.01f);
+    gauge->setLife(100, false);
+    EXPECT_FLOAT_EQ(gauge->getPercentage(), 100);
+    run(40, 0.01f);
+    EXPECT_EQ(gauge->currentLife(), 100);
+    EXPECT_FLOAT_EQ(gauge->getPercentage(), 100);
+
     rec->calls.clear();
     gauge->setPercentage(30);  // a zero change that reports the new life
     EXPECT_FLOAT_EQ(gauge->currentLife(), 30);

@@ -389,6 +389,12 @@ TEST_F(CCSpriteServerImageTest, CancelledRequestCallsNothing)
 
 class ParticleExTest : public EngineLogicTest {};
 
+// Subclasses read the extra position type through its field.
+class ParticleExProbe : public CCParticleSystemQuadEx {
+public:
+    int field() const { return tCCPositionTypeEx; }
+};
+
 TEST_F(ParticleExTest, PositionModePerAxis)
 {
     struct Case {
@@ -407,6 +413,12 @@ TEST_F(ParticleExTest, PositionModePerAxis)
         {0, ParticlePositionType::Free, {30, 40}, {-30, -40}},  // the engine's own rule
         {2, ParticlePositionType::Grouped, {30, 40}, {0, 0}},
     };
+    Ref<ParticleExProbe> probe(new ParticleExProbe());
+    probe->release();
+    EXPECT_EQ(probe->field(), 0);
+    probe->setPositionTypeEx(3);
+    EXPECT_EQ(probe->field(), 3);
+
     for (const Case& c : cases) {
         CCParticleSystemQuadEx* ps = CCParticleSystemQuadEx::create(5);
         ASSERT_NE(ps, nullptr);
