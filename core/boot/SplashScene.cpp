@@ -1,11 +1,9 @@
 #include "core/boot/SplashScene.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "core/Globals.h"
 #include "core/SavedRequests.h"
@@ -23,7 +21,6 @@
 #include "engine/data/UserDefault.h"
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
-#include "engine/draw/DrawNode.h"
 #include "engine/nodes/Scene.h"
 #include "engine/rendertexture/RenderTexture.h"
 #include "engine/scheduler/Scheduler.h"
@@ -31,6 +28,7 @@
 #include "engine/textures/Texture.h"
 #include "engine/textures/TextureCache.h"
 #include "library/actions/InstantActions.h"
+#include "library/render/CCDrawNodeExt.h"
 #include "library/render/RenderTextureUtils.h"
 #include "library/util/Utils.h"
 
@@ -64,37 +62,18 @@ void retainTexture(Texture*& slot, const char* file)
     assignRetained(slot, texture);
 }
 
-// The outline of a rounded rectangle from (0, 0) to (w, h), counter-clockwise.
-std::vector<Point> roundedRectOutline(float w, float h, float radius)
-{
-    radius = std::fmax(0.f, std::fmin(radius, std::fmin(w, h) * 0.5f));
-    constexpr int kSegments = 8;
-    const Point centres[4] = {Point(w - radius, radius), Point(w - radius, h - radius), Point(radius, h - radius),
-                              Point(radius, radius)};
-    const float start[4] = {-90, 0, 90, 180};
-    std::vector<Point> points;
-    for (int c = 0; c < 4; ++c) {
-        for (int i = 0; i <= kSegments; ++i) {
-            const float a = (start[c] + 90.f * i / kSegments) * float(M_PI) / 180.f;
-            points.emplace_back(centres[c].x + radius * std::cos(a), centres[c].y + radius * std::sin(a));
-        }
-    }
-    return points;
-}
-
 void buildIconMask()
 {
     const int w = iconSizeWidth;
     const int h = iconSizeHeight;
     if (w <= 0 || h <= 0) return;
-    DrawNode* shape = DrawNode::create();
+    tavishe::CCDrawNodeExt* shape = tavishe::CCDrawNodeExt::create();
     RenderTexture* target = RenderTexture::create(w, h);
     if (!shape || !target) {
         devLog("splash: the icon mask could not be made");
         return;
     }
-    const std::vector<Point> outline = roundedRectOutline(float(w), float(h), 15);
-    shape->drawPolygon(outline.data(), unsigned(outline.size()), Color4F(0, 0, 1, 1), 0, Color4F(0, 0, 0, 0));
+    shape->drawRoundedRect(Rect(0, 0, float(w), float(h)), 15, Color4F(0, 0, 1, 1));
     target->beginWithClear(0, 0, 0, 0);
     shape->visit();
     tavishe::renderTexture_endAndCache(target, false, false, false);

@@ -238,6 +238,12 @@ void TitleScene::cbHttpRequest(HttpClient*, HttpResponse* response)
 
     if (tag == kTagServerTimestamp) {
         const int64_t seconds = truncNonNegative(textDecimalReading(bodyText(response)));
+        if (seconds <= 0) {
+            // No time in the body (a portal's page, an empty reply): a 1970 clock would end every
+            // timer at the next boot, so it counts as a failed reply and stays queued.
+            nc->postNotification(notificationName_showNetworkErrorPopup);
+            return;
+        }
         safeRelease(currentDate);
         currentDate = new CurrentDate(seconds);
     } else if (tag == kTagCreateNewUser) {
@@ -435,7 +441,8 @@ void UserPresentReseter::update(float)
         saveUserInfo(userInfo);
         HttpRequest* saved = getSavedHttpRequestForTag(kUpdateUserInfoTag);
         if (saved) {
-            if (httpReqestQueue && !httpReqestQueue->containsObject(saved)) httpReqestQueue->addObject(saved);
+            // At most one unsent update waits: a newer copy takes the place of the unsent one.
+            if (httpReqestQueue) enqueueHttpRequest(saved);
             saved->release();
         }
     }

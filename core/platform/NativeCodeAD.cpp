@@ -1,8 +1,7 @@
 #include "core/platform/NativeCodeAD.h"
 
+#include "core/boot/GameApplication.h"
 #include "core/platform/JavaCalls.h"
-#include "engine/director/Director.h"
-#include "engine/director/GLView.h"
 #include "engine/events/NotificationCenter.h"
 
 namespace VeskExt {
@@ -88,10 +87,7 @@ JNIEXPORT void JNICALL Java_jp_co_brinmoor_vezu_NativeCodeAD_tapjoyOnContentDism
 
 JNIEXPORT jfloat JNICALL Java_jp_co_brinmoor_vezu_NativeCodeAD_nativeGetAspectRatio(JNIEnv*, jobject)
 {
-    // What the application's getAspectRatio() answers: frame height over frame width.
-    const engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
-    if (!view || view->getFrameSize().width <= 0) return 0.f;
-    return view->getFrameSize().height / view->getFrameSize().width;
+    return GameApplication::getAspectRatio();
 }
 
 }  // extern "C"

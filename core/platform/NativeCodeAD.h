@@ -38,6 +38,6 @@ JNIEXPORT void JNICALL Java_jp_co_brinmoor_vezu_NativeCodeAD_tapjoyOnRequestFail
 JNIEXPORT void JNICALL Java_jp_co_brinmoor_vezu_NativeCodeAD_tapjoyOnContentReady(JNIEnv* env, jobject thiz);
 JNIEXPORT void JNICALL Java_jp_co_brinmoor_vezu_NativeCodeAD_tapjoyOnContentShow(JNIEnv* env, jobject thiz);
 JNIEXPORT void JNICALL Java_jp_co_brinmoor_vezu_NativeCodeAD_tapjoyOnContentDismiss(JNIEnv* env, jobject thiz);
-// The GL view's frame height over its width (0 without a view).
+// What GameApplication::getAspectRatio() answers (frame height over width), for the Java side.
 JNIEXPORT jfloat JNICALL Java_jp_co_brinmoor_vezu_NativeCodeAD_nativeGetAspectRatio(JNIEnv* env, jobject thiz);
 }

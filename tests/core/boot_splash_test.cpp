@@ -11,6 +11,8 @@
 #include "engine/data/UserDefault.h"
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
+#include "engine/nodes/Scene.h"
+#include "engine/sprites/Sprite.h"
 #include "engine/network/HttpClient.h"
 #include "engine/textures/TextureCache.h"
 
@@ -122,6 +124,32 @@ TEST_F(BootSplash, TheVoicesAreTheTargetsOfTheLoadListener)
     ASSERT_EQ(targets->count(), 21u);
     EXPECT_EQ(static_cast<engine::String*>(targets->objectAtIndex(0))->str(), "cat001");
     EXPECT_EQ(static_cast<engine::String*>(targets->objectAtIndex(20))->str(), "cat021");
+}
+
+// The icon mask the map's highlight draws: an opaque rounded rectangle of the icon size whose
+// corners stay transparent.
+TEST_F(BootSplash, TheIconMaskIsARoundedRectangleOfTheIconSize)
+{
+    SplashScene::loadResources();
+    ASSERT_NE(roundedRectTexture, nullptr);
+    const float w = float(iconSizeWidth), h = float(iconSizeHeight);
+    EXPECT_EQ(roundedRectTexture->getContentSize(), engine::Size(w, h));
+    engine::Scene* scene = engine::Scene::create();
+    engine::Sprite* mask = engine::Sprite::createWithTexture(roundedRectTexture);
+    mask->setAnchorPoint(engine::Point(0, 0));
+    const engine::Point origin(100, 100);
+    mask->setPosition(origin);
+    scene->addChild(mask);
+    director()->runWithScene(scene);
+    step();
+    const engine::Color3B blue(0, 0, 255), ground(0, 0, 0);
+    for (const engine::Point& inside : {engine::Point(w * 0.5f, h * 0.5f), engine::Point(1.5f, h * 0.5f),
+                                        engine::Point(w - 1.5f, h * 0.5f), engine::Point(w * 0.5f, 1.5f),
+                                        engine::Point(w * 0.5f, h - 1.5f), engine::Point(15, 15)})
+        EXPECT_TRUE(rgbNear(origin + inside, blue, 2));
+    for (const engine::Point& corner : {engine::Point(1.5f, 1.5f), engine::Point(w - 1.5f, 1.5f),
+                                        engine::Point(1.5f, h - 1.5f), engine::Point(w - 1.5f, h - 1.5f)})
+        EXPECT_TRUE(rgbNear(origin + corner, ground, 2)) << "a rounded corner";
 }
 
 }  // namespace

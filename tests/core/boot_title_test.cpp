@@ -10,6 +10,7 @@
 
 #include "BootFixture.h"
 #include "core/CCJson.h"
+#include "core/CurrentDate.h"
 #include "core/Numbers.h"
 #include "core/SavedRequests.h"
 #include "core/UserInfo.h"
@@ -237,6 +238,28 @@ TEST_F(BootTitle, ANetworkFailureShowsTheNetworkErrorPopup)
     EXPECT_EQ(title->getBootQueue()->count(), 2u) << "the requests stay queued";
 }
 
+// A timestamp reply with no time in it sets no game clock: it fails like a network error and
+// stays queued, and the next boot gets the server's time.
+TEST_F(BootTitle, ATimestampReplyWithoutATimeSetsNoClock)
+{
+    for (const char* body : {"<html>portal</html>", "", "0"}) {
+        restart();
+        adminPost("fault", std::string(R"({"count":1,"endpoint":"get_server_timestamp.php","status":200,"body":")") +
+                               body + "\"}");
+        boot();
+        EXPECT_EQ(currentDate, nullptr) << body;
+        EXPECT_NE(overlay()->getNetworkErrorPopup(), nullptr) << body;
+        TitleScene* title = runningLayer<TitleScene>();
+        ASSERT_NE(title, nullptr);
+        ASSERT_GT(title->getBootQueue()->count(), 0u);
+        EXPECT_EQ(static_cast<HttpRequest*>(title->getBootQueue()->objectAtIndex(0))->getTag(), "get_server_timestamp");
+    }
+    const int64_t before = std::time(nullptr);
+    boot();
+    ASSERT_NE(currentDate, nullptr);
+    EXPECT_GE(currentDate->getServerTimestamp(), before - 5);
+}
+
 TEST_F(BootTitle, AListedUnlockTimerWhoseFileIsGoneIsUnlistedAndItsStageRecorded)
 {
     stagegate::setGateStageListForTests("5");
@@ -267,6 +290,36 @@ TEST_F(BootTitle, LivesEarnedWithoutARecordAreAddedOnceBothQueuesAreEmpty)
     EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey("stockedLife", 0), 0);
     // The server's record had 5; the stocked lives are added on top (capped by the record code).
     EXPECT_GE(intReading(userInfo->objectForKey("life_num")), 5);
+}
+
+// Presents met on two frames before the update goes out leave one unsent update in the queue,
+// carrying the record as it stands after the second.
+TEST_F(BootTitle, PresentsOnLaterFramesRefreshTheOneUnsentUpdate)
+{
+    installUserInfo(R"({"udid":"u1","life_num":3})");
+    httpReqestQueue = new Array();
+    userPresentArray = new Array();
+    UserPresentReseter reseter;
+    for (int matatabi : {10, 20}) {
+        userInfo->setObject(engine::Integer::create(matatabi), "matatabi_num");
+        userPresentArray->addObject(engine::Dictionary::create());
+        reseter.update(0);
+        EXPECT_EQ(userPresentArray->count(), 0u) << "the entries are taken once";
+    }
+    ASSERT_EQ(httpReqestQueue->count(), 1u);
+    auto* queued = dynamic_cast<HttpRequest*>(httpReqestQueue->objectAtIndex(0));
+    ASSERT_NE(queued, nullptr);
+    EXPECT_EQ(queued->getTag(), "update_user_info");
+    const std::vector<char> data = queued->getRequestData();
+    const std::string body(data.begin(), data.end());
+    EXPECT_NE(body.find("\"matatabi_num\":20"), std::string::npos) << body;
+
+    // Without a record nothing is saved or queued, and the entries are still dropped.
+    engine::safeRelease(userInfo);
+    userPresentArray->addObject(engine::Dictionary::create());
+    reseter.update(0);
+    EXPECT_EQ(httpReqestQueue->count(), 1u);
+    EXPECT_EQ(userPresentArray->count(), 0u);
 }
 
 TEST_F(BootTitle, LifeIntervalsThatRanOutWhileClosedAreReplayedToTheDelegate)
