@@ -252,6 +252,12 @@ void TitleScene::cbHttpRequest(HttpClient*, HttpResponse* response)
         if (rows && rows->count() > 0)
             if (const String* text = textFor(dynamic_cast<Dictionary*>(rows->objectAtIndex(0)), "udid"))
                 udid = text->str();
+        if (udid.empty()) {
+            // A reply that names no account would send "udid=" and, on its empty reply, create
+            // again without end: it counts as a failed reply and stays queued.
+            nc->postNotification(notificationName_showNetworkErrorPopup);
+            return;
+        }
         settings->setStringForKey("udid", udid);
         settings->flush();
         if (bootQueue) bootQueue->insertObject(createBootRequest(kTagGetUserInfo, "udid=" + udid), 0);

@@ -238,26 +238,50 @@ TEST_F(BootTitle, ANetworkFailureShowsTheNetworkErrorPopup)
     EXPECT_EQ(title->getBootQueue()->count(), 2u) << "the requests stay queued";
 }
 
-// A timestamp reply with no time in it sets no game clock: it fails like a network error and
-// stays queued, and the next boot gets the server's time.
-TEST_F(BootTitle, ATimestampReplyWithoutATimeSetsNoClock)
+// A boot reply that lacks what it exists for (the time; the new account's udid) fails like a
+// network error and stays queued: a 1970 clock would end every timer at the next boot, and an
+// empty udid would create accounts without end. The next boot then goes through.
+TEST_F(BootTitle, ABootReplyWithoutItsValueFailsAndStaysQueued)
 {
-    for (const char* body : {"<html>portal</html>", "", "0"}) {
+    struct Case {
+        const char* endpoint;
+        const char* body;
+        const char* queuedTag;
+    };
+    const Case cases[] = {
+        {"get_server_timestamp.php", "<html>portal</html>", "get_server_timestamp"},
+        {"get_server_timestamp.php", "", "get_server_timestamp"},
+        {"get_server_timestamp.php", "0", "get_server_timestamp"},
+        {"create_new_user.php", "[]", "create_new_user"},
+        {"create_new_user.php", R"([{\"name\":\"x\"}])", "create_new_user"},
+        {"create_new_user.php", R"([{\"udid\":\"\"}])", "create_new_user"},
+        {"create_new_user.php", "<html>portal</html>", "create_new_user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.endpoint) + " " + c.body);
         restart();
-        adminPost("fault", std::string(R"({"count":1,"endpoint":"get_server_timestamp.php","status":200,"body":")") +
-                               body + "\"}");
-        boot();
-        EXPECT_EQ(currentDate, nullptr) << body;
-        EXPECT_NE(overlay()->getNetworkErrorPopup(), nullptr) << body;
+        engine::UserDefault::getInstance()->setStringForKey("udid", "");
+        adminPost("fault", std::string(R"({"count":1,"endpoint":")") + c.endpoint + R"(","status":200,"body":")" +
+                               c.body + "\"}");
+        const std::vector<std::string> tags = boot();
+        EXPECT_EQ(tags.back(), c.queuedTag) << "nothing goes out after the failed reply";
+        if (std::string(c.queuedTag) == "get_server_timestamp") {
+            EXPECT_EQ(currentDate, nullptr);
+        }
+        EXPECT_EQ(storedUdid(), "");
+        EXPECT_NE(overlay()->getNetworkErrorPopup(), nullptr);
         TitleScene* title = runningLayer<TitleScene>();
         ASSERT_NE(title, nullptr);
         ASSERT_GT(title->getBootQueue()->count(), 0u);
-        EXPECT_EQ(static_cast<HttpRequest*>(title->getBootQueue()->objectAtIndex(0))->getTag(), "get_server_timestamp");
+        EXPECT_EQ(static_cast<HttpRequest*>(title->getBootQueue()->objectAtIndex(0))->getTag(), c.queuedTag);
     }
+    restart();
     const int64_t before = std::time(nullptr);
-    boot();
+    EXPECT_EQ(boot(), kFirstBoot);
     ASSERT_NE(currentDate, nullptr);
     EXPECT_GE(currentDate->getServerTimestamp(), before - 5);
+    EXPECT_EQ(storedUdid().size(), 32u);
+    EXPECT_NE(userInfo, nullptr);
 }
 
 TEST_F(BootTitle, AListedUnlockTimerWhoseFileIsGoneIsUnlistedAndItsStageRecorded)
