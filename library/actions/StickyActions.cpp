@@ -390,6 +390,8 @@ void CCStickyInRect::setAnchorPointInTargetRect(const Point& anchor)
 // The fraction of the box, measured from the sticky node's anchor.
 void CCStickyInRect::updateSpace()
 {
+    // Without a sticky node there is no box: the space stays as it is.
+    if (!m_stickyTarget) return;
     const Size box = m_stickyTarget->boundingBox().size;
     const Point a = m_stickyTarget->getAnchorPoint();
     m_space = Point(box.width * m_anchorInTargetRect.x - box.width * a.x,

@@ -268,6 +268,15 @@ TEST_F(ActionsSticky, InRectUsesAFractionOfTheStickyBox)
     EXPECT_EQ(label->getPosition(), Point(300, 250));
 }
 
+TEST_F(ActionsSticky, InRectWithoutAStickyNodeKeepsItsSpace)
+{
+    Node* layer = addNode(Point(100, 100));
+    Node* label = addNode(Point(), layer);
+    label->runAction(CCStickyInRect::create(nullptr, Point(1, 1), 0, false));
+    frames(2);
+    EXPECT_EQ(label->getPosition(), Point(-100, -100));
+}
+
 TEST_F(ActionsSticky, WindowFormsPlaceTheTargetAtAWorldPoint)
 {
     Node* layer = addNode(Point(100, 100));
