@@ -163,7 +163,7 @@ extern const char* notificationName_onEffectUnMuted;                // "33"
 extern const char* notificationName_forceReplaceSceneToTitleScene;  // "34"
 extern const char* notificationName_vezuScaleDownActionEnded;       // "35"
 
-// Runs once when the library is loaded (a static initialiser calls it); later calls do nothing.
+// Runs once, first thing in initializeGame (the hosts' main, JNI_OnLoad); later calls do nothing.
 // Makes the masked stage tags and the rewarded-video timing, sets the version texts, the
 // colours, the server URL and the empty texts.
 void initializeGlobalState();

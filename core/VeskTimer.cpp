@@ -61,20 +61,24 @@ void writeDate(Dictionary* d, const ClockNow& now)
     d->setObject(formatted("%lld", static_cast<long long>(now.epoch)), VeskTimer::kKeyTimestamp);
 }
 
-// A field written as text or as a number; false when missing or of another type.
-bool readField(const Dictionary* d, const char* key, int64_t* out)
+// A field written as text or as a number, read as a whole number; false when missing, of
+// another type or not finite. Held in double, so no value of a broken file overflows the
+// arithmetic below.
+bool readField(const Dictionary* d, const char* key, double* out)
 {
     engine::Object* o = d ? d->objectForKey(key) : nullptr;
+    double v = 0;
     if (auto* s = dynamic_cast<String*>(o)) {
         if (s->str().empty()) return false;
-        *out = textIntReading(s->str());
-        return true;
+        v = static_cast<double>(textIntReading(s->str()));
+    } else if (isNumberObject(o)) {
+        v = std::trunc(numericReading(o));
+    } else {
+        return false;
     }
-    if (isNumberObject(o)) {
-        *out = static_cast<int64_t>(numericReading(o));
-        return true;
-    }
-    return false;
+    if (!std::isfinite(v)) return false;
+    *out = v;
+    return true;
 }
 
 // Seconds from the date stored in `d` to now. The epoch seconds win when present, because the
@@ -82,16 +86,14 @@ bool readField(const Dictionary* d, const char* key, int64_t* out)
 // fields take now's value.
 double secondsSince(const Dictionary* d, const ClockNow& now)
 {
-    int64_t stamp = 0;
-    if (readField(d, VeskTimer::kKeyTimestamp, &stamp)) return static_cast<double>(now.epoch - stamp);
+    double stamp = 0;
+    if (readField(d, VeskTimer::kKeyTimestamp, &stamp)) return static_cast<double>(now.epoch) - stamp;
     struct tm saved = now.local;
     int* targets[6] = {&saved.tm_year, &saved.tm_mon, &saved.tm_mday, &saved.tm_hour, &saved.tm_min, &saved.tm_sec};
+    const double fieldBase[6] = {1900, 1, 0, 0, 0, 0};
     for (int i = 0; i < 6; ++i) {
-        int64_t v = 0;
-        if (!readField(d, kDateKeys[i], &v)) continue;
-        if (i == 0) v -= 1900;
-        if (i == 1) v -= 1;
-        *targets[i] = truncToInt(static_cast<double>(v));
+        double v = 0;
+        if (readField(d, kDateKeys[i], &v)) *targets[i] = truncToInt(v - fieldBase[i]);
     }
     struct tm current = now.local;
     saved.tm_isdst = -1;
@@ -309,13 +311,13 @@ VeskTimer* VeskTimer::createWithContentsOfFileThreadSafe(const char* timerName)
     if (auto* s = dynamic_cast<String*>(dust))
         dustValue = textIntReading(s->str());
     else if (isNumberObject(dust))
-        dustValue = static_cast<int64_t>(numericReading(dust));
+        dustValue = truncToInt(numericReading(dust));
     if (dustValue != 0) return nullptr;
 
     const ClockNow now = clockNow();
     const float savedInterval = static_cast<float>(numericReading(d->objectForKey("interval")));
     double elapsed = secondsSince(d, now);
-    if (elapsed < 0) elapsed = 0;  // a save date ahead of the clock counts as now
+    if (!(elapsed > 0)) elapsed = 0;  // a save date ahead of the clock counts as now
 
     auto* timer = new VeskTimer(timerName);
     timer->start(savedInterval, readBool(d, "isGtotoRepeat"), false);

@@ -148,6 +148,52 @@ TEST_F(CoreTimer, CalendarOnlyFilesStillRestore)
     EXPECT_EQ(fires.count("6"), 2);
 }
 
+TEST_F(CoreTimer, BrokenNumbersInATimerFileNeverBreakTheRestore)
+{
+    // A one-shot day timer saved at kT0 and restored an hour later, with one field spoiled
+    // (written as text, or as a plist number when `text` is null).
+    struct Case {
+        const char* label;
+        const char* key;
+        const char* text;
+        float number;
+        bool calendarOnly;
+        bool restores;
+        bool ended;
+        float remaining;
+    };
+    const Case cases[] = {
+        // Far in the past: the day has long run out.
+        {"epoch seconds below every limit", "timestamp", "-99999999999999999999", 0, false, true, true, 0},
+        // Not a time at all: the calendar fields decide.
+        {"epoch seconds not a number", "timestamp", nullptr, std::nanf(""), false, true, false, 82800},
+        {"month below every limit", "mon", "-99999999999999999999", 0, true, true, true, 0},
+        {"dust flag far above the integers", "isDust", nullptr, 1e30f, false, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CoreTest::resetCoreState();
+        setClock(kT0);
+        writeTimerFile("t", "86400", false, kT0, !c.calendarOnly);
+        Dictionary* file = readPlist("t");
+        ASSERT_NE(file, nullptr);
+        if (c.text)
+            file->setObject(String::create(c.text), c.key);
+        else
+            file->setObject(engine::Float::create(c.number), c.key);
+        ASSERT_TRUE(engine::FileUtils::getInstance()->writeToFile(file, VeskTimer::pathForName("t")));
+        advanceClock(3600);
+        NotificationLog fires({"6"});
+        VeskTimer* timer = VeskTimer::createWithContentsOfFileThreadSafe("t");
+        ASSERT_EQ(timer != nullptr, c.restores);
+        if (!timer) continue;
+        EXPECT_EQ(fires.count("6"), c.ended ? 1 : 0);
+        EXPECT_EQ(timer->getIsEnded(), c.ended);
+        EXPECT_NEAR(timer->getRemaining(), c.remaining, 0.01);
+        timer->release();
+    }
+}
+
 TEST_F(CoreTimer, EpochSecondsBeatLocalCalendarAcrossADaylightSavingChange)
 {
     // 02:30 on 2024-10-27 happens twice in Berlin; the calendar fields cannot tell which.

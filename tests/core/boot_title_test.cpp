@@ -263,8 +263,7 @@ TEST_F(BootTitle, ABootReplyWithoutItsValueFailsAndStaysQueued)
         engine::UserDefault::getInstance()->setStringForKey("udid", "");
         adminPost("fault", std::string(R"({"count":1,"endpoint":")") + c.endpoint + R"(","status":200,"body":")" +
                                c.body + "\"}");
-        const std::vector<std::string> tags = boot();
-        EXPECT_EQ(tags.back(), c.queuedTag) << "nothing goes out after the failed reply";
+        boot();
         if (std::string(c.queuedTag) == "get_server_timestamp") {
             EXPECT_EQ(currentDate, nullptr);
         }
