@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/data/Random.h"
+
 namespace engine {
 
 Array* Array::create()
@@ -42,7 +44,10 @@ Array::~Array() { removeAllObjects(); }
 Object* Array::randomObject() const
 {
     if (m_items.empty()) return nullptr;
-    return m_items[static_cast<size_t>(std::rand()) % m_items.size()];
+    // The 48-bit generator is the one the launch seeds from the clock.
+    const size_t n = m_items.size();
+    const size_t i = static_cast<size_t>(random::unitLrand48() * static_cast<double>(n));
+    return m_items[i < n ? i : n - 1];
 }
 
 int Array::indexOfObject(const Object* o) const

@@ -26,7 +26,7 @@ public:
     Object* objectAtIndex(unsigned i) const { return i < m_items.size() ? m_items[i] : nullptr; }
     Object* firstObject() const { return m_items.empty() ? nullptr : m_items.front(); }
     Object* lastObject() const { return m_items.empty() ? nullptr : m_items.back(); }
-    // Uniform pick with the C library's shared generator; null when empty.
+    // Uniform pick from the shared, launch-seeded 48-bit generator; null when empty.
     Object* randomObject() const;
     bool containsObject(const Object* o) const { return indexOfObject(o) >= 0; }
     // -1 when absent.

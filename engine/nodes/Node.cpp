@@ -119,8 +119,10 @@ void Node::detachChild(Node* child, bool cleanup)
 void Node::removeChild(Node* child, bool cleanup)
 {
     if (!child || !m_children || !m_children->containsObject(child)) return;
+    // An exit handler may take the child out of the list itself, dropping the list's reference.
+    Ref<Node> keep(child);
     detachChild(child, cleanup);
-    // The handlers may have changed the list; the list still holds its reference.
+    // The handlers may have changed the list.
     m_children->removeObject(child);
 }
 

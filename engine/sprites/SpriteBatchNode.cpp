@@ -112,7 +112,8 @@ void SpriteBatchNode::appendQuads(Node* node, const AffineTransform& parentToBat
     // Node space to the parent's, then on to the batch's (concat applies its receiver first).
     const AffineTransform t = node->nodeToParentTransform().concat(parentToBatch);
     z += node->getVertexZ();
-    const Array* children = node->getChildren();
+    // The read-only form: leaf sprites keep no child list.
+    const Array* children = static_cast<const Node*>(node)->getChildren();
     const unsigned count = children ? children->count() : 0;
     unsigned i = 0;
     // Same order as a visit: z < 0 children, the node, then the rest.

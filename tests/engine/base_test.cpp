@@ -4,6 +4,7 @@
 #include "engine/base/Dictionary.h"
 #include "engine/base/Geometry.h"
 #include "engine/base/Value.h"
+#include "engine/data/Random.h"
 
 using namespace engine;
 
@@ -99,6 +100,33 @@ TEST(BaseArray, WalkWithCountReReadWhileAppending)
     EXPECT_EQ(a->count(), 5u);
     EXPECT_EQ(a->capacity(), 5u);
     EXPECT_EQ(Array::createWithCapacity(3)->capacity(), 3u);
+    AutoreleasePool::instance().drain();
+}
+
+TEST(BaseArray, RandomObjectDrawsFromTheLaunchSeededGenerator)
+{
+    Ref<Array> a = Array::create();
+    for (int i = 0; i < 4; ++i) a->addObject(Integer::create(i));
+    // lrand48 draws in [0, 2^31): each quarter of the range picks one element.
+    struct Case { long draw; int picked; };
+    const Case cases[] = {{0, 0}, {(1L << 29) - 1, 0}, {1L << 29, 1}, {1L << 30, 2}, {(1L << 31) - 1, 3}};
+    for (const Case& c : cases) {
+        random::Source source;
+        source.lrand48 = [&c] { return c.draw; };
+        random::setSource(source);
+        EXPECT_EQ(static_cast<Integer*>(a->randomObject())->getValue(), c.picked) << c.draw;
+    }
+    random::setSource({});
+
+    // Without a source the C library's srand48 stream decides: the same seed, the same picks.
+    auto picks = [&] {
+        random::srand48(1234);
+        std::vector<int> out;
+        for (int i = 0; i < 16; ++i) out.push_back(static_cast<Integer*>(a->randomObject())->getValue());
+        return out;
+    };
+    EXPECT_EQ(picks(), picks());
+    EXPECT_EQ(Array::create()->randomObject(), nullptr);
     AutoreleasePool::instance().drain();
 }
 

@@ -50,6 +50,7 @@ public:
     {
         Node::onExit();
         g_log.push_back(m_name + ".exit" + (getParent() ? "(parented)" : "(orphan)"));
+        if (exitHook) exitHook(this);
     }
     void cleanup() override
     {
@@ -68,6 +69,7 @@ public:
     }
 
     std::function<void(Probe*)> enterHook;
+    std::function<void(Probe*)> exitHook;
     Mat4 drawnModelView;
     int ticks = 0;
     float lastDt = 0;
@@ -435,6 +437,18 @@ TEST_F(NodeTest, RemoveRunsExitThenCleanupThenClearsParentThenReleases)
     root->removeChild(e, true);
     root->removeChild(nullptr, true);
     EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(NodeTest, ChildThatLeavesItsParentDuringExitSurvivesTheRestOfItsRemoval)
+{
+    Probe* c = Probe::make("c");
+    c->exitHook = [](Probe* p) { p->removeFromParentAndCleanup(false); };
+    root->addChild(c);
+    AutoreleasePool::instance().drain();  // the parent holds the only reference
+    g_log.clear();
+    root->removeChild(c, true);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"c.exitStart", "c.exit(parented)", "c.cleanup(orphan)", "c.dtor"}));
+    EXPECT_EQ(root->getChildrenCount(), 0u);
 }
 
 TEST_F(NodeTest, RemoveByTagFromParentAndAll)

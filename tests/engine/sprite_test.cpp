@@ -445,6 +445,9 @@ TEST_F(SpriteTest, BatchDrawsItsSpritesInOnePassInChildOrder)
     EXPECT_EQ(under->getAtlasIndex(), 1u);
     EXPECT_EQ(b->getAtlasIndex(), 2u);
     EXPECT_EQ(over->getAtlasIndex(), 3u);
+    // Gathering the quads walks the tree read-only: the leaves get no child list.
+    EXPECT_EQ(static_cast<const Node*>(a)->getChildren(), nullptr);
+    EXPECT_EQ(static_cast<const Node*>(over)->getChildren(), nullptr);
 }
 
 TEST_F(SpriteTest, BatchedSpriteDrawsOnlyThroughItsBatch)
