@@ -1,5 +1,6 @@
 #include "engine/data/Plist.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -144,6 +145,36 @@ bool isWritable(const Object* obj)
            dynamic_cast<const Dictionary*>(obj) || dynamic_cast<const Array*>(obj);
 }
 
+// Length of the UTF-8 sequence at text[i] when it encodes an XML 1.0 character (no overlong
+// forms, surrogates, U+FFFE, U+FFFF or values above U+10FFFF); 0 otherwise.
+size_t validUtf8Length(const std::string& text, size_t i)
+{
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char b0 = byte(i);
+    size_t len;
+    uint32_t cp;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2;
+        cp = b0 & 0x1Fu;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3;
+        cp = b0 & 0x0Fu;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4;
+        cp = b0 & 0x07u;
+    } else {
+        return 0;
+    }
+    if (i + len > text.size()) return 0;
+    for (size_t k = 1; k < len; ++k) {
+        if ((byte(i + k) & 0xC0u) != 0x80u) return 0;
+        cp = (cp << 6) | (byte(i + k) & 0x3Fu);
+    }
+    static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) return 0;
+    return len;
+}
+
 void indent(std::string& out, int depth) { out.append(static_cast<size_t>(depth), '\t'); }
 
 void writeObject(std::string& out, const Object* obj, int depth);
@@ -242,7 +273,25 @@ std::string serialize(const Dictionary* dict)
 void appendEscaped(std::string& out, const std::string& text)
 {
     bool dropped = false;
-    for (char c : text) {
+    bool replaced = false;
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            // The parser refuses the whole document over one bad sequence, so an outside text
+            // that is not valid XML UTF-8 would lose every entry of the file.
+            const size_t len = validUtf8Length(text, i);
+            if (len == 0) {
+                out += "\xEF\xBF\xBD";  // U+FFFD
+                replaced = true;
+                ++i;
+            } else {
+                out.append(text, i, len);
+                i += len;
+            }
+            continue;
+        }
+        ++i;
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
@@ -260,6 +309,7 @@ void appendEscaped(std::string& out, const std::string& text)
         }
     }
     if (dropped) devLog("plist: control characters dropped from a value");
+    if (replaced) devLog("plist: invalid UTF-8 replaced in a value");
 }
 
 }  // namespace plist

@@ -20,7 +20,8 @@ Object* parse(const char* data, size_t length);
 // unsupported objects are skipped with a log line.
 std::string serialize(const Dictionary* dict);
 
-// Escapes & < > " ' and a carriage return, and drops characters XML 1.0 can't hold.
+// Escapes & < > " ' and a carriage return, drops control characters XML 1.0 can't hold, and
+// replaces bytes that are not valid UTF-8 for XML with U+FFFD.
 void appendEscaped(std::string& out, const std::string& text);
 
 }  // namespace plist

@@ -99,6 +99,7 @@ void SAXParser::finish(bool ok)
 
 bool SAXParser::feed(const char* data, size_t length, bool isFinal)
 {
+    if (!data) length = 0;  // a null buffer holds nothing, whatever length came with it
     if (!m_inDocument && !begin()) return false;
     m_fed += length;
     if (m_fed > kMaxDocumentBytes) {
@@ -107,7 +108,7 @@ bool SAXParser::feed(const char* data, size_t length, bool isFinal)
         finish(false);
         return false;
     }
-    if (XML_Parse(m_impl->parser, data ? data : "", static_cast<int>(length), isFinal) != XML_STATUS_OK) {
+    if (XML_Parse(m_impl->parser, data, static_cast<int>(length), isFinal) != XML_STATUS_OK) {
         m_errorLine = static_cast<int>(XML_GetCurrentLineNumber(m_impl->parser));
         const XML_LChar* msg = XML_ErrorString(XML_GetErrorCode(m_impl->parser));
         m_errorText = msg ? msg : "parse error";
@@ -122,6 +123,7 @@ bool SAXParser::feed(const char* data, size_t length, bool isFinal)
 bool SAXParser::parse(const char* data, size_t length)
 {
     if (m_inDocument) finish(false);  // an unfinished incremental document is abandoned
+    if (!data) length = 0;
     if (length > kMaxDocumentBytes) {
         m_errorText = "document too large";
         devLog("SAXParser: document larger than %zu bytes refused", kMaxDocumentBytes);

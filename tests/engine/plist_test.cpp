@@ -136,6 +136,37 @@ TEST_F(PlistTest, BrokenFilesReadNull)
     EXPECT_EQ(fu->dictionaryWithContentsOfFile(dir / "empty.plist"), nullptr);
 }
 
+TEST_F(PlistTest, TextThatIsNotValidUtf8KeepsTheFileReadable)
+{
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        const char* label;
+        std::string written;
+        std::string readBack;
+    } cases[] = {
+        {"valid multi-byte text", "caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80"},
+        {"stray bytes", "a\xFF\xFE" "b", "a" + fffd + fffd + "b"},
+        {"cut sequence at the end", "x\xE6\x97", "x" + fffd + fffd},
+        {"overlong slash", "\xC0\xAF", fffd + fffd},
+        {"encoded surrogate", "\xED\xA0\x80", fffd + fffd + fffd},
+        {"U+FFFE", "\xEF\xBF\xBE", fffd + fffd + fffd},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
+    };
+    for (const auto& c : cases) {
+        auto* d = Dictionary::create();
+        d->setObject(String::create("kept"), "saved");
+        d->setObject(String::create(c.written), "outside");
+        d->setObject(String::create("v"), "key " + c.written);
+        std::string path = dir / "saved_game_request_ids.xml";
+        ASSERT_TRUE(fu->writeToFile(d, path)) << c.label;
+        Dictionary* back = fu->dictionaryWithContentsOfFile(path);
+        ASSERT_NE(back, nullptr) << c.label;
+        EXPECT_EQ(back->valueForKey("saved")->str(), "kept") << c.label;
+        EXPECT_EQ(back->valueForKey("outside")->str(), c.readBack) << c.label;
+        EXPECT_EQ(keysOf(back).back(), "key " + c.readBack) << c.label;
+    }
+}
+
 TEST_F(PlistTest, WriterMapsEveryTypeAndEmptiesToEmptyDict)
 {
     auto* inner = Dictionary::create();

@@ -71,6 +71,16 @@ TEST_F(SettingsTest, FlushedValuesSurviveARestartWithTheirTypes)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST_F(SettingsTest, AValueThatIsNotValidUtf8DoesNotCostTheOtherKeys)
+{
+    ud->setStringForKey("udid", "abc-123");
+    ud->setStringForKey("User-Timestamp", std::string("12\xFF") + "3");
+    ASSERT_TRUE(ud->flush());
+    restart();
+    EXPECT_EQ(ud->getStringForKey("udid"), "abc-123");
+    EXPECT_EQ(ud->getStringForKey("User-Timestamp"), "12\xEF\xBF\xBD" "3");
+}
+
 TEST_F(SettingsTest, MissingKeysGiveTheDefault)
 {
     EXPECT_EQ(ud->getIntegerForKey("missing", 7), 7);

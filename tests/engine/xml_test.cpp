@@ -181,6 +181,23 @@ TEST(XmlParser, HostileDocumentsFailWithoutExpanding)
     EXPECT_FALSE(p.parse(huge.data(), huge.size()));
 }
 
+TEST(XmlParser, NullBufferIsEmptyWhateverItsLength)
+{
+    SAXParser p;
+    ASSERT_TRUE(p.init("UTF-8"));
+    Recorder r;
+    p.setDelegator(&r);
+    // The length is never trusted without a buffer: nothing is read and the document is empty.
+    EXPECT_FALSE(p.parse(nullptr, 4096));
+    EXPECT_FALSE(p.feed(nullptr, 4096, true));
+    EXPECT_TRUE(r.events.empty());
+    // A null piece in the middle of an incremental document adds nothing to it.
+    EXPECT_TRUE(p.feed("<a>x", 4, false));
+    EXPECT_TRUE(p.feed(nullptr, 4096, false));
+    EXPECT_TRUE(p.feed("y</a>", 5, true));
+    EXPECT_EQ(r.events, (std::vector<std::string>{"<a>", "text:xy", "</a>"}));
+}
+
 TEST(XmlParser, ParserIsReusableAndParsesFiles)
 {
     testdata::TempDir dir;
