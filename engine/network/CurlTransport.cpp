@@ -46,7 +46,22 @@ bool hasHeader(const std::vector<std::string>& headers, const char* name)
     return false;
 }
 
+// A "Name:" line with nothing after the colon goes out as an empty header; libcurl would
+// otherwise drop it.
+std::string headerLineForCurl(const std::string& line)
+{
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos || colon == 0) return line;
+    if (line.find_first_not_of(" \t", colon + 1) != std::string::npos) return line;
+    return line.substr(0, colon) + ";";
+}
+
 }  // namespace
+
+const char* CurlTransport::redirectProtocolsFor(const std::string& url)
+{
+    return strncasecmp(url.c_str(), "https:", 6) == 0 ? "https" : "http,https";
+}
 
 CurlTransport::CurlTransport()
 {
@@ -76,7 +91,7 @@ void CurlTransport::perform(const HttpTransfer& t, const std::atomic<bool>& abor
     // HTTP/2 would lowercase the header names the game looks up case-sensitively.
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, redirectProtocolsFor(t.url));
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -112,7 +127,7 @@ void CurlTransport::perform(const HttpTransfer& t, const std::atomic<bool>& abor
     }
 
     curl_slist* list = nullptr;
-    for (const std::string& h : t.headers) list = curl_slist_append(list, h.c_str());
+    for (const std::string& h : t.headers) list = curl_slist_append(list, headerLineForCurl(h).c_str());
     if (withBody && !hasHeader(t.headers, "Content-Type"))
         list = curl_slist_append(list, "Content-Type: application/x-www-form-urlencoded");
     // An interim "100 Continue" block would only delay the body.

@@ -43,6 +43,10 @@ public:
     void perform(const HttpTransfer& transfer, const std::atomic<bool>& abort,
                  HttpTransferResult& result) override;
 
+    // Where a redirect may lead: an https request stays on https, so a body (which can hold
+    // the account id) never goes out in the clear.
+    static const char* redirectProtocolsFor(const std::string& url);
+
 private:
     void* m_handle = nullptr;  // CURL*, kept across transfers for connection reuse
 };

@@ -21,6 +21,7 @@
 #include "engine/director/Director.h"
 #include "engine/network/FakeHttpTransport.h"
 #include "engine/network/HttpClient.h"
+#include "engine/network/HttpTransport.h"
 #include "support/EngineTest.h"
 
 using namespace engine;
@@ -368,6 +369,7 @@ protected:
                 seenContentType = req.get_header_value("Content-Type");
                 seenExpect = req.has_header("Expect");
                 seenTimestamp = req.get_header_value("User-Timestamp");
+                seenTimestampHeader = req.has_header("User-Timestamp");
             }
             res.set_header("User-Timestamp", "123");
             res.set_header("Reward-Item-matatabi", "10");
@@ -433,6 +435,7 @@ protected:
     std::mutex seenMutex;
     std::string seenBody, seenContentType, seenTimestamp;
     bool seenExpect = true;
+    bool seenTimestampHeader = false;
     std::mutex slowMutex;
     std::condition_variable slowCv;
     bool slowDone = false;
@@ -461,6 +464,61 @@ TEST_F(HttpLoopbackTest, PostBodyArrivesByteExactAndHeaderCaseIsKept)
     EXPECT_EQ(seenContentType, "application/x-www-form-urlencoded");
     EXPECT_FALSE(seenExpect);
     EXPECT_EQ(seenTimestamp, "77");
+}
+
+// Reads one request off a raw loopback socket (the test server's parser drops empty headers).
+TEST_F(HttpLoopbackTest, AHeaderWithAnEmptyValueStillGoesOut)
+{
+    for (const char* line : {"User-Timestamp: ", "User-Timestamp:"}) {
+        receiver->replies.clear();
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(listener, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+        ASSERT_EQ(::listen(listener, 1), 0);
+        std::string seen;
+        std::thread server([&] {
+            const int c = ::accept(listener, nullptr, nullptr);
+            if (c < 0) return;
+            char buf[4096];
+            while (seen.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+                if (n <= 0) break;
+                seen.append(buf, static_cast<size_t>(n));
+            }
+            const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            ::send(c, reply, sizeof reply - 1, 0);
+            ::close(c);
+        });
+        HttpRequest* r = makeRequest(receiver, "get", HttpRequest::kHttpGet,
+                                     "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/");
+        r->setHeaders({line});
+        client()->send(r);
+        const bool got = stepUntilReplies(1);
+        server.join();
+        ::close(listener);
+        ASSERT_TRUE(got);
+        EXPECT_TRUE(receiver->replies[0].succeed) << receiver->replies[0].error;
+        EXPECT_NE(seen.find("\r\nUser-Timestamp:\r\n"), std::string::npos) << '"' << line << "\" sent:\n" << seen;
+    }
+}
+
+TEST(CurlTransportTest, RedirectsOfAnHttpsRequestStayOnHttps)
+{
+    const struct {
+        const char* url;
+        const char* allowed;
+    } cases[] = {
+        {"https://game.example/get_user_info.php", "https"},
+        {"HTTPS://game.example/", "https"},
+        {"http://127.0.0.1:8080/get_user_info.php", "http,https"},
+        {"", "http,https"},
+    };
+    for (const auto& c : cases) EXPECT_STREQ(engine::CurlTransport::redirectProtocolsFor(c.url), c.allowed) << c.url;
 }
 
 TEST_F(HttpLoopbackTest, LargeUploadKeepsTheCallersContentTypeAndSkipsExpectContinue)
