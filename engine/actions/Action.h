@@ -6,6 +6,7 @@
 
 namespace engine {
 
+class ActionManager;
 class Node;
 
 constexpr int kActionTagInvalid = -1;
@@ -42,6 +43,12 @@ protected:
     Node* m_target = nullptr;          // not retained: the manager holds the node
     Node* m_originalTarget = nullptr;
     int m_tag = kActionTagInvalid;
+
+private:
+    friend class ActionManager;
+    // The manager holding it, if any. Whether it runs is this, not whether it names a target:
+    // removal leaves the target set, and callers may name one before handing it over.
+    ActionManager* m_manager = nullptr;
 };
 
 // An action with a duration in seconds.

@@ -31,8 +31,19 @@ ActionManager::Entry* ActionManager::findEntry(Node* target) const
 void ActionManager::addAction(Action* action, Node* target, bool paused)
 {
     if (!action || !target) return;
-    if (action->getTarget()) {
-        devLog("ActionManager: action %u is already running", action->getID());
+    if (ActionManager* holder = action->m_manager) {
+        if (action->getTarget()) {
+            devLog("ActionManager: action %u is already running", action->getID());
+            return;
+        }
+        // Stopped by someone else but not yet dropped: its old place goes first, or it would
+        // be stepped twice a frame. Both are held, since the old place may be the last holder.
+        action->retain();
+        target->retain();
+        holder->removeAction(action);
+        if (!action->m_manager) addAction(action, target, paused);
+        target->release();
+        action->release();
         return;
     }
     Entry* entry = findEntry(target);
@@ -52,6 +63,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused)
         m_entries.push_back(entry);
     }
     action->retain();
+    action->m_manager = this;
     entry->slots.push_back({action, m_tick});
     ++entry->live;
     // Start state is captured now, even if the first step comes a frame later.
@@ -63,6 +75,7 @@ void ActionManager::removeSlot(Entry* entry, size_t index)
     Action* action = entry->slots[index].action;
     if (!action) return;
     entry->slots[index].action = nullptr;
+    action->m_manager = nullptr;
     --entry->live;
     dropEntryIfEmpty(entry);
     action->release();

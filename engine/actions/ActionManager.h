@@ -20,8 +20,9 @@ public:
     ~ActionManager() override;
 
     // Starts the action on the target at once; it is first stepped in the next update. Joins the
-    // target's entry (whose paused mark stays) or makes one paused as asked. A running action is
-    // refused.
+    // target's entry (whose paused mark stays) or makes one paused as asked. An action held by a
+    // manager and not stopped is running and refused; one that was removed, or stopped by someone
+    // else, or only had its target named by hand, starts afresh.
     void addAction(Action* action, Node* target, bool paused);
 
     // Removal never calls stop(): only an action that finishes is stopped.

@@ -265,6 +265,76 @@ TEST_F(ActionsTest, ARunningActionIsRefused)
     EXPECT_EQ(am->numberOfRunningActionsInTarget(n2), 0u);
 }
 
+// Actions that are not running any more, or not yet, start afresh when added: each case moves
+// by 60 over 1 s and must stand at 15 after one quarter-second step.
+struct RerunCase {
+    const char* name;
+    std::function<void(ActionManager*, Node*, Action*)> before;  // then the action is added
+};
+
+class ActionsRerun : public ActionsTest, public ::testing::WithParamInterface<RerunCase> {};
+
+TEST_P(ActionsRerun, StartsAfreshAndIsSteppedOncePerUpdate)
+{
+    Node* n = node();
+    MoveBy* move = MoveBy::create(1, Point(60, 0));
+    Ref<MoveBy> keep = move;
+    GetParam().before(am, n, move);
+    n->setPosition(Point(0, 0));
+    run(move, n);
+    EXPECT_EQ(am->numberOfRunningActionsInTarget(n), 1u);
+    steps(1, 0.25f);
+    EXPECT_FLOAT_EQ(n->getPositionX(), 15);
+    steps(1, 0.25f);
+    EXPECT_FLOAT_EQ(n->getPositionX(), 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ActionsRerun,
+    ::testing::Values(
+        RerunCase{"removed_after_running",
+                  [](ActionManager* m, Node* n, Action* a) {
+                      m->addAction(a, n, false);
+                      m->update(0.5f);
+                      m->removeAction(a);
+                  }},
+        RerunCase{"all_removed_from_target",
+                  [](ActionManager* m, Node* n, Action* a) {
+                      m->addAction(a, n, false);
+                      m->removeAllActionsFromTarget(n);
+                  }},
+        // Still in the manager's list until its next visit: the old place must not step it too.
+        RerunCase{"stopped_by_someone_else",
+                  [](ActionManager* m, Node* n, Action* a) {
+                      m->addAction(a, n, false);
+                      m->update(0.5f);
+                      a->stop();
+                  }},
+        // The popup queue names the target before it hands the action over.
+        RerunCase{"target_named_by_hand",
+                  [](ActionManager*, Node* n, Action* a) {
+                      a->setTarget(n);
+                      a->setOriginalTarget(n);
+                  }}),
+    [](const ::testing::TestParamInfo<RerunCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ActionsTest, AnActionRunningOnAnotherManagerIsRefused)
+{
+    Node* n1 = node();
+    Node* n2 = node();
+    auto* other = new ActionManager();
+    Action* a = MoveBy::create(1, Point(10, 0));
+    other->addAction(a, n1, false);
+    run(a, n2);
+    EXPECT_EQ(am->numberOfRunningActionsInTarget(n2), 0u);
+    EXPECT_EQ(a->getTarget(), n1);
+    other->removeAction(a);
+    run(a, n2);
+    EXPECT_EQ(am->numberOfRunningActionsInTarget(n2), 1u);
+    EXPECT_EQ(a->getTarget(), n2);
+    other->release();
+}
+
 TEST_F(ActionsTest, PausingATargetWithoutActionsDoesNothing)
 {
     Node* n = node();
