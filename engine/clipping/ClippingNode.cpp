@@ -5,6 +5,7 @@
 #include "engine/director/GLView.h"
 #include "engine/draw/DrawPrimitives.h"
 #include "engine/gl/GL.h"
+#include "engine/gl/StencilState.h"
 #include "engine/gl/GLProgram.h"
 #include "engine/gl/Matrix.h"
 #include "engine/gl/Renderer.h"
@@ -17,37 +18,6 @@ namespace {
 int g_stencilBits = -1;  // -1 until read
 int g_layer = -1;
 bool g_warnedFull = false;
-
-// Everything glStencil* can change, to put back after a layer is done.
-struct StencilState {
-    GLboolean enabled = GL_FALSE;
-    GLint writeMask = 0;
-    GLint func = GL_ALWAYS;
-    GLint ref = 0;
-    GLint valueMask = 0;
-    GLint fail = GL_KEEP;
-    GLint passDepthFail = GL_KEEP;
-    GLint passDepthPass = GL_KEEP;
-
-    void save()
-    {
-        enabled = glIsEnabled(GL_STENCIL_TEST);
-        glGetIntegerv(GL_STENCIL_WRITEMASK, &writeMask);
-        glGetIntegerv(GL_STENCIL_FUNC, &func);
-        glGetIntegerv(GL_STENCIL_REF, &ref);
-        glGetIntegerv(GL_STENCIL_VALUE_MASK, &valueMask);
-        glGetIntegerv(GL_STENCIL_FAIL, &fail);
-        glGetIntegerv(GL_STENCIL_PASS_DEPTH_FAIL, &passDepthFail);
-        glGetIntegerv(GL_STENCIL_PASS_DEPTH_PASS, &passDepthPass);
-    }
-    void restore() const
-    {
-        glStencilFunc(static_cast<GLenum>(func), ref, static_cast<GLuint>(valueMask));
-        glStencilOp(static_cast<GLenum>(fail), static_cast<GLenum>(passDepthFail), static_cast<GLenum>(passDepthPass));
-        glStencilMask(static_cast<GLuint>(writeMask));
-        if (!enabled) glDisable(GL_STENCIL_TEST);
-    }
-};
 
 }  // namespace
 

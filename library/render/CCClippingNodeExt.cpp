@@ -2,45 +2,13 @@
 
 #include "engine/base/Array.h"
 #include "engine/gl/GL.h"
+#include "engine/gl/StencilState.h"
 #include "engine/gl/Renderer.h"
 #include "engine/sprites/Sprite.h"
 
 using namespace engine;
 
 namespace tavishe {
-
-namespace {
-
-// Everything glStencil* can change, to put back after a layer is done.
-struct StencilState {
-    GLboolean enabled = GL_FALSE;
-    GLint writeMask = 0, func = GL_ALWAYS, ref = 0, valueMask = 0;
-    GLint fail = GL_KEEP, passDepthFail = GL_KEEP, passDepthPass = GL_KEEP;
-    GLint clearValue = 0;
-
-    void save()
-    {
-        enabled = glIsEnabled(GL_STENCIL_TEST);
-        glGetIntegerv(GL_STENCIL_WRITEMASK, &writeMask);
-        glGetIntegerv(GL_STENCIL_FUNC, &func);
-        glGetIntegerv(GL_STENCIL_REF, &ref);
-        glGetIntegerv(GL_STENCIL_VALUE_MASK, &valueMask);
-        glGetIntegerv(GL_STENCIL_FAIL, &fail);
-        glGetIntegerv(GL_STENCIL_PASS_DEPTH_FAIL, &passDepthFail);
-        glGetIntegerv(GL_STENCIL_PASS_DEPTH_PASS, &passDepthPass);
-        glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &clearValue);
-    }
-    void restore() const
-    {
-        glStencilFunc(GLenum(func), ref, GLuint(valueMask));
-        glStencilOp(GLenum(fail), GLenum(passDepthFail), GLenum(passDepthPass));
-        glStencilMask(GLuint(writeMask));
-        glClearStencil(clearValue);
-        if (!enabled) glDisable(GL_STENCIL_TEST);
-    }
-};
-
-}  // namespace
 
 CCClippingNodeExt* CCClippingNodeExt::create() { return create(nullptr); }
 
