@@ -60,7 +60,9 @@ std::string Object::className() const
     std::string name = (status == 0 && demangled) ? demangled : mangled;
     std::free(demangled);
     static const std::string prefix = "engine::";
-    if (name.compare(0, prefix.size(), prefix) == 0) name.erase(0, prefix.size());
+    // The first one wherever it stands, so a template argument loses it too.
+    const size_t at = name.find(prefix);
+    if (at != std::string::npos) name.erase(at, prefix.size());
     return name;
 }
 

@@ -36,7 +36,7 @@ public:
     // A new, retained object that the caller owns, or null when the class can't be copied.
     virtual Object* copy();
 
-    // Demangled dynamic class name with the engine's own namespace removed.
+    // Demangled dynamic class name with the first mention of the engine's namespace removed.
     std::string className() const;
 
     // Bookkeeping for registries that must forget an object when it dies.

@@ -1,10 +1,6 @@
 #include "library/debug/Diagnostics.h"
 
-#include <cxxabi.h>
-
 #include <cmath>
-#include <cstdlib>
-#include <typeinfo>
 #include <vector>
 
 #include "engine/base/Array.h"
@@ -52,21 +48,6 @@ float number(engine::Object* o)
     return 0;
 }
 
-// The readable class name with the first "engine::" removed wherever it stands (a template
-// argument included), so the names of other namespaces stay.
-std::string readableClassName(const engine::Node* node)
-{
-    const char* mangled = typeid(*node).name();
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled ? demangled : mangled;
-    std::free(demangled);
-    static const std::string prefix = "engine::";
-    const size_t at = name.find(prefix);
-    if (at != std::string::npos) name.erase(at, prefix.size());
-    return name;
-}
-
 bool flag(engine::Object* o)
 {
     if (auto* s = dynamic_cast<engine::String*>(o)) return s->boolValue();
@@ -78,8 +59,8 @@ bool flag(engine::Object* o)
 std::string getClassNameWithParentsName(engine::Node* node)
 {
     if (!node) return std::string();
-    std::string path = readableClassName(node);
-    for (engine::Node* p = node->getParent(); p; p = p->getParent()) path = readableClassName(p) + "/" + path;
+    std::string path = node->className();
+    for (engine::Node* p = node->getParent(); p; p = p->getParent()) path = p->className() + "/" + path;
     return path;
 }
 
