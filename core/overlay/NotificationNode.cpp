@@ -147,14 +147,10 @@ SimplePopup* NotificationNode::buildPopup(SimplePopup*& field, bool replay)
     field = popup;
     popup->show(nullptr, false);
     if (replay) {
-        // A fresh copy: a stopped action is not run a second time.
-        Action* showAction = popup->getActionByTag(tavishe::kSimplePopupShowActionTag);
-        if (Action* again = showAction ? showAction->copy() : nullptr) {
-            again->setTag(tavishe::kSimplePopupShowActionTag);
-            popup->stopAllActions();
-            popup->runAction(again);
-            again->release();
-        }
+        // Held across the removal, which may drop the last reference to it.
+        Ref<Action> showAction(popup->getActionByTag(tavishe::kSimplePopupShowActionTag));
+        popup->stopAllActions();
+        if (showAction) popup->runAction(showAction.get());
     }
     schedule(sel(&NotificationNode::allKeyBackDisable));
     return popup;

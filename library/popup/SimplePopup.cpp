@@ -266,8 +266,6 @@ void SimplePopupActionManager::update(float)
         Node* owner = ownerOf(head);
         if (owner && owner->isRunning()) {
             m_currentAction = head;
-            // The engine refuses an action that still names a target; starting it names it again.
-            head->setTarget(nullptr);
             owner->getActionManager()->addAction(head, owner, false);
         } else {
             // Its popup left the scene before its turn: it never runs.
