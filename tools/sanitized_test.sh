@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs one test process of the sanitizer build: "tools/sanitized_test.sh program args...".
 # LeakSanitizer's tracer thread, which stops every thread of the process for the leak scan at
-# exit, can itself crash while Mesa's worker threads are about ("Tracer caught signal"). That is
-# the checker failing, not the test, so such a run is repeated once; leak reports, sanitizer
+# exit, can itself crash ("Tracer caught signal"). The known cause, the runtime's misread dynamic
+# TLS ranges, is switched off in tools/sanitizer_options.cpp; should the checker still fail, that
+# is the checker and not the test, so such a run is repeated once. Leak reports, sanitizer
 # errors and test failures are never repeated.
 set -u
 log=$(mktemp "${TMPDIR:-/tmp}/neko-sanitized.XXXXXX")
