@@ -24,6 +24,7 @@ State& state()
     static State s;
     return s;
 }
+}  // namespace
 
 void activeTexture(unsigned unit)
 {
@@ -33,7 +34,6 @@ void activeTexture(unsigned unit)
         glActiveTexture(GL_TEXTURE0 + unit);
     }
 }
-}  // namespace
 
 void bindTexture2D(GLuint name) { bindTexture2DN(0, name); }
 
@@ -100,6 +100,20 @@ void blendFunc(GLenum src, GLenum dst)
         s.blendDst = dst;
         glBlendFunc(src, dst);
     }
+}
+
+bool currentBlendFunc(GLenum* src, GLenum* dst)
+{
+    const State& s = state();
+    if (s.blending == 0) {
+        *src = GL_ONE;
+        *dst = GL_ZERO;
+        return true;
+    }
+    if (s.blending < 0 || s.blendSrc == kUnknown || s.blendDst == kUnknown) return false;
+    *src = s.blendSrc;
+    *dst = s.blendDst;
+    return true;
 }
 
 void enableVertexAttribs(unsigned flags)

@@ -27,6 +27,8 @@ constexpr unsigned kMaxTextureUnits = 8;
 void bindTexture2D(GLuint name);
 // Binds on `unit`; that unit stays active afterwards.
 void bindTexture2DN(unsigned unit, GLuint name);
+// Makes `unit` the active texture unit.
+void activeTexture(unsigned unit);
 // Unbinds it from every unit it is cached on, then deletes it.
 void deleteTexture(GLuint name);
 
@@ -35,6 +37,8 @@ void deleteProgram(GLuint program);
 
 // (ONE, ZERO) turns blending off; anything else turns it on with these factors.
 void blendFunc(GLenum src, GLenum dst);
+// The factors last set, (ONE, ZERO) while blending is off; false when the cache does not know.
+bool currentBlendFunc(GLenum* src, GLenum* dst);
 
 // Enables exactly the attributes in `flags` (position 0, colour 1, texture coordinates 2).
 void enableVertexAttribs(unsigned flags);
