@@ -1,11 +1,6 @@
 #include "engine/draw/DrawNode.h"
 
-#include <cstddef>
-
-#include "engine/gl/GL.h"
-#include "engine/gl/GLProgram.h"
-#include "engine/gl/GLStateCache.h"
-#include "engine/gl/Renderer.h"
+#include "engine/gl/CustomDraw.h"
 #include "engine/gl/ShaderCache.h"
 
 namespace engine {
@@ -128,22 +123,14 @@ void DrawNode::clear() { m_vertices.clear(); }
 void DrawNode::draw()
 {
     if (m_vertices.empty()) return;
-    GLProgram* program = getShaderProgram();
-    if (!program) return;
-    Renderer& renderer = Renderer::instance();
-    renderer.flush();
-    program->use();
-    program->setUniformsForBuiltins();
-    gl::blendFunc(m_blendFunc.src, m_blendFunc.dst);
-    gl::enableVertexAttribs(gl::kVertexAttribFlag_PosColorTex);
-    const GLsizei stride = sizeof(V2F_C4B_T2F);
-    const auto* base = reinterpret_cast<const uint8_t*>(m_vertices.data());
-    glVertexAttribPointer(gl::kVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(V2F_C4B_T2F, x));
-    glVertexAttribPointer(gl::kVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          base + offsetof(V2F_C4B_T2F, color));
-    glVertexAttribPointer(gl::kVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(V2F_C4B_T2F, uv));
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_vertices.size()));
-    renderer.addDrawCalls(1);
+    gl::CustomDraw d(getShaderProgram());
+    if (!d.ready()) return;
+    const V2F_C4B_T2F* v = m_vertices.data();
+    d.blend(m_blendFunc)
+        .attribute(gl::kVertexAttrib_Position, &v->x, 2, sizeof(V2F_C4B_T2F))
+        .attribute(gl::kVertexAttrib_Color, v, &V2F_C4B_T2F::color)
+        .attribute(gl::kVertexAttrib_TexCoords, v, &V2F_C4B_T2F::uv);
+    d.draw(GL_TRIANGLES, static_cast<GLsizei>(m_vertices.size()));
 }
 
 }  // namespace engine

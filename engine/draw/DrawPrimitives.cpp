@@ -2,10 +2,8 @@
 
 #include <vector>
 
-#include "engine/gl/GL.h"
+#include "engine/gl/CustomDraw.h"
 #include "engine/gl/GLProgram.h"
-#include "engine/gl/GLStateCache.h"
-#include "engine/gl/Renderer.h"
 #include "engine/gl/ShaderCache.h"
 
 namespace engine {
@@ -30,35 +28,24 @@ State& state()
     return *s;
 }
 
-// Makes the program current with this draw's uniforms; false when it cannot be built.
-bool prepare(const Color4F& color)
+void drawArrays(GLenum mode, const float* xy, unsigned count, const Color4F& color)
 {
+    if (count == 0) return;
     State& s = state();
     if (!s.program) init();
-    if (!s.program) return false;
-    Renderer::instance().flush();
-    s.program->use();
-    if (!s.program->isLinked()) return false;
+    gl::CustomDraw d(s.program);
+    if (!d.ready()) return;
     if (s.builtFor != s.program->getProgram() || s.generation != gl::contextGeneration()) {
         // Rebuilt after a context loss: the locations are new.
         s.builtFor = s.program->getProgram();
         s.generation = gl::contextGeneration();
         s.uPointSize = s.program->getUniformLocationForName(kUniformNamePointSize);
     }
-    s.program->setUniformsForBuiltins();
     s.program->setUniformLocationWith4f(s.program->getUniformLocationColor(), color.r, color.g, color.b, color.a);
     s.program->setUniformLocationWith1f(s.uPointSize, s.pointSize);
-    gl::enableVertexAttribs(gl::kVertexAttribFlag_Position);
-    return true;
-}
-
-void drawArrays(GLenum mode, const float* xy, unsigned count, const Color4F& color)
-{
-    if (count == 0 || !prepare(color)) return;
-    if (mode == GL_LINES || mode == GL_LINE_STRIP || mode == GL_LINE_LOOP) glLineWidth(state().lineWidth);
-    glVertexAttribPointer(gl::kVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, xy);
-    glDrawArrays(mode, 0, static_cast<GLsizei>(count));
-    Renderer::instance().addDrawCalls(1);
+    d.attribute(gl::kVertexAttrib_Position, xy, 2);
+    if (mode == GL_LINES || mode == GL_LINE_STRIP || mode == GL_LINE_LOOP) d.lineWidth(s.lineWidth);
+    d.draw(mode, static_cast<GLsizei>(count));
 }
 
 void drawPointList(GLenum mode, const Point* points, unsigned count, const Color4F& color)

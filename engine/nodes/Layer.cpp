@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "engine/director/Director.h"
-#include "engine/gl/GLProgram.h"
-#include "engine/gl/GLStateCache.h"
-#include "engine/gl/Renderer.h"
+#include "engine/gl/CustomDraw.h"
 #include "engine/gl/ShaderCache.h"
 #include "engine/input/KeypadDispatcher.h"
 #include "engine/input/TouchDispatcher.h"
@@ -220,16 +218,11 @@ void LayerColor::draw()
         std::all_of(std::begin(m_squareColors), std::end(m_squareColors), [](const Color4F& c) { return c.a == 0; }))
         return;
 
-    Renderer& renderer = Renderer::instance();
-    renderer.flush();
-    program->use();
-    program->setUniformsForBuiltins();
-    gl::enableVertexAttribs(gl::kVertexAttribFlag_Position | gl::kVertexAttribFlag_Color);
-    glVertexAttribPointer(gl::kVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, m_squareVertices);
-    glVertexAttribPointer(gl::kVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, 0, m_squareColors);
-    gl::blendFunc(m_blendFunc.src, m_blendFunc.dst);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    renderer.addDrawCalls(1);
+    gl::CustomDraw d(program);
+    d.blend(m_blendFunc)
+        .attribute(gl::kVertexAttrib_Position, m_squareVertices, 2)
+        .attribute(gl::kVertexAttrib_Color, m_squareColors);
+    d.draw(GL_TRIANGLE_STRIP, 4);
 }
 
 // ---- LayerGradient -----------------------------------------------------------------------

@@ -2,12 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 
-#include "engine/gl/GL.h"
-#include "engine/gl/GLProgram.h"
-#include "engine/gl/GLStateCache.h"
-#include "engine/gl/Renderer.h"
+#include "engine/gl/CustomDraw.h"
 #include "engine/gl/ShaderCache.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/textures/Texture.h"
@@ -265,25 +261,14 @@ void ProgressTimer::draw()
     // A handful of vertices: made afresh, so changes to the sprite's frame or colour show.
     updateVertices();
     if (m_vertexCount < 3 || !m_sprite || !m_sprite->getTexture()) return;
-    GLProgram* program = getShaderProgram();
-    if (!program) return;
-
-    Renderer& renderer = Renderer::instance();
-    renderer.flush();
-    program->use();
-    program->setUniformsForBuiltins();
-    const BlendFunc& blend = m_sprite->getBlendFunc();
-    gl::blendFunc(blend.src, blend.dst);
-    gl::bindTexture2D(m_sprite->getTexture()->getName());
-    gl::enableVertexAttribs(gl::kVertexAttribFlag_PosColorTex);
-    const GLsizei stride = sizeof(Vertex);
-    const auto* base = reinterpret_cast<const uint8_t*>(m_vertices);
-    glVertexAttribPointer(gl::kVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(Vertex, position));
-    glVertexAttribPointer(gl::kVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + offsetof(Vertex, color));
-    glVertexAttribPointer(gl::kVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(Vertex, uv));
-    glDrawArrays(m_type == ProgressTimerType::Radial ? GL_TRIANGLE_FAN : GL_TRIANGLE_STRIP, 0,
-                 static_cast<GLsizei>(m_vertexCount));
-    renderer.addDrawCalls(1);
+    gl::CustomDraw d(getShaderProgram());
+    d.blend(m_sprite->getBlendFunc())
+        .texture(m_sprite->getTexture())
+        .attribute(gl::kVertexAttrib_Position, m_vertices, &Vertex::position)
+        .attribute(gl::kVertexAttrib_Color, m_vertices, &Vertex::color)
+        .attribute(gl::kVertexAttrib_TexCoords, m_vertices, &Vertex::uv);
+    d.draw(m_type == ProgressTimerType::Radial ? GL_TRIANGLE_FAN : GL_TRIANGLE_STRIP,
+           static_cast<GLsizei>(m_vertexCount));
 }
 
 }  // namespace engine
