@@ -3,10 +3,8 @@
 #include <cmath>
 
 #include "engine/director/Director.h"
-#include "engine/gl/GLProgram.h"
-#include "engine/gl/GLStateCache.h"
+#include "engine/gl/CustomDraw.h"
 #include "engine/gl/Matrix.h"
-#include "engine/gl/Renderer.h"
 #include "engine/gl/ShaderCache.h"
 #include "engine/rendertexture/RenderTexture.h"
 
@@ -76,20 +74,16 @@ void CCSpotLight::draw()
     ms.setMode(MatrixStack::kModelView);
     ms.load(toWorld);
 
-    Renderer& renderer = Renderer::instance();
-    renderer.flush();
-    program->use();
-    program->setUniformsForBuiltins();
-    // Only alpha is written: alpha × the fan's alpha.
-    gl::blendFunc(GL_ZERO, GL_SRC_ALPHA);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-    gl::enableVertexAttribs(gl::kVertexAttribFlag_Position | gl::kVertexAttribFlag_Color);
-    glVertexAttribPointer(gl::kVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, m_positions.data());
-    glVertexAttribPointer(gl::kVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, m_colors.data());
-    glDrawArrays(GL_TRIANGLE_FAN, 0, m_vertexCount);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    renderer.addDrawCalls(1);
+    {
+        // Only alpha is written: alpha × the fan's alpha. Colour writes and the blend come
+        // back after the draw.
+        gl::CustomDraw d(program);
+        d.blend(GL_ZERO, GL_SRC_ALPHA)
+            .colorMask(false, false, false, true)
+            .attribute(gl::kVertexAttrib_Position, m_positions.data())
+            .attribute(gl::kVertexAttrib_Color, m_colors.data());
+        d.draw(GL_TRIANGLE_FAN, m_vertexCount);
+    }
     m_renderTexture->end();
 }
 

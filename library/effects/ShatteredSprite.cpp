@@ -7,9 +7,7 @@
 
 #include "engine/base/Dictionary.h"
 #include "engine/data/Random.h"
-#include "engine/gl/GLProgram.h"
-#include "engine/gl/GLStateCache.h"
-#include "engine/gl/Renderer.h"
+#include "engine/gl/CustomDraw.h"
 #include "engine/gl/ShaderCache.h"
 #include "engine/rendertexture/RenderTexture.h"
 #include "engine/textures/Texture.h"
@@ -308,21 +306,16 @@ void ShatteredSprite::updateColor()
 
 void ShatteredSprite::draw()
 {
-    GLProgram* program = getShaderProgram();
-    if (!program || !m_texture || m_numPieces == 0) return;
-    Renderer& renderer = Renderer::instance();
-    renderer.flush();
-    program->use();
-    program->setUniformsForBuiltins();
-    gl::blendFunc(m_blendFunc.src, m_blendFunc.dst);
-    gl::bindTexture2D(m_texture->getName());
-    gl::enableVertexAttribs(gl::kVertexAttribFlag_PosColorTex);
-    static_assert(sizeof(_TriangleVertices) == 6 * sizeof(float), "triangles must stay packed");
-    glVertexAttribPointer(gl::kVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, m_vertices);
-    glVertexAttribPointer(gl::kVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, 0, m_texCoords);
-    glVertexAttribPointer(gl::kVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, m_colors);
-    glDrawArrays(GL_TRIANGLES, 0, m_numPieces * 3);
-    renderer.addDrawCalls(1);
+    if (!m_texture || m_numPieces == 0) return;
+    gl::CustomDraw d(getShaderProgram());
+    // Read as runs of points: three a triangle, the triangles back to back.
+    static_assert(sizeof(_TriangleVertices) == 3 * sizeof(Point), "triangles must stay packed");
+    d.blend(m_blendFunc)
+        .texture(m_texture)
+        .attribute(gl::kVertexAttrib_Position, &m_vertices[0].pt1)
+        .attribute(gl::kVertexAttrib_TexCoords, &m_texCoords[0].pt1)
+        .attribute(gl::kVertexAttrib_Color, &m_colors[0][0]);
+    d.draw(GL_TRIANGLES, m_numPieces * 3);
 }
 
 }  // namespace tavishe

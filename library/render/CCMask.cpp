@@ -1,16 +1,13 @@
 #include "library/render/CCMask.h"
 
-#include <cstddef>
-
 #include "engine/events/NotificationCenter.h"
 #include "engine/gl/GLProgram.h"
-#include "engine/gl/GLStateCache.h"
-#include "engine/gl/Renderer.h"
 #include "engine/gl/ShaderCache.h"
 #include "engine/rendertexture/RenderTexture.h"
 #include "engine/sprites/SpriteFrame.h"
 #include "engine/textures/Texture.h"
 #include "library/render/RenderTextureUtils.h"
+#include "library/render/SpriteQuadDraw.h"
 
 using namespace engine;
 
@@ -179,29 +176,13 @@ void CCMask::setMaskTexture(Texture* texture)
 
 void CCMask::draw()
 {
-    GLProgram* program = getShaderProgram();
-    if (!program || !m_texture || !m_maskTexture) return;
-    Renderer& renderer = Renderer::instance();
-    renderer.flush();
-    program->use();
-    program->setUniformsForBuiltins();
-    gl::blendFunc(m_blendFunc.src, m_blendFunc.dst);
-    gl::bindTexture2DN(1, m_maskTexture->getName());
-    gl::bindTexture2DN(0, m_texture->getName());  // unit 0 stays the active one
-    program->setUniformLocationWith1i(m_textureLocation, 0);
-    program->setUniformLocationWith1i(m_maskLocation, 1);
-
-    gl::enableVertexAttribs(gl::kVertexAttribFlag_PosColorTex);
-    const GLsizei stride = sizeof(V3F_C4B_T2F);
-    const auto* base = reinterpret_cast<const uint8_t*>(&m_quad);
-    glVertexAttribPointer(gl::kVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
-                          base + offsetof(V3F_C4B_T2F, vertices));
-    glVertexAttribPointer(gl::kVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          base + offsetof(V3F_C4B_T2F, colors));
-    glVertexAttribPointer(gl::kVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
-                          base + offsetof(V3F_C4B_T2F, texCoords));
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    renderer.addDrawCalls(1);
+    if (!m_texture || !m_maskTexture) return;
+    gl::CustomDraw d(getShaderProgram());
+    if (!d.ready()) return;
+    d.program()->setUniformLocationWith1i(m_textureLocation, 0);
+    d.program()->setUniformLocationWith1i(m_maskLocation, 1);
+    d.blend(m_blendFunc).texture(m_texture, 0).texture(m_maskTexture, 1);
+    drawSpriteQuad(d, m_quad);
 }
 
 void CCMask::listenToForeground(Object*)

@@ -3,9 +3,8 @@
 #include "engine/data/Log.h"
 #include "engine/director/Director.h"
 #include "engine/events/NotificationCenter.h"
+#include "engine/gl/CustomDraw.h"
 #include "engine/gl/GLProgram.h"
-#include "engine/gl/GLStateCache.h"
-#include "engine/gl/Renderer.h"
 
 using namespace engine;
 
@@ -82,22 +81,17 @@ void ShaderNode::setPosition(const Point& p)
 void ShaderNode::draw()
 {
     GLProgram* program = getShaderProgram();
-    if (!program) return;
-    Renderer& renderer = Renderer::instance();
-    renderer.flush();
-    program->use();
-    program->setUniformsForBuiltins();
+    gl::CustomDraw d(program);
+    if (!d.ready()) return;
     program->setUniformLocationWith2f(m_centerLocation, m_center.x, m_center.y);
     program->setUniformLocationWith2f(m_resolutionLocation, m_resolution.width, m_resolution.height);
     program->setUniformLocationWith1f(m_timeLocation, m_time);
 
     const Size win = Director::getInstance()->getWinSize();
     const float w = win.width, h = win.height;
-    const GLfloat vertices[12] = {0, 0, w, 0, w, h, 0, 0, 0, h, w, h};
-    gl::enableVertexAttribs(gl::kVertexAttribFlag_Position);
-    glVertexAttribPointer(gl::kVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, vertices);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
-    renderer.addDrawCalls(1);
+    const Point vertices[6] = {{0, 0}, {w, 0}, {w, h}, {0, 0}, {0, h}, {w, h}};
+    d.attribute(gl::kVertexAttrib_Position, vertices);
+    d.draw(GL_TRIANGLES, 6);
 }
 
 }  // namespace tavishe

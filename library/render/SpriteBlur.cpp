@@ -1,15 +1,12 @@
 #include "library/render/SpriteBlur.h"
 
-#include <cstddef>
-
 #include "engine/data/FileUtils.h"
 #include "engine/data/Log.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/gl/GLProgram.h"
-#include "engine/gl/GLStateCache.h"
-#include "engine/gl/Renderer.h"
 #include "engine/gl/ShaderCache.h"
 #include "engine/textures/Texture.h"
+#include "library/render/SpriteQuadDraw.h"
 
 using namespace engine;
 
@@ -84,25 +81,12 @@ void SpriteBlur::draw()
         Sprite::draw();
         return;
     }
-    Renderer& renderer = Renderer::instance();
-    renderer.flush();
-    program->use();
-    program->setUniformsForBuiltins();
+    gl::CustomDraw d(program);
+    if (!d.ready()) return;
     program->setUniformLocationWith2f(m_blurLocation, m_blur.x, m_blur.y);
     program->setUniformLocationWith4fv(m_subLocation, m_sub, 1);
-    gl::blendFunc(m_blendFunc.src, m_blendFunc.dst);
-    gl::bindTexture2D(m_texture->getName());
-    gl::enableVertexAttribs(gl::kVertexAttribFlag_PosColorTex);
-    const GLsizei stride = sizeof(V3F_C4B_T2F);
-    const auto* base = reinterpret_cast<const uint8_t*>(&m_quad);
-    glVertexAttribPointer(gl::kVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
-                          base + offsetof(V3F_C4B_T2F, vertices));
-    glVertexAttribPointer(gl::kVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          base + offsetof(V3F_C4B_T2F, colors));
-    glVertexAttribPointer(gl::kVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
-                          base + offsetof(V3F_C4B_T2F, texCoords));
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    renderer.addDrawCalls(1);
+    d.blend(m_blendFunc).texture(m_texture);
+    drawSpriteQuad(d, m_quad);
 }
 
 }  // namespace tavishe
