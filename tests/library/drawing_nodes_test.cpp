@@ -1,7 +1,6 @@
 // Rounded rectangles and dotted circles, the spotlight's soft hole in the darkness, the
 // full-window shader node and the blur sprite.
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -259,24 +258,15 @@ protected:
         scene->addChild(s);
         return s;
     }
-    void writeBlurShader()
-    {
-        const std::string dir = engine::testing::Harness::scratchFolder() + "res/";
-        std::filesystem::create_directories(dir + "Shaders");
-        std::ofstream(dir + SpriteBlur::kFragmentShaderFile)
-            << "precision mediump float;\nvarying lowp vec4 v_color;\nvarying mediump vec2 v_uv;\n"
-               "uniform sampler2D u_tex0;\nuniform vec2 blurSize;\nuniform vec4 substract;\n"
-               "void main() {\n"
-               "  vec4 sum = 0.5 * texture2D(u_tex0, v_uv - vec2(blurSize.x, 0.0))\n"
-               "           + 0.5 * texture2D(u_tex0, v_uv + vec2(blurSize.x, 0.0));\n"
-               "  gl_FragColor = (sum - substract) * v_color;\n}\n";
-        FileUtils::getInstance()->setResourceRoot(dir);
-    }
+    // The resources the game ships, with the blur shader among them. On a one-texel-high
+    // picture its diagonal taps fall on the row itself: each pixel is the mean of its left and
+    // right neighbours.
+    static void useShippedResources() { FileUtils::getInstance()->setResourceRoot(NEKO_RESOURCES_DIR); }
 };
 
 TEST_F(SpriteBlurTest, BlursOverTheNeighbouringTexels)
 {
-    writeBlurShader();
+    useShippedResources();
     SpriteBlur* sprite = blurred();
     EXPECT_FLOAT_EQ(sprite->getBlur().x, 1.f / 8);
     EXPECT_FLOAT_EQ(sprite->getBlur().y, 1);
@@ -296,7 +286,7 @@ TEST_F(SpriteBlurTest, BlursOverTheNeighbouringTexels)
 
 TEST_F(SpriteBlurTest, StillBlursAfterAContextLoss)
 {
-    writeBlurShader();
+    useShippedResources();
     blurred();
     step();
     ASSERT_TRUE(harness().loseContext());

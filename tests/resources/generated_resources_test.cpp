@@ -158,6 +158,8 @@ TEST(ResourcesLookup, EveryFileIsFoundByTheNameTheGameUses)
         const std::string name = picture ? r.path.substr(r.path.rfind('/') + 1) : r.path;
         EXPECT_EQ(files->fullPathForFilename(name), out(r.path)) << "looked up as " << name;
     }
+    // The hand-written shaders ship beside them and are found from the root too.
+    EXPECT_EQ(files->fullPathForFilename("Shaders/example_Blur.fsh"), out("Shaders/example_Blur.fsh"));
     files->resetForTests();
 }
 
