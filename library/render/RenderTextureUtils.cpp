@@ -45,16 +45,45 @@ std::vector<uint8_t> reversedRows(const uint8_t* data, int width, int height, in
     return out;
 }
 
-// Raw RGBA pixels as an image, not premultiplied: that is how the render texture's own
-// texture is marked, so a texture rebuilt from it keeps its blend.
-Image* newRawImage(const std::vector<uint8_t>& pixels, int width, int height)
+// Raw RGBA pixels into an image, not premultiplied: that is how the render texture's own
+// texture is marked, so a texture rebuilt from it keeps its blend. Released on failure.
+template <class ImageType>
+ImageType* filledRaw(ImageType* image, const uint8_t* pixels, int width, int height)
 {
-    auto* image = new Image();
-    if (!image->initWithRawData(pixels.data(), pixels.size(), width, height, 8, true, false)) {
+    if (!image->initWithRawData(pixels, size_t(width) * size_t(height) * 4, width, height, 8, true, false)) {
         image->release();
         return nullptr;
     }
     return image;
+}
+
+Image* newRawImage(const std::vector<uint8_t>& pixels, int width, int height)
+{
+    return filledRaw(new Image(), pixels.data(), width, height);
+}
+
+// The list rebuilds a texture from rows in the texture's own order, so it cannot reload from
+// a flipped picture. It reloads from this unflipped copy instead, which holds the flipped
+// picture handed out for the same pixels: both live as long as the texture's entry.
+class ReloadCopy : public Image {
+public:
+    explicit ReloadCopy(Image* flipped) : m_flipped(flipped) {}
+
+private:
+    Ref<Image> m_flipped;
+};
+
+// Registers `flipped` (top row first) for the texture through an unflipped copy; false when
+// the copy cannot be made.
+bool registerFlipped(Texture* texture, Image* flipped)
+{
+    const int width = flipped->getWidth(), height = flipped->getHeight();
+    const std::vector<uint8_t> rows = reversedRows(flipped->getData(), width, height, 4);
+    ReloadCopy* copy = filledRaw(new ReloadCopy(flipped), rows.data(), width, height);
+    if (!copy) return false;
+    VolatileTextures::addImage(texture, copy);
+    copy->release();
+    return true;
 }
 
 // The depth and stencil buffer goes with the copies wherever the surface has stencil bits,
@@ -120,12 +149,12 @@ void cache_volatileTexture(Texture* texture, Image* image)
 Image* cache_renderTexture(RenderTexture* renderTexture, bool flip)
 {
     if (!renderTexture || !renderTexture->getSprite()) return nullptr;
-    // The texture is rebuilt from rows in its own order (bottom first); a flipped image
-    // registered as such would come back upside down.
     Image* image = renderTexture->newImage(flip);
     if (!image) return nullptr;
-    Image* source = flip ? renderTexture->newImage(false) : image;
-    cache_volatileTexture(renderTexture->getTexture(), source);
+    if (flip)
+        registerFlipped(renderTexture->getTexture(), image);
+    else
+        cache_volatileTexture(renderTexture->getTexture(), image);
     return image;
 }
 
@@ -150,25 +179,19 @@ Image* renderTexture_endAndCache(RenderTexture* renderTexture, bool flip, bool s
     if (!image) return nullptr;
 
     Texture* target = renderTexture->getTexture();
+    bool registered = false;
     if (!skipReload && target) {
         if (flip) {
-            // The list keeps rows in the texture's own order; the flipped picture is the caller's.
-            if (Image* source = newRawImage(pixels, width, height)) {
-                VolatileTextures::addImage(target, source);
-                source->release();
-            }
-            // Nobody else holds the flipped image: it lasts until the pool drains at the least.
-            image->autorelease();
-            return image;
+            registered = registerFlipped(target, image);
+        } else {
+            VolatileTextures::addImage(target, image);
+            registered = true;
         }
-        VolatileTextures::addImage(target, image);
-        if (autorelease)
-            image->autorelease();
-        else
-            image->release();  // the list's reference keeps it
-        return image;
     }
-    if (autorelease) image->autorelease();
+    if (autorelease)
+        image->autorelease();
+    else if (registered)
+        image->release();  // the list's reference keeps it
     return image;
 }
 

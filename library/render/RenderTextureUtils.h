@@ -43,9 +43,9 @@ engine::Texture* addImageWithTmpPxlFmt(const char* path, engine::PixelFormat for
 void cache_volatileTexture(engine::Texture* texture, engine::Image* image);
 
 // An image of the render texture (top row first with flip), registered for its texture; the
-// list owns it. The list rebuilds textures from rows in their own order, so with flip it keeps
-// an unflipped copy and the flipped image is only autoreleased. Null without a render texture
-// or before it is initialised.
+// list owns it, and it lives as long as the texture. The list rebuilds textures from rows in
+// their own order, so with flip it reloads from an unflipped copy that holds the flipped image.
+// Null without a render texture or before it is initialised.
 engine::Image* cache_renderTexture(engine::RenderTexture* renderTexture, bool flip);
 
 // In place of end() on a render texture that is still bound: reads its pixels, ends it and
@@ -53,8 +53,8 @@ engine::Image* cache_renderTexture(engine::RenderTexture* renderTexture, bool fl
 // registered for the render texture's texture. With autorelease the image comes back
 // autoreleased; without, a registered image belongs to the list (it lives as long as the
 // texture), an unregistered one to the caller, who releases it. With flip and registration
-// the list keeps an unflipped copy, and the flipped image comes back autoreleased. Null, the
-// render texture left bound, when it has no sprite or texture.
+// the list reloads from an unflipped copy that holds the flipped image, which so lives as long
+// as the texture too. Null, the render texture left bound, when it has no sprite or texture.
 engine::Image* renderTexture_endAndCache(engine::RenderTexture* renderTexture, bool flip, bool skipReload,
                                          bool autorelease);
 

@@ -149,6 +149,49 @@ TEST_F(RenderCopiesTest, AFlippedCacheStillRebuildsTheTextureTheRightWayUp)
     rt->release();
 }
 
+// A flipped image handed out for a registered texture lives as long as the texture, like an
+// unflipped one, while the texture is still rebuilt from rows in its own order.
+TEST_F(RenderCopiesTest, AFlippedImageLivesAsLongAsItsTexture)
+{
+    struct Case {
+        const char* name;
+        Image* (*take)(RenderTexture*);
+    };
+    const Case cases[] = {
+        {"end and cache", [](RenderTexture* rt) { return renderTexture_endAndCache(rt, true, false, false); }},
+        {"end and cache, autoreleased",
+         [](RenderTexture* rt) { return renderTexture_endAndCache(rt, true, false, true); }},
+        {"cache an ended render texture",
+         [](RenderTexture* rt) {
+             rt->end();
+             return cache_renderTexture(rt, true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderTexture* rt = redBottomRow(4, 4);
+        rt->retain();
+        Image* flipped = c.take(rt);
+        ASSERT_NE(flipped, nullptr);
+        flipped->retain();  // to watch it
+        AutoreleasePool::instance().drain();
+        EXPECT_EQ(flipped->retainCount(), 2u) << "held by the list while the texture lives";
+        EXPECT_TRUE(near(imagePixel(flipped, 0, 3), kRed)) << "top row first";
+        EXPECT_TRUE(VolatileTextures::contains(rt->getTexture()));
+        EXPECT_FALSE(VolatileTextures::isCustom(rt->getTexture())) << "rebuilt from a picture";
+
+        ASSERT_TRUE(harness().loseContext());
+        const Pixels pixels = readTarget(rt);
+        EXPECT_TRUE(pixelIs(pixels, 1, 0, kRed)) << "the texture comes back the right way up";
+        EXPECT_TRUE(pixelIs(pixels, 1, 3, kBlue));
+
+        rt->release();
+        AutoreleasePool::instance().drain();  // render texture and texture die
+        EXPECT_EQ(flipped->retainCount(), 1u) << "the list let go with the texture";
+        flipped->release();
+    }
+}
+
 TEST_F(RenderCopiesTest, CacheRenderTextureRegistersTheTexture)
 {
     RenderTexture* rt = redBottomRow(3, 3);
