@@ -148,6 +148,14 @@ TEST_F(ActionsInterval, TimingTable)
         {"delayed instant", [] { return nodeAt(Point()); },
          [] { return CCDelayedAction::create(1, Place::create(Point(7, 0))); }, xOf, 0,
          {{0, 0}, {0.5f, 0}, {0.99f, 0}, {1, 7}}, 7},
+        // Moved by 10 during the delay: the move-to starts again from there, so it still ends
+        // at 100 (MoveBy above would end right without the restart too).
+        {"delayed move to", [] { return nodeAt(Point()); },
+         [] {
+             return Spawn::createWithTwoActions(MoveBy::create(1, Point(10, 0)),
+                                                CCDelayedAction::create(1, MoveTo::create(1, Point(100, 0))));
+         },
+         xOf, 0, {{0.25f, 5}, {0.5f, 10}, {0.75f, 55}, {1, 100}}, 100},
         {"blink opacity", [] { return rgbaNode(128); }, [] { return CCBlinkOpacity::create(1, 200, 10, 2); },
          opacityOf, 128, {{0.1f, 10}, {0.3f, 200}, {0.6f, 10}, {0.9f, 200}}, 128},
         {"blink colour", [] { return rgbaNode(255, Color3B(128, 0, 0)); },
