@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/draw/DrawPrimitives.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/gl/GLProgram.h"
+#include "engine/gl/GLStateCache.h"
+#include "engine/gl/ShaderCache.h"
 #include "engine/nodes/Layer.h"
 #include "engine/nodes/Scene.h"
 #include "engine/sprites/Sprite.h"
@@ -102,6 +105,68 @@ TEST_F(ClipMaskTest, ClearingClipDropsWhatAnEarlierDrawLeftInItsStencilBit)
     const Pixels screen = readScreen();
     EXPECT_TRUE(rgbIs(screen, 55, 55, kGreen));
     EXPECT_TRUE(rgbIs(screen, 80, 80, kBlack));
+}
+
+// Makes the full-window layer clear that the clipping nodes draw land nowhere, as on a GPU where
+// that drawn clear does not reach the stencil buffer; the primitives' own program comes back
+// afterwards.
+class DrawnLayerClearMisses {
+public:
+    DrawnLayerClearMisses()
+    {
+        ShaderCache* cache = ShaderCache::getInstance();
+        m_original = cache->programForKey(kShader_Position_uColor);
+        auto* nowhere = new GLProgram();
+        nowhere->setSources("attribute vec4 a_position;\n"
+                            "void main() { gl_Position = vec4(a_position.xy * 0.0 + 2.0, 0.0, 1.0); }\n",
+                            "precision mediump float;\nvoid main() { gl_FragColor = vec4(1.0); }\n");
+        nowhere->addAttribute(kAttributeNamePosition, gl::kVertexAttrib_Position);
+        cache->addProgram(nowhere, kShader_Position_uColor);
+        nowhere->release();
+        primitives::init();
+    }
+    ~DrawnLayerClearMisses()
+    {
+        ShaderCache::getInstance()->addProgram(m_original.get(), kShader_Position_uColor);
+        primitives::init();
+    }
+
+private:
+    Ref<GLProgram> m_original;
+};
+
+// Two clipped panels on one screen: the first leaves its stencil bit set over its shape. Where
+// the drawn layer clear misses, only the clearing procedure's wipe of its bit keeps the second
+// panel from showing through the first one's shape. The engine's procedure, which clears by
+// drawing alone, shows that the drawn clear really misses here.
+TEST_F(ClipMaskTest, ClearingClipStartsFromACleanLayerWhereTheDrawnClearMisses)
+{
+    struct Case {
+        bool clear;
+        Color4B insideTheFirst;
+    };
+    for (const Case& c : {Case{false, kBlue}, Case{true, kGreen}}) {
+        SCOPED_TRACE(c.clear ? "clearing procedure" : "engine procedure");
+        scene->removeAllChildren();
+        auto addPanel = [&](const Point& at, const Color4B& colour) {
+            LayerColor* stencil = LayerColor::create(kRed, 10, 10);
+            stencil->setPosition(at);
+            CCClippingNodeExt* clip = CCClippingNodeExt::create(stencil);
+            clip->setClear(c.clear);
+            clip->addChild(LayerColor::create(colour));
+            scene->addChild(clip);
+        };
+        addPanel(Point(50, 50), kGreen);
+        addPanel(Point(200, 200), kBlue);
+        {
+            DrawnLayerClearMisses misses;
+            step();
+        }
+        const Pixels screen = readScreen();
+        EXPECT_TRUE(rgbIs(screen, 55, 55, c.insideTheFirst));
+        EXPECT_TRUE(rgbIs(screen, 205, 205, kBlue));
+        EXPECT_TRUE(rgbIs(screen, 100, 100, kBlack));
+    }
 }
 
 TEST_F(ClipMaskTest, InvertedClipShowsEverythingButTheStencil)
