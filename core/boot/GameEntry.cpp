@@ -12,7 +12,6 @@
 #include "engine/events/NotificationCenter.h"
 #include "engine/gl/GLStateCache.h"
 #include "engine/gl/ShaderCache.h"
-#include "engine/platform/JavaBridge.h"
 #include "engine/textures/TextureCache.h"
 #include "platform/NativeMethods.h"
 
@@ -70,10 +69,9 @@ void listGameJniExports()
 
 extern "C" {
 
-JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
+JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM*, void*)
 {
     initializeGame();
-    JavaBridge::getInstance()->setJavaVM(reinterpret_cast<JavaVm*>(vm));
     return JNI_VERSION_1_4;
 }
 

@@ -34,7 +34,7 @@
 
 namespace {
 
-using engine::JavaValue;
+using platform::JavaValue;
 
 constexpr char kS[] = "Ljava/lang/String;";
 constexpr char kVideo[] = "jp/vesk/android/adfurikun/VeskAdfurikunMovieReward";
