@@ -14,6 +14,7 @@
 #include "engine/gl/ShaderCache.h"
 #include "engine/textures/TextureCache.h"
 #include "platform/NativeMethods.h"
+#include "platform/jni/JniJavaSide.h"
 
 using namespace engine;
 
@@ -69,9 +70,11 @@ void listGameJniExports()
 
 extern "C" {
 
-JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM*, void*)
+JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
 {
     initializeGame();
+    // From here every call into Java goes to this VM (the hosts pass none: their stand-ins stay).
+    platform::jni::useJavaVM(vm);
     return JNI_VERSION_1_4;
 }
 

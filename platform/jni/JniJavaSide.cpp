@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "engine/data/Log.h"
-#include "platform/NativeMethods.h"
 #include "platform/jni/JniValues.h"
 
 namespace platform::jni {
@@ -225,25 +224,6 @@ void useJavaVM(JavaVM* vm)
     delete side;
     side = vm ? new JniJavaSide(vm) : nullptr;
     if (side) setJavaSide(side);
-}
-
-int registerNatives(JNIEnv* env)
-{
-    int bound = 0;
-    for (const auto& entry : NativeMethods::all()) {
-        jclass cls = env->FindClass(entry.first.c_str());
-        if (clearException(env) || !cls) continue;
-        std::vector<JNINativeMethod> methods;
-        for (const NativeMethod& m : entry.second)
-            methods.push_back(JNINativeMethod{const_cast<char*>(m.name), const_cast<char*>(m.signature), m.function});
-        // One by one: a method the Java class doesn't declare must not stop the others.
-        for (const JNINativeMethod& m : methods) {
-            if (env->RegisterNatives(cls, &m, 1) == JNI_OK) ++bound;
-            clearException(env);
-        }
-        env->DeleteLocalRef(cls);
-    }
-    return bound;
 }
 
 }  // namespace platform::jni

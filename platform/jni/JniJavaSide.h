@@ -45,9 +45,4 @@ private:
 // library's JNI_OnLoad does with the VM that loads it. Null puts the registry back.
 void useJavaVM(JavaVM* vm);
 
-// Binds every export listed in platform::NativeMethods to its class in the VM, for a VM that
-// does not find them by name (an embedded one). Classes the VM doesn't have are skipped.
-// Returns the number of methods bound.
-int registerNatives(JNIEnv* env);
-
 }  // namespace platform::jni
