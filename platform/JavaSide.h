@@ -1,22 +1,23 @@
 #pragma once
 // The one way the game reaches the phone's Java side. Two sides stand behind it:
-//  - the JNI side, over a real Java VM (platform/jni/JniJavaSide.h);
-//  - the registry side, where C++ stand-ins registered with engine::JavaBridge answer (the
-//    desktop hosts and most tests; platform/desktop/DesktopJava.h registers them).
-// The registry side is in use until a JNI side is installed. GL thread only.
+//  - the JNI side, over a real Java VM (platform/jni/JniJavaSide.h), which the library's
+//    JNI_OnLoad installs with the VM that loads it;
+//  - the registry, where C++ stand-ins answer (platform/desktop/JavaRegistry.h: the desktop
+//    hosts and most tests; platform/desktop/DesktopJava.h registers the stand-ins).
+// The registry is in use until a JNI side is installed. GL thread only.
 //
 // A lookup is made in the steps a JNI caller makes (environment, class, method), so that the
 // callers can log each failure their own way; call() then converts the arguments, makes the
 // call and drops every local reference it made.
 
+#include <jni.h>
+
 #include <string>
 
-#include "engine/platform/JavaBridge.h"
+#include "platform/JavaSignature.h"
+#include "platform/JavaValue.h"
 
 namespace platform {
-
-using JavaValue = engine::JavaValue;
-using JavaArgs = engine::JavaArgs;
 
 // A method a lookup found. Instance methods are called on the object that the class's static
 // "getInstance" (signature "()L" + class path + ";") answers.
@@ -25,15 +26,21 @@ struct JavaMethod {
     std::string name;
     std::string signature;
     bool isStatic = true;
+    JavaSignature types;  // the signature, read once by the lookup
+
+    // False (and out untouched) for a signature the seam can't carry.
+    static bool describe(JavaMethod& out, const std::string& classPath, const std::string& name,
+                         const std::string& signature, bool isStatic);
 };
 
 class JavaSide {
 public:
     virtual ~JavaSide() = default;
 
-    // The calling thread's environment: GetEnv with JNI 1.4, and AttachCurrentThread.
-    virtual bool getEnv() = 0;
-    virtual bool attachCurrentThread() = 0;
+    // The calling thread's environment (GetEnv with JNI 1.4), and AttachCurrentThread; null
+    // when there is none.
+    virtual JNIEnv* getEnv() = 0;
+    virtual JNIEnv* attachCurrentThread() = 0;
 
     virtual bool findClass(const std::string& classPath) = 0;
     virtual bool getStaticMethod(JavaMethod& out, const std::string& classPath, const std::string& name,
@@ -56,9 +63,9 @@ public:
 
 // The side in use.
 JavaSide* javaSide();
-// Installs a side; the caller keeps it alive while installed. Null: back to the registry side.
+// Installs a side; the caller keeps it alive while installed. Null: back to the registry.
 void setJavaSide(JavaSide* side);
-// The side over engine::JavaBridge.
+// The registry (platform::desktop::JavaRegistry).
 JavaSide* registrySide();
 
 }  // namespace platform

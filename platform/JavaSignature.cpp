@@ -6,9 +6,11 @@ namespace platform {
 
 namespace {
 
-using Kind = engine::JavaValue::Kind;
+using Kind = JavaValue::Kind;
+constexpr char kStringType[] = "Ljava/lang/String;";
 
-bool parseType(const std::string& s, size_t& pos, Kind& kind)
+// One type at s[pos]; advances pos. An object type's class path goes to *className.
+bool parseType(const std::string& s, size_t& pos, Kind& kind, std::string* className)
 {
     if (pos >= s.size()) return false;
     switch (s[pos]) {
@@ -20,7 +22,8 @@ bool parseType(const std::string& s, size_t& pos, Kind& kind)
     case 'L': {
         const size_t end = s.find(';', pos);
         if (end == std::string::npos || end == pos + 1) return false;
-        kind = s.compare(pos, end + 1 - pos, "Ljava/lang/String;") == 0 ? Kind::String : Kind::Object;
+        kind = s.compare(pos, end + 1 - pos, kStringType) == 0 ? Kind::String : Kind::Object;
+        if (kind == Kind::Object && className) *className = s.substr(pos + 1, end - pos - 1);
         pos = end + 1;
         return true;
     }
@@ -53,19 +56,41 @@ bool JavaSignature::parse(const std::string& text, JavaSignature& out)
     size_t pos = 1;
     while (pos < text.size() && text[pos] != ')') {
         Kind k;
-        if (!parseType(text, pos, k) || k == Kind::Void || k == Kind::Object) return false;
+        if (!parseType(text, pos, k, nullptr) || k == Kind::Void || k == Kind::Object) return false;
         out.params.push_back(k);
     }
     if (pos >= text.size()) return false;
     ++pos;
-    return parseType(text, pos, out.result) && pos == text.size();
+    return parseType(text, pos, out.result, &out.resultClass) && pos == text.size();
 }
 
-engine::JavaValue defaultJavaValue(Kind kind)
+bool JavaSignature::accepts(const JavaArgs& args, bool nullStrings) const
 {
-    engine::JavaValue v;
+    if (args.size() != params.size()) return false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const bool nullString = nullStrings && params[i] == Kind::String && args[i].kind == Kind::Void;
+        if (args[i].kind != params[i] && !nullString) return false;
+    }
+    return true;
+}
+
+JavaValue defaultJavaValue(Kind kind)
+{
+    JavaValue v;
+    // An object result has no default object: it stays Void, which reads as null.
     if (kind != Kind::Object) v.kind = kind;
     return v;
+}
+
+JavaValue defaultResult(const std::string& signature)
+{
+    JavaSignature sig;
+    return JavaSignature::parse(signature, sig) ? defaultJavaValue(sig.result) : JavaValue();
+}
+
+std::string instanceSignature(const std::string& classPath)
+{
+    return "()L" + classPath + ";";
 }
 
 std::string jniExportName(const std::string& classPath, const std::string& method)

@@ -1,11 +1,11 @@
 #pragma once
 // The library's JNI exports, listed by the Java class that declares them native.
 //
-// On the phone the JVM finds an export by its name. An embedded JVM doesn't look into the
-// executable, so the JNI glue binds these lists with RegisterNatives; the desktop stand-ins
-// call the same exports through them (platform/desktop/DesktopNatives.h). The game library
-// lists its exports in one place (core/platform/JniExports.h), explicitly rather than from
-// static initialisers, which a static library drops when nothing else in their file is used:
+// A JVM finds an export by its name in the library it loaded, so only the desktop stand-ins
+// need these lists: they call the exports through them (platform/desktop/DesktopNatives.h).
+// The game lists its exports in one place (core/platform/JniExports.h), explicitly rather
+// than from static initialisers, which a static library drops when nothing else in their file
+// is used:
 //
 //   NativeMethods::add("helper/CCAsyncSEPlayer", {
 //       PLATFORM_NATIVE("nativeOnLoadSucceed", "(Ljava/lang/String;)V",

@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake pkg-config git
   # libraries the engine and the game link
   libpng-dev zlib1g-dev libjpeg-dev libfreetype-dev libexpat1-dev rapidjson-dev
-  libcurl4-openssl-dev libsqlite3-dev libcpp-httplib-dev libsdl2-dev libsdl2-mixer-dev
+  libcurl4-openssl-dev libsqlite3-dev libcpp-httplib-dev libsdl2-dev libsdl2-mixer-dev libffi-dev
   # OpenGL ES 2.0 through EGL on Mesa's software renderer
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   # tests and benchmarks

@@ -12,9 +12,9 @@
 #include "engine/events/NotificationCenter.h"
 #include "engine/gl/GLStateCache.h"
 #include "engine/gl/ShaderCache.h"
-#include "engine/platform/JavaBridge.h"
 #include "engine/textures/TextureCache.h"
 #include "platform/NativeMethods.h"
+#include "platform/jni/JniJavaSide.h"
 
 using namespace engine;
 
@@ -73,7 +73,8 @@ extern "C" {
 JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
 {
     initializeGame();
-    JavaBridge::getInstance()->setJavaVM(reinterpret_cast<JavaVm*>(vm));
+    // From here every call into Java goes to this VM (the hosts pass none: their stand-ins stay).
+    platform::jni::useJavaVM(vm);
     return JNI_VERSION_1_4;
 }
 

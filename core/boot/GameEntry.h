@@ -19,7 +19,7 @@ void initializeGame();
 // the host's screen view (whose framebuffer it owns). Without one a new view is made.
 void setGameGLView(engine::GLView* view);
 
-// Lists the exports below with platform::NativeMethods (for an embedded VM and the stand-ins).
+// Lists the exports below with platform::NativeMethods (for the desktop stand-ins).
 // Idempotent.
 void listGameJniExports();
 

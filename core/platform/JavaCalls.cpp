@@ -4,7 +4,7 @@
 #include "platform/JavaSide.h"
 
 void JavaCalls::callStaticVoid(const char* tag, const char* classPath, const char* method, const char* signature,
-                               const engine::JavaArgs& args)
+                               const platform::JavaArgs& args)
 {
     using engine::LogPriority;
     platform::JavaSide* java = platform::javaSide();

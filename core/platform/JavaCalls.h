@@ -4,9 +4,9 @@
 // class, the static method, then the call. Each failing step logs its line at debug priority
 // under `tag`; a missing class or method skips the call.
 
-#include "engine/platform/JavaBridge.h"
+#include "platform/JavaValue.h"
 
 struct JavaCalls {
     static void callStaticVoid(const char* tag, const char* classPath, const char* method, const char* signature,
-                               const engine::JavaArgs& args = {});
+                               const platform::JavaArgs& args = {});
 };

@@ -22,7 +22,7 @@ void NativeCodeAD::initADynamic() { callVoid("initADynamic"); }
 
 void NativeCodeAD::displayADynamic(bool show)
 {
-    JavaCalls::callStaticVoid(kTag, kClass, "displayADynamic", "(Z)V", {engine::JavaValue::boolean(show)});
+    JavaCalls::callStaticVoid(kTag, kClass, "displayADynamic", "(Z)V", {platform::JavaValue::boolean(show)});
 }
 
 void NativeCodeAD::initVeskcon() { callVoid("initRask"); }
@@ -37,12 +37,12 @@ void NativeCodeAD::showTapjoyAD() { callVoid("showTapjoyAD"); }
 void NativeCodeAD::setTapjoyUserId(const std::string& userId)
 {
     JavaCalls::callStaticVoid(kTag, kClass, "setTapjoyUserId", "(Ljava/lang/String;)V",
-                             {engine::JavaValue::string(userId)});
+                             {platform::JavaValue::string(userId)});
 }
 
 void NativeCodeAD::startMAT(bool launchedBefore)
 {
-    JavaCalls::callStaticVoid(kTag, kClass, "startMAT", "(Z)V", {engine::JavaValue::boolean(launchedBefore)});
+    JavaCalls::callStaticVoid(kTag, kClass, "startMAT", "(Z)V", {platform::JavaValue::boolean(launchedBefore)});
 }
 
 void NativeCodeAD::resumeMAT() { callVoid("resumeMAT"); }

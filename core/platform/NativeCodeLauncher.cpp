@@ -24,7 +24,7 @@ void NativeCodeLauncher::showRankings() { callVoid("showRankings"); }
 
 void NativeCodeLauncher::reportScore(long long score)
 {
-    JavaCalls::callStaticVoid(kTag, kClass, "reportScore", "(J)V", {engine::JavaValue::longValue(score)});
+    JavaCalls::callStaticVoid(kTag, kClass, "reportScore", "(J)V", {platform::JavaValue::longValue(score)});
 }
 
 void NativeCodeLauncher::preloadAppNotifier() { callVoid("preloadAppNotifier"); }
@@ -33,19 +33,19 @@ void NativeCodeLauncher::showAppNotifier() { callVoid("showAppNotifier"); }
 void NativeCodeLauncher::tweet(int kind, const std::string& text)
 {
     JavaCalls::callStaticVoid(kTag, kClass, "tweet", "(ILjava/lang/String;)V",
-                             {engine::JavaValue::integer(kind), engine::JavaValue::string(text)});
+                             {platform::JavaValue::integer(kind), platform::JavaValue::string(text)});
 }
 
 void NativeCodeLauncher::sendMail(const std::string& address, const std::string& subject, const std::string& body)
 {
     JavaCalls::callStaticVoid(kTag, kClass, "sendMail", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V",
-                             {engine::JavaValue::string(address), engine::JavaValue::string(subject),
-                              engine::JavaValue::string(body)});
+                             {platform::JavaValue::string(address), platform::JavaValue::string(subject),
+                              platform::JavaValue::string(body)});
 }
 
 void NativeCodeLauncher::copyClipBoard(const std::string& text)
 {
-    JavaCalls::callStaticVoid(kTag, kClass, "copyClipBoard", kStringArg, {engine::JavaValue::string(text)});
+    JavaCalls::callStaticVoid(kTag, kClass, "copyClipBoard", kStringArg, {platform::JavaValue::string(text)});
 }
 
 }  // namespace plexovesk

@@ -24,7 +24,7 @@ int NativeCodePartyTrack::_exchangeEventId(int event)
 void NativeCodePartyTrack::sendEvent(int event)
 {
     JavaCalls::callStaticVoid("VeskExt", "jp/co/brinmoor/vezu/NativeCodePartyTrack", "sendEvent", "(I)V",
-                             {engine::JavaValue::integer(_exchangeEventId(event))});
+                             {platform::JavaValue::integer(_exchangeEventId(event))});
 }
 
 }  // namespace vesk

@@ -9,7 +9,7 @@ namespace {
 
 constexpr char kClass[] = "helper/CCAsyncSEPlayer";
 
-engine::JavaValue call(const char* method, const char* signature, const engine::JavaArgs& args = {})
+platform::JavaValue call(const char* method, const char* signature, const platform::JavaArgs& args = {})
 {
     return platform::javaSide()->callStatic(kClass, method, signature, args);
 }
@@ -26,24 +26,24 @@ extern "C" {
 
 void veskAsyncSound_preloadEffectAsyncJNI(const char* path)
 {
-    call("preloadEffectAsync", "(Ljava/lang/String;)V", {engine::JavaValue::string(path ? path : "")});
+    call("preloadEffectAsync", "(Ljava/lang/String;)V", {platform::JavaValue::string(path ? path : "")});
 }
 
 void veskAsyncSound_preloadEffectAsyncArrayJNI(const char* paths)
 {
-    call("preloadEffectAsyncArray", "(Ljava/lang/String;)V", {engine::JavaValue::string(paths ? paths : "")});
+    call("preloadEffectAsyncArray", "(Ljava/lang/String;)V", {platform::JavaValue::string(paths ? paths : "")});
 }
 
 int veskAsyncSound_playEffectJNI(const char* path, bool loop)
 {
     return call("playEffectStatic", "(Ljava/lang/String;Z)I",
-                {engine::JavaValue::string(path ? path : ""), engine::JavaValue::boolean(loop)})
+                {platform::JavaValue::string(path ? path : ""), platform::JavaValue::boolean(loop)})
         .asInt();
 }
 
 void veskAsyncSound_setEffectsVolumeJNI(float volume)
 {
-    call("setEffectsVolumeStatic", "(F)V", {engine::JavaValue::floating(volume)});
+    call("setEffectsVolumeStatic", "(F)V", {platform::JavaValue::floating(volume)});
 }
 
 void veskAsyncSound_pauseAllEffectsJNI() { call("pauseAllEffectsStatic", "()V"); }

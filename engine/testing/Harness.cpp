@@ -24,7 +24,6 @@
 #include "engine/ui/TextInput.h"
 #include "engine/data/UserDefault.h"
 #include "engine/network/HttpClient.h"
-#include "engine/platform/JavaBridge.h"
 #include "engine/sound/SoundEngine.h"
 #include "engine/sprites/AnimationCache.h"
 #include "engine/sprites/SpriteFrameCache.h"
@@ -168,7 +167,6 @@ void Harness::resetServices()
     UserDefault::getInstance()->resetForTests();
     HttpClient::getInstance()->resetForTests();
     SoundEngine::getInstance()->resetForTests();  // silent: tests never open an audio device
-    JavaBridge::getInstance()->resetForTests();
     TextInput::getInstance()->resetForTests();
     FontMap::instance().resetForTests();
 }

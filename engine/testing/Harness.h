@@ -106,7 +106,7 @@ public:
     int height() const { return m_height; }
 
 private:
-    // Files, settings, HTTP, sound and the Java seam back to their test defaults.
+    // Files, settings, HTTP and sound back to their test defaults.
     void resetServices();
     Harness();
     bool ensureContext();

@@ -9,8 +9,8 @@ namespace platform::desktop {
 
 namespace {
 
-using engine::JavaArgs;
-using engine::JavaValue;
+using platform::JavaArgs;
+using platform::JavaValue;
 
 engine::SoundEngine* sound() { return engine::SoundEngine::getInstance(); }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/JavaBridge.h"
+#include "platform/JavaValue.h"
 
 namespace platform::desktop {
 

@@ -9,14 +9,15 @@
 #include "platform/desktop/AsyncSoundStandIn.h"
 #include "platform/desktop/DesktopNatives.h"
 #include "platform/desktop/FacebookStandIn.h"
+#include "platform/desktop/JavaRegistry.h"
 #include "platform/desktop/RewardedVideoStandIn.h"
 
 namespace platform::desktop {
 
 namespace {
 
-using engine::JavaArgs;
-using engine::JavaValue;
+using platform::JavaArgs;
+using platform::JavaValue;
 
 constexpr char kDefaultAppVersion[] = "1.6";
 
@@ -130,9 +131,9 @@ void DesktopJava::registerAnswer(const char* classPath, const char* method, cons
         record(cls, name, sig, args);
         return answer ? answer(args) : JavaValue();
     };
-    engine::JavaBridge* bridge = engine::JavaBridge::getInstance();
-    if (isStatic) bridge->registerStaticMethod(cls, name, sig, std::move(fn));
-    else bridge->registerInstanceMethod(cls, name, sig, std::move(fn));
+    JavaRegistry* registry = JavaRegistry::getInstance();
+    if (isStatic) registry->registerStaticMethod(cls, name, sig, std::move(fn));
+    else registry->registerInstanceMethod(cls, name, sig, std::move(fn));
 }
 
 void DesktopJava::sendOfferWallEvent(OfferWallEvent e)

@@ -1,8 +1,8 @@
 #pragma once
 // The phone's Java side on the desktop: C++ stand-ins of the application's Java classes,
-// registered with engine::JavaBridge under the class paths, method names and signatures the
-// game calls, and answering back through the library's JNI exports (DesktopNatives.h; the
-// library lists them first: listJniExports() of core/platform/JniExports.h).
+// registered with the seam's registry (JavaRegistry.h) under the class paths, method names and
+// signatures the game calls, and answering back through the library's JNI exports
+// (DesktopNatives.h; the library lists them first: listJniExports() of core/platform/JniExports.h).
 //
 //   "helper/JniHelper"                         app version (a setting, "1.6"), store page,
 //                                              system uptime (the engine's monotonic clock)
@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/JavaBridge.h"
+#include "platform/JavaValue.h"
 
 namespace platform::desktop {
 
@@ -43,7 +43,7 @@ struct JavaCall {
     std::string classPath;
     std::string method;
     std::string signature;
-    engine::JavaArgs args;
+    JavaArgs args;
 
     // The argument at i as text ("" when absent or not a string).
     const std::string& text(size_t i) const;
@@ -57,8 +57,8 @@ class DesktopJava {
 public:
     static DesktopJava& instance();
 
-    // Registers every stand-in with engine::JavaBridge and puts the seam on the registry side.
-    // Needed again after the bridge was reset (the test harness resets it with every test).
+    // Registers every stand-in with the registry and puts the seam on the registry side.
+    // Needed again after the registry was reset (the test fixtures reset it after every test).
     void install();
     // Scripts back to their defaults, the record emptied, answers not yet delivered dropped.
     void reset();
@@ -99,9 +99,9 @@ public:
     // Registers a method whose calls are recorded, then answered by `answer` (none: the
     // default result).
     void registerAnswer(const char* classPath, const char* method, const char* signature, bool isStatic,
-                        std::function<engine::JavaValue(const engine::JavaArgs&)> answer);
+                        std::function<JavaValue(const JavaArgs&)> answer);
     void record(const std::string& classPath, const std::string& method, const std::string& signature,
-                const engine::JavaArgs& args);
+                const JavaArgs& args);
     // Runs fn in the delivery phase of the next frame, unless reset() comes first.
     void later(std::function<void()> fn);
     unsigned generation() const { return m_generation; }

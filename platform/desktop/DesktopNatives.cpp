@@ -1,21 +1,23 @@
 #include "platform/desktop/DesktopNatives.h"
 
+#include <ffi.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "engine/data/Log.h"
 #include "platform/JavaSignature.h"
 #include "platform/NativeMethods.h"
 #include "platform/jni/JniText.h"
+#include "platform/jni/JniValues.h"
 
 namespace platform::desktop {
 
 namespace {
 
-using Kind = engine::JavaValue::Kind;
+using Kind = JavaValue::Kind;
 
 // A Java string of the stand-in environment. Only pointers to these are handed out as jstring.
 struct DesktopString {
@@ -94,55 +96,51 @@ jobject callingObject()
     return reinterpret_cast<jobject>(&token);
 }
 
-// One JNI argument, passed in the C calling convention of its type.
-union Arg {
-    jobject l;
-    jboolean z;
-    jint i;
-    jlong j;
-    jfloat f;
+// The C type of each kind in a call into an export, and how a result of that type lands in a
+// jvalue; in the order of JavaValue::Kind. Small integers come back widened to a whole word.
+struct CallType {
+    Kind kind;
+    ffi_type* type;
+    void (*land)(const ffi_arg& word, jvalue& out);
 };
 
-template <class R, class... P>
-R invoke(void* fn, P... p)
+const CallType kCallTypes[] = {
+    {Kind::Void, &ffi_type_void, [](const ffi_arg&, jvalue&) {}},
+    {Kind::String, &ffi_type_pointer, [](const ffi_arg& w, jvalue& j) { std::memcpy(&j.l, &w, sizeof j.l); }},
+    {Kind::Bool, &ffi_type_uint8, [](const ffi_arg& w, jvalue& j) { j.z = static_cast<jboolean>(w); }},
+    {Kind::Int, &ffi_type_sint32, [](const ffi_arg& w, jvalue& j) { j.i = static_cast<jint>(w); }},
+    {Kind::Long, &ffi_type_sint64, [](const ffi_arg& w, jvalue& j) { std::memcpy(&j.j, &w, sizeof j.j); }},
+    {Kind::Float, &ffi_type_float, [](const ffi_arg& w, jvalue& j) { std::memcpy(&j.f, &w, sizeof j.f); }},
+    {Kind::Object, &ffi_type_pointer, [](const ffi_arg& w, jvalue& j) { std::memcpy(&j.l, &w, sizeof j.l); }},
+};
+static_assert(sizeof kCallTypes / sizeof kCallTypes[0] == static_cast<size_t>(Kind::Object) + 1,
+              "one C type per kind");
+static_assert(sizeof(ffi_arg) >= sizeof(jlong) && sizeof(ffi_arg) >= sizeof(jobject), "a result fits a word");
+
+const CallType& callType(Kind kind)
 {
-    return reinterpret_cast<R (*)(JNIEnv*, jobject, P...)>(fn)(env(), callingObject(), p...);
+    return kCallTypes[static_cast<size_t>(kind)];
 }
 
-// Calls fn with each argument in the C convention of its type; R is void or a JNI primitive.
-// The exports in use take up to five strings, or one number: other shapes are refused (false).
-template <class R>
-bool dispatch(void* fn, const std::vector<Kind>& params, const std::vector<Arg>& a, R* out)
+// Calls fn(env, object, args...) with each argument in the C convention of its kind.
+bool invoke(void* fn, const JavaSignature& sig, std::vector<jvalue>& args, jvalue& result)
 {
-    auto keep = [out](auto&& call) {
-        if constexpr (std::is_void_v<R>) call();
-        else *out = call();
-        return true;
-    };
-    if (params.size() == 1 && params[0] != Kind::String) {
-        switch (params[0]) {
-        case Kind::Bool: return keep([&] { return invoke<R, jboolean>(fn, a[0].z); });
-        case Kind::Int: return keep([&] { return invoke<R, jint>(fn, a[0].i); });
-        case Kind::Long: return keep([&] { return invoke<R, jlong>(fn, a[0].j); });
-        case Kind::Float: return keep([&] { return invoke<R, jfloat>(fn, a[0].f); });
-        default: return false;
-        }
+    JNIEnv* environment = env();
+    jobject object = callingObject();
+    std::vector<ffi_type*> types{&ffi_type_pointer, &ffi_type_pointer};
+    std::vector<void*> values{&environment, &object};
+    for (size_t i = 0; i < args.size(); ++i) {
+        types.push_back(callType(sig.params[i]).type);
+        values.push_back(&args[i]);  // every member of a jvalue starts at its first byte
     }
-    for (Kind k : params)
-        if (k != Kind::String) return false;
-    auto s = [&](size_t i) { return static_cast<jstring>(a[i].l); };
-    switch (params.size()) {
-    case 0: return keep([&] { return invoke<R>(fn); });
-    case 1: return keep([&] { return invoke<R, jstring>(fn, s(0)); });
-    case 2: return keep([&] { return invoke<R, jstring, jstring>(fn, s(0), s(1)); });
-    case 3: return keep([&] { return invoke<R, jstring, jstring, jstring>(fn, s(0), s(1), s(2)); });
-    case 4: return keep([&] { return invoke<R, jstring, jstring, jstring, jstring>(fn, s(0), s(1), s(2), s(3)); });
-    case 5:
-        return keep([&] {
-            return invoke<R, jstring, jstring, jstring, jstring, jstring>(fn, s(0), s(1), s(2), s(3), s(4));
-        });
-    default: return false;
-    }
+    ffi_cif cif;
+    if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(types.size()), callType(sig.result).type,
+                     types.data()) != FFI_OK)
+        return false;
+    ffi_arg word = 0;
+    ffi_call(&cif, FFI_FN(fn), &word, values.data());
+    callType(sig.result).land(word, result);
+    return true;
 }
 
 }  // namespace
@@ -158,24 +156,21 @@ bool hasNative(const std::string& classPath, const std::string& name, const std:
     return NativeMethods::find(classPath, name, signature) != nullptr;
 }
 
-engine::JavaValue callNative(const std::string& classPath, const std::string& name,
-                             const std::string& signature, const engine::JavaArgs& args)
+JavaValue callNative(const std::string& classPath, const std::string& name, const std::string& signature,
+                     const JavaArgs& args)
 {
     JavaSignature sig;
     if (!JavaSignature::parse(signature, sig) || sig.result == Kind::String || sig.result == Kind::Object) {
         engine::devLog("java: can't call native %s.%s%s", classPath.c_str(), name.c_str(), signature.c_str());
-        return engine::JavaValue();
+        return JavaValue();
     }
-    const engine::JavaValue fallback = defaultJavaValue(sig.result);
+    const JavaValue fallback = defaultJavaValue(sig.result);
     const NativeMethod* native = NativeMethods::find(classPath, name, signature);
     if (!native) {
         engine::devLog("java: no native %s.%s%s", classPath.c_str(), name.c_str(), signature.c_str());
         return fallback;
     }
-    bool argsMatch = args.size() == sig.params.size();
-    for (size_t i = 0; argsMatch && i < args.size(); ++i)
-        argsMatch = args[i].kind == sig.params[i] || (sig.params[i] == Kind::String && args[i].kind == Kind::Void);
-    if (!argsMatch) {
+    if (!sig.accepts(args, true)) {
         engine::devLog("java: arguments don't match native %s.%s%s", classPath.c_str(), name.c_str(),
                        signature.c_str());
         return fallback;
@@ -183,50 +178,13 @@ engine::JavaValue callNative(const std::string& classPath, const std::string& na
 
     // Strings of this call live until it returns, like a native frame's local references.
     const size_t mark = liveStrings().size();
-    std::vector<Arg> a(args.size());
-    for (size_t i = 0; i < args.size(); ++i) {
-        switch (sig.params[i]) {
-        case Kind::String:
-            a[i].l = args[i].kind == Kind::Void ? nullptr : makeString(jni::utf8ToUtf16(args[i].asString()));
-            break;
-        case Kind::Bool: a[i].z = args[i].asBool() ? JNI_TRUE : JNI_FALSE; break;
-        case Kind::Int: a[i].i = args[i].asInt(); break;
-        case Kind::Long: a[i].j = args[i].asLong(); break;
-        case Kind::Float: a[i].f = args[i].asFloat(); break;
-        default: break;
-        }
-    }
-
-    engine::JavaValue result = fallback;
-    bool called = false;
-    void* fn = native->function;
-    switch (sig.result) {
-    case Kind::Void: called = dispatch<void>(fn, sig.params, a, nullptr); break;
-    case Kind::Bool: {
-        jboolean r = JNI_FALSE;
-        if ((called = dispatch(fn, sig.params, a, &r))) result = engine::JavaValue::boolean(r != JNI_FALSE);
-        break;
-    }
-    case Kind::Int: {
-        jint r = 0;
-        if ((called = dispatch(fn, sig.params, a, &r))) result = engine::JavaValue::integer(r);
-        break;
-    }
-    case Kind::Long: {
-        jlong r = 0;
-        if ((called = dispatch(fn, sig.params, a, &r))) result = engine::JavaValue::longValue(r);
-        break;
-    }
-    case Kind::Float: {
-        jfloat r = 0;
-        if ((called = dispatch(fn, sig.params, a, &r))) result = engine::JavaValue::floating(r);
-        break;
-    }
-    default: break;
-    }
-    if (!called)
-        engine::devLog("java: native %s.%s%s has a shape the desktop side can't call", classPath.c_str(),
-                       name.c_str(), signature.c_str());
+    std::vector<jvalue> jargs(args.size());
+    JavaValue result = fallback;
+    bool converted = true;
+    for (size_t i = 0; converted && i < args.size(); ++i) converted = jni::toJni(env(), args[i], jargs[i]);
+    jvalue answer{};
+    if (converted && invoke(native->function, sig, jargs, answer)) result = jni::fromJni(env(), sig.result, answer);
+    else engine::devLog("java: native %s.%s%s could not be called", classPath.c_str(), name.c_str(), signature.c_str());
     // Everything past the mark was made during this call (a nested call trims its own).
     if (liveStrings().size() > mark) liveStrings().resize(mark);
     return result;

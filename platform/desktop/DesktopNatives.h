@@ -4,14 +4,14 @@
 // with a stand-in JNI environment that carries strings (GetStringLength, GetStringRegion,
 // NewString, DeleteLocalRef, ExceptionCheck; the exports use nothing else). GL thread only.
 //
-// Parameters: up to five strings (a Void value passes a null string), or one boolean, int, long
-// or float. Results: void, boolean, int, long or float.
+// Parameters: strings (a Void value passes a null string), booleans, ints, longs and floats, in
+// any order. Results: void, boolean, int, long or float.
 
 #include <jni.h>
 
 #include <string>
 
-#include "engine/platform/JavaBridge.h"
+#include "platform/JavaValue.h"
 
 namespace platform::desktop {
 
@@ -19,8 +19,8 @@ namespace platform::desktop {
 bool hasNative(const std::string& classPath, const std::string& name, const std::string& signature);
 
 // A missing export is logged and answers the signature's default result.
-engine::JavaValue callNative(const std::string& classPath, const std::string& name,
-                             const std::string& signature, const engine::JavaArgs& args = {});
+JavaValue callNative(const std::string& classPath, const std::string& name, const std::string& signature,
+                     const JavaArgs& args = {});
 
 // The stand-in environment itself.
 JNIEnv* env();

@@ -11,8 +11,8 @@ namespace platform::desktop {
 
 namespace {
 
-using engine::JavaArgs;
-using engine::JavaValue;
+using platform::JavaArgs;
+using platform::JavaValue;
 
 constexpr char kStr[] = "Ljava/lang/String;";
 

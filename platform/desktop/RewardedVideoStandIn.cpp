@@ -7,8 +7,8 @@ namespace platform::desktop {
 
 namespace {
 
-using engine::JavaArgs;
-using engine::JavaValue;
+using platform::JavaArgs;
+using platform::JavaValue;
 
 void send(const char* name)
 {

@@ -3,15 +3,13 @@
 #include <vector>
 
 #include "engine/data/Log.h"
-#include "platform/JavaSignature.h"
-#include "platform/NativeMethods.h"
-#include "platform/jni/JniText.h"
+#include "platform/jni/JniValues.h"
 
 namespace platform::jni {
 
 namespace {
 
-using Kind = engine::JavaValue::Kind;
+using Kind = JavaValue::Kind;
 
 // A pending Java exception is cleared, never described: its message may quote the arguments.
 bool clearException(JNIEnv* env)
@@ -21,10 +19,67 @@ bool clearException(JNIEnv* env)
     return true;
 }
 
-std::string instanceSignature(const std::string& classPath)
+// The call of each result kind, on a class (static) or on an object; in the order of Kind.
+struct CallRow {
+    Kind kind;
+    jvalue (*onClass)(JNIEnv*, jclass, jmethodID, const jvalue*);
+    jvalue (*onObject)(JNIEnv*, jobject, jmethodID, const jvalue*);
+};
+
+template <class T, T (JNIEnv::*Static)(jclass, jmethodID, const jvalue*), T (JNIEnv::*Instance)(jobject, jmethodID, const jvalue*),
+          T jvalue::*Field>
+constexpr CallRow callRow(Kind kind)
 {
-    return "()L" + classPath + ";";
+    return CallRow{kind,
+                   [](JNIEnv* e, jclass c, jmethodID id, const jvalue* a) {
+                       jvalue r{};
+                       r.*Field = (e->*Static)(c, id, a);
+                       return r;
+                   },
+                   [](JNIEnv* e, jobject o, jmethodID id, const jvalue* a) {
+                       jvalue r{};
+                       r.*Field = (e->*Instance)(o, id, a);
+                       return r;
+                   }};
 }
+
+constexpr CallRow kCalls[] = {
+    {Kind::Void,
+     [](JNIEnv* e, jclass c, jmethodID id, const jvalue* a) { e->CallStaticVoidMethodA(c, id, a); return jvalue{}; },
+     [](JNIEnv* e, jobject o, jmethodID id, const jvalue* a) { e->CallVoidMethodA(o, id, a); return jvalue{}; }},
+    callRow<jobject, &JNIEnv::CallStaticObjectMethodA, &JNIEnv::CallObjectMethodA, &jvalue::l>(Kind::String),
+    callRow<jboolean, &JNIEnv::CallStaticBooleanMethodA, &JNIEnv::CallBooleanMethodA, &jvalue::z>(Kind::Bool),
+    callRow<jint, &JNIEnv::CallStaticIntMethodA, &JNIEnv::CallIntMethodA, &jvalue::i>(Kind::Int),
+    callRow<jlong, &JNIEnv::CallStaticLongMethodA, &JNIEnv::CallLongMethodA, &jvalue::j>(Kind::Long),
+    callRow<jfloat, &JNIEnv::CallStaticFloatMethodA, &JNIEnv::CallFloatMethodA, &jvalue::f>(Kind::Float),
+    callRow<jobject, &JNIEnv::CallStaticObjectMethodA, &JNIEnv::CallObjectMethodA, &jvalue::l>(Kind::Object),
+};
+
+constexpr bool callsInKindOrder()
+{
+    for (size_t i = 0; i < sizeof kCalls / sizeof kCalls[0]; ++i)
+        if (static_cast<size_t>(kCalls[i].kind) != i) return false;
+    return sizeof kCalls / sizeof kCalls[0] == static_cast<size_t>(Kind::Object) + 1;
+}
+static_assert(callsInKindOrder(), "one call per result kind, in the order of JavaValue::Kind");
+
+// Local references made during one call, dropped when it returns.
+class LocalRefs {
+public:
+    explicit LocalRefs(JNIEnv* env) : m_env(env) {}
+    ~LocalRefs()
+    {
+        for (jobject r : m_refs)
+            if (r) m_env->DeleteLocalRef(r);
+    }
+    LocalRefs(const LocalRefs&) = delete;
+    LocalRefs& operator=(const LocalRefs&) = delete;
+    void keep(jobject r) { m_refs.push_back(r); }
+
+private:
+    JNIEnv* m_env;
+    std::vector<jobject> m_refs;
+};
 
 }  // namespace
 
@@ -37,22 +92,20 @@ JniJavaSide::~JniJavaSide()
 
 JNIEnv* JniJavaSide::env()
 {
-    JNIEnv* e = nullptr;
-    if (m_vm->GetEnv(reinterpret_cast<void**>(&e), JNI_VERSION_1_4) == JNI_OK) return e;
-    if (m_vm->AttachCurrentThread(reinterpret_cast<void**>(&e), nullptr) < 0) return nullptr;
-    return e;
+    JNIEnv* e = getEnv();
+    return e ? e : attachCurrentThread();
 }
 
-bool JniJavaSide::getEnv()
+JNIEnv* JniJavaSide::getEnv()
 {
     JNIEnv* e = nullptr;
-    return m_vm->GetEnv(reinterpret_cast<void**>(&e), JNI_VERSION_1_4) == JNI_OK && e;
+    return m_vm->GetEnv(reinterpret_cast<void**>(&e), JNI_VERSION_1_4) == JNI_OK ? e : nullptr;
 }
 
-bool JniJavaSide::attachCurrentThread()
+JNIEnv* JniJavaSide::attachCurrentThread()
 {
     JNIEnv* e = nullptr;
-    return m_vm->AttachCurrentThread(reinterpret_cast<void**>(&e), nullptr) >= 0 && e;
+    return m_vm->AttachCurrentThread(reinterpret_cast<void**>(&e), nullptr) >= 0 ? e : nullptr;
 }
 
 jclass JniJavaSide::classRef(JNIEnv* e, const std::string& classPath)
@@ -92,29 +145,31 @@ bool JniJavaSide::findClass(const std::string& classPath)
 bool JniJavaSide::getStaticMethod(JavaMethod& out, const std::string& classPath, const std::string& name,
                                   const std::string& signature)
 {
-    JavaSignature sig;
+    JavaMethod found;
     JNIEnv* e = env();
-    if (!e || !JavaSignature::parse(signature, sig) || !methodId(e, classPath, name, signature, true)) return false;
-    out = JavaMethod{classPath, name, signature, true};
+    if (!e || !JavaMethod::describe(found, classPath, name, signature, true) ||
+        !methodId(e, classPath, name, signature, true))
+        return false;
+    out = std::move(found);
     return true;
 }
 
 bool JniJavaSide::getInstanceMethod(JavaMethod& out, const std::string& classPath, const std::string& name,
                                     const std::string& signature)
 {
-    JavaSignature sig;
+    JavaMethod found;
     JNIEnv* e = env();
-    if (!e || !JavaSignature::parse(signature, sig) || !methodId(e, classPath, name, signature, false) ||
-        !methodId(e, classPath, "getInstance", instanceSignature(classPath), true))
+    if (!e || !JavaMethod::describe(found, classPath, name, signature, false) ||
+        !methodId(e, classPath, name, signature, false) ||
+        !methodId(e, classPath, kGetInstance, instanceSignature(classPath), true))
         return false;
-    out = JavaMethod{classPath, name, signature, false};
+    out = std::move(found);
     return true;
 }
 
 JavaValue JniJavaSide::call(const JavaMethod& method, const JavaArgs& args)
 {
-    JavaSignature sig;
-    if (!JavaSignature::parse(method.signature, sig)) return JavaValue();
+    const JavaSignature& sig = method.types;
     const JavaValue fallback = defaultJavaValue(sig.result);
 
     JNIEnv* e = env();
@@ -123,97 +178,38 @@ JavaValue JniJavaSide::call(const JavaMethod& method, const JavaArgs& args)
     jmethodID id = methodId(e, method.classPath, method.name, method.signature, method.isStatic);
     if (!cls || !id) return fallback;
 
-    bool argsMatch = args.size() == sig.params.size();
-    for (size_t i = 0; argsMatch && i < args.size(); ++i) argsMatch = args[i].kind == sig.params[i];
-    if (!argsMatch) {
+    if (!sig.accepts(args)) {
         engine::devLog("java: arguments don't match %s.%s%s", method.classPath.c_str(), method.name.c_str(),
                        method.signature.c_str());
         return fallback;
     }
 
-    // Local references made here, dropped before returning.
-    std::vector<jobject> locals;
-    struct Dropper {
-        JNIEnv* env;
-        std::vector<jobject>& refs;
-        ~Dropper()
-        {
-            for (jobject r : refs)
-                if (r) env->DeleteLocalRef(r);
-        }
-    } dropper{e, locals};
-
+    LocalRefs locals(e);
     std::vector<jvalue> jargs(args.size());
     for (size_t i = 0; i < args.size(); ++i) {
-        const JavaValue& a = args[i];
-        switch (a.kind) {
-        case Kind::String: {
-            jstring s = newString(e, a.asString());
-            if (clearException(e) || !s) return fallback;
-            locals.push_back(s);
-            jargs[i].l = s;
-            break;
-        }
-        case Kind::Bool: jargs[i].z = a.asBool() ? JNI_TRUE : JNI_FALSE; break;
-        case Kind::Int: jargs[i].i = a.asInt(); break;
-        case Kind::Long: jargs[i].j = a.asLong(); break;
-        case Kind::Float: jargs[i].f = a.asFloat(); break;
-        default: return fallback;
-        }
+        const bool made = toJni(e, args[i], jargs[i]);
+        if (isReference(args[i].kind)) locals.keep(jargs[i].l);
+        if (clearException(e) || !made) return fallback;
     }
 
     jobject instance = nullptr;
     if (!method.isStatic) {
-        jmethodID getInstance = methodId(e, method.classPath, "getInstance", instanceSignature(method.classPath), true);
+        jmethodID getInstance = methodId(e, method.classPath, kGetInstance, instanceSignature(method.classPath), true);
         if (!getInstance) return fallback;
         instance = e->CallStaticObjectMethod(cls, getInstance);
         if (clearException(e) || !instance) return fallback;
-        locals.push_back(instance);
+        locals.keep(instance);
     }
 
     const jvalue* a = jargs.empty() ? nullptr : jargs.data();
-    JavaValue result = fallback;
-    switch (sig.result) {
-    case Kind::Void:
-        if (instance) e->CallVoidMethodA(instance, id, a);
-        else e->CallStaticVoidMethodA(cls, id, a);
-        break;
-    case Kind::Bool: {
-        const jboolean v = instance ? e->CallBooleanMethodA(instance, id, a) : e->CallStaticBooleanMethodA(cls, id, a);
-        result = JavaValue::boolean(v != JNI_FALSE);
-        break;
-    }
-    case Kind::Int: {
-        const jint v = instance ? e->CallIntMethodA(instance, id, a) : e->CallStaticIntMethodA(cls, id, a);
-        result = JavaValue::integer(v);
-        break;
-    }
-    case Kind::Long: {
-        const jlong v = instance ? e->CallLongMethodA(instance, id, a) : e->CallStaticLongMethodA(cls, id, a);
-        result = JavaValue::longValue(v);
-        break;
-    }
-    case Kind::Float: {
-        const jfloat v = instance ? e->CallFloatMethodA(instance, id, a) : e->CallStaticFloatMethodA(cls, id, a);
-        result = JavaValue::floating(v);
-        break;
-    }
-    case Kind::String:
-    case Kind::Object: {
-        jobject v = instance ? e->CallObjectMethodA(instance, id, a) : e->CallStaticObjectMethodA(cls, id, a);
-        if (v) locals.push_back(v);
-        if (!e->ExceptionCheck()) {
-            if (sig.result == Kind::String) result = JavaValue::string(toUtf8(e, static_cast<jstring>(v)));
-            else if (v) result = JavaValue::object(method.classPath);
-        }
-        break;
-    }
-    }
+    const CallRow& row = kCalls[static_cast<size_t>(sig.result)];
+    const jvalue answer = instance ? row.onObject(e, instance, id, a) : row.onClass(e, cls, id, a);
+    if (isReference(sig.result)) locals.keep(answer.l);
     if (clearException(e)) {
         engine::devLog("java: %s.%s threw", method.classPath.c_str(), method.name.c_str());
         return fallback;
     }
-    return result;
+    return fromJni(e, sig.result, answer, sig.resultClass);
 }
 
 void useJavaVM(JavaVM* vm)
@@ -228,25 +224,6 @@ void useJavaVM(JavaVM* vm)
     delete side;
     side = vm ? new JniJavaSide(vm) : nullptr;
     if (side) setJavaSide(side);
-}
-
-int registerNatives(JNIEnv* env)
-{
-    int bound = 0;
-    for (const auto& entry : NativeMethods::all()) {
-        jclass cls = env->FindClass(entry.first.c_str());
-        if (clearException(env) || !cls) continue;
-        std::vector<JNINativeMethod> methods;
-        for (const NativeMethod& m : entry.second)
-            methods.push_back(JNINativeMethod{const_cast<char*>(m.name), const_cast<char*>(m.signature), m.function});
-        // One by one: a method the Java class doesn't declare must not stop the others.
-        for (const JNINativeMethod& m : methods) {
-            if (env->RegisterNatives(cls, &m, 1) == JNI_OK) ++bound;
-            clearException(env);
-        }
-        env->DeleteLocalRef(cls);
-    }
-    return bound;
 }
 
 }  // namespace platform::jni

@@ -21,14 +21,14 @@ public:
 
     JavaVM* vm() const { return m_vm; }
 
-    bool getEnv() override;
-    bool attachCurrentThread() override;
+    JNIEnv* getEnv() override;
+    JNIEnv* attachCurrentThread() override;
     bool findClass(const std::string& classPath) override;
     bool getStaticMethod(JavaMethod& out, const std::string& classPath, const std::string& name,
                          const std::string& signature) override;
     bool getInstanceMethod(JavaMethod& out, const std::string& classPath, const std::string& name,
                            const std::string& signature) override;
-    JavaValue call(const JavaMethod& method, const JavaArgs& args) override;
+    JavaValue call(const JavaMethod& method, const JavaArgs& args = {}) override;
 
 private:
     JNIEnv* env();
@@ -41,13 +41,8 @@ private:
     std::map<std::tuple<std::string, std::string, std::string, bool>, jmethodID> m_methods;
 };
 
-// Installs a JNI side over `vm` as the seam's side for the rest of the process (what the
-// library's load hook does on the phone). Null puts the registry side back.
+// Installs a JNI side over `vm` as the seam's side for the rest of the process: what the
+// library's JNI_OnLoad does with the VM that loads it. Null puts the registry back.
 void useJavaVM(JavaVM* vm);
-
-// Binds every export listed in platform::NativeMethods to its class in the VM, for a VM that
-// does not find them by name (an embedded one). Classes the VM doesn't have are skipped.
-// Returns the number of methods bound.
-int registerNatives(JNIEnv* env);
 
 }  // namespace platform::jni

@@ -25,9 +25,9 @@
 #include "engine/data/Time.h"
 #include "engine/data/UserDefault.h"
 #include "engine/events/NotificationCenter.h"
-#include "engine/platform/JavaBridge.h"
 #include "engine/support/EngineTest.h"
 #include "library/values/CCScore.h"
+#include "platform/desktop/JavaRegistry.h"
 
 namespace coretest {
 
@@ -97,11 +97,14 @@ protected:
         initializeGlobalState();  // what the game's start-up does first
         resetCoreState();
         uptime() = 1000;
-        engine::JavaBridge* java = engine::JavaBridge::getInstance();
+        platform::desktop::JavaRegistry* java = platform::desktop::JavaRegistry::getInstance();
+        java->resetForTests();
         java->registerStaticMethod("helper/JniHelper", "getAppVersion", "()Ljava/lang/String;",
-                                   [](const engine::JavaArgs&) { return engine::JavaValue::string(javaAppVersion()); });
+                                   [](const platform::JavaArgs&) {
+                                       return platform::JavaValue::string(javaAppVersion());
+                                   });
         java->registerStaticMethod("helper/JniHelper", "getSystemUptime", "()J",
-                                   [](const engine::JavaArgs&) { return engine::JavaValue::longValue(uptime()); });
+                                   [](const platform::JavaArgs&) { return platform::JavaValue::longValue(uptime()); });
         const char* tz = std::getenv("TZ");
         m_hadTimeZone = tz != nullptr;
         m_timeZone = tz ? tz : "";
@@ -111,6 +114,7 @@ protected:
     void TearDown() override
     {
         resetCoreState();
+        platform::desktop::JavaRegistry::getInstance()->resetForTests();
         engine::timeutil::setTimeZone(m_hadTimeZone ? m_timeZone.c_str() : nullptr);
         EngineLogicTest::TearDown();
     }

@@ -16,6 +16,7 @@
 #include "engine/network/HttpClient.h"
 #include "platform/desktop/DesktopJava.h"
 #include "platform/desktop/FacebookStandIn.h"
+#include "platform/desktop/JavaRegistry.h"
 
 #include <httplib.h>
 
@@ -37,8 +38,8 @@ protected:
         CoreTest::SetUp();
         fake = new FakeHttpTransport();
         engine::HttpClient::getInstance()->setTransport(std::unique_ptr<engine::HttpTransport>(fake));
-        auto isLogIn = [this](const engine::JavaArgs&) { return engine::JavaValue::boolean(loggedIn); };
-        engine::JavaBridge::getInstance()->registerInstanceMethod(kWrapper, "isLogIn", "()Z", isLogIn);
+        auto isLogIn = [this](const platform::JavaArgs&) { return platform::JavaValue::boolean(loggedIn); };
+        platform::desktop::JavaRegistry::getInstance()->registerInstanceMethod(kWrapper, "isLogIn", "()Z", isLogIn);
         engine::UserDefault::getInstance()->setStringForKey("udid", "u-1&2=3");
         fbMe("1000123");
         // The game's one receiver when the globals made it, else one of our own.

@@ -266,7 +266,7 @@ TEST_F(FacebookAgent, InviteAndLogOutCallTheWrapper)
 
 TEST_F(FacebookAgent, AMissingWrapperSkipsEveryOperation)
 {
-    engine::JavaBridge::getInstance()->unregisterClass(kVeskFacebookWrapperClass);
+    platform::desktop::JavaRegistry::getInstance()->unregisterClass(kVeskFacebookWrapperClass);
     agent()->sendRequest(VeskFacebookLogInRequest::create("public_profile", recorder, got()));
     agent()->sendRequest(VeskFacebookAPIRequest::create("me", recorder, got()));
     agent()->sendRequest(VeskFacebookSendRequest::create("1", recorder, got()));

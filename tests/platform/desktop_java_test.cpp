@@ -14,11 +14,12 @@
 #include "platform/desktop/AsyncSoundStandIn.h"
 #include "platform/desktop/DesktopJava.h"
 #include "platform/desktop/FacebookStandIn.h"
+#include "platform/desktop/JavaRegistry.h"
 #include "platform/jni/JniText.h"
 
 namespace {
 
-using engine::JavaValue;
+using platform::JavaValue;
 using platform::desktop::DesktopJava;
 using platform::desktop::FacebookStandIn;
 using Outcome = FacebookStandIn::Outcome;
@@ -81,6 +82,7 @@ protected:
     void TearDown() override
     {
         java().reset();
+        platform::desktop::JavaRegistry::getInstance()->resetForTests();
         EngineLogicTest::TearDown();
     }
     static DesktopJava& java() { return DesktopJava::instance(); }
@@ -89,7 +91,7 @@ protected:
 
     static void fbCall(const char* method, std::vector<std::string> args)
     {
-        engine::JavaArgs a;
+        platform::JavaArgs a;
         for (auto& s : args) a.push_back(JavaValue::string(s));
         side()->callInstance(kFb, method, sig(static_cast<int>(args.size())), a);
     }
@@ -150,7 +152,7 @@ TEST_F(DesktopJavaTest, RecordsEveryCallWithItsArguments)
 
 TEST_F(DesktopJavaTest, AnInstallSurvivesNoBridgeReset)
 {
-    engine::JavaBridge::getInstance()->resetForTests();
+    platform::desktop::JavaRegistry::getInstance()->resetForTests();
     EXPECT_FALSE(side()->findClass("helper/JniHelper"));
     java().install();
     EXPECT_TRUE(side()->findClass("helper/JniHelper"));

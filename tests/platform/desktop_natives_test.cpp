@@ -11,7 +11,7 @@
 
 namespace {
 
-using engine::JavaValue;
+using platform::JavaValue;
 
 std::vector<std::string> g_seen;
 
@@ -43,12 +43,22 @@ void JNICALL remake(JNIEnv* env, jobject, jstring s)
     env->DeleteLocalRef(copy);
 }
 
+// Every parameter kind in one call, each in its own C convention (floats travel apart from
+// integers), with a long result.
+jlong JNICALL mixed(JNIEnv* env, jobject, jint n, jstring s, jfloat f, jlong big, jboolean flag)
+{
+    g_seen.push_back(std::to_string(n) + "|" + platform::jni::toUtf8(env, s) + "|" + std::to_string(f) + "|" +
+                     std::to_string(big) + "|" + (flag ? "true" : "false"));
+    return big + n;
+}
+
 const platform::NativeTable kTestNatives("neko/test/Natives", {
     PLATFORM_NATIVE("take3", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", take3),
     PLATFORM_NATIVE("ratio", "()F", ratio),
     PLATFORM_NATIVE("isGiven", "(Ljava/lang/String;)Z", isGiven),
     PLATFORM_NATIVE("count", "(I)V", count),
     PLATFORM_NATIVE("remake", "(Ljava/lang/String;)V", remake),
+    PLATFORM_NATIVE("mixed", "(ILjava/lang/String;FJZ)J", mixed),
 });
 
 constexpr char kClass[] = "neko/test/Natives";
@@ -75,6 +85,17 @@ TEST_F(PlatformDesktopNatives, ResultsAndOtherParameterTypes)
     callNative(kClass, "count", "(I)V", {JavaValue::integer(-7)});
     callNative(kClass, "remake", "(Ljava/lang/String;)V", {JavaValue::string("mew")});
     EXPECT_EQ(g_seen, (std::vector<std::string>{"-7", "mew!"}));
+}
+
+TEST_F(PlatformDesktopNatives, EveryKindTakesItsPlaceInOneCall)
+{
+    const platform::JavaValue answer = platform::desktop::callNative(
+        kClass, "mixed", "(ILjava/lang/String;FJZ)J",
+        {JavaValue::integer(-3), JavaValue::string("ねこ"), JavaValue::floating(0.5f),
+         JavaValue::longValue(5000000000LL), JavaValue::boolean(true)});
+    EXPECT_EQ(g_seen, std::vector<std::string>{"-3|ねこ|0.500000|5000000000|true"});
+    EXPECT_EQ(answer.kind, JavaValue::Kind::Long);
+    EXPECT_EQ(answer.asLong(), 4999999997LL);
 }
 
 TEST_F(PlatformDesktopNatives, UnknownNativesAndWrongArgumentsCallNothing)

@@ -1,15 +1,15 @@
 // The seam itself: signatures, export names, texts across JNI and the registry side.
 #include <gtest/gtest.h>
 
-#include "engine/platform/JavaBridge.h"
 #include "platform/JavaSide.h"
 #include "platform/JavaSignature.h"
+#include "platform/desktop/JavaRegistry.h"
 #include "platform/jni/JniText.h"
 
 namespace {
 
-using engine::JavaArgs;
-using engine::JavaValue;
+using platform::JavaArgs;
+using platform::JavaValue;
 using Kind = JavaValue::Kind;
 
 struct SignatureCase {
@@ -17,6 +17,7 @@ struct SignatureCase {
     bool ok;
     std::vector<Kind> params;
     Kind result;
+    const char* resultClass = "";
 };
 
 TEST(PlatformSignature, ParsesWhatTheSeamCarries)
@@ -25,7 +26,8 @@ TEST(PlatformSignature, ParsesWhatTheSeamCarries)
         {"()V", true, {}, Kind::Void},
         {"(Ljava/lang/String;Z)I", true, {Kind::String, Kind::Bool}, Kind::Int},
         {"(FJ)Ljava/lang/String;", true, {Kind::Float, Kind::Long}, Kind::String},
-        {"()Ljp/vesk/android/facebook/VeskFacebookWrapper;", true, {}, Kind::Object},
+        {"()Ljp/vesk/android/facebook/VeskFacebookWrapper;", true, {}, Kind::Object,
+         "jp/vesk/android/facebook/VeskFacebookWrapper"},
         {"(ILjava/lang/String;)V", true, {Kind::Int, Kind::String}, Kind::Void},
         {"", false, {}, Kind::Void},
         {"V", false, {}, Kind::Void},
@@ -42,6 +44,7 @@ TEST(PlatformSignature, ParsesWhatTheSeamCarries)
         if (!c.ok) continue;
         EXPECT_EQ(sig.params, c.params) << c.text;
         EXPECT_EQ(sig.result, c.result) << c.text;
+        EXPECT_EQ(sig.resultClass, c.resultClass) << c.text;
     }
 }
 
@@ -82,11 +85,11 @@ TEST(PlatformJniText, BrokenInputBecomesReplacementCharacters)
 
 class PlatformRegistrySide : public ::testing::Test {
 protected:
-    void SetUp() override { engine::JavaBridge::getInstance()->resetForTests(); }
+    void SetUp() override { platform::desktop::JavaRegistry::getInstance()->resetForTests(); }
     void TearDown() override
     {
         platform::setJavaSide(nullptr);
-        engine::JavaBridge::getInstance()->resetForTests();
+        platform::desktop::JavaRegistry::getInstance()->resetForTests();
     }
 };
 
@@ -94,7 +97,7 @@ TEST_F(PlatformRegistrySide, CallsReachRegisteredStandIns)
 {
     ASSERT_EQ(platform::javaSide(), platform::registrySide());
     std::vector<std::string> seen;
-    auto* bridge = engine::JavaBridge::getInstance();
+    auto* bridge = platform::desktop::JavaRegistry::getInstance();
     bridge->registerStaticMethod("a/Static", "join", "(Ljava/lang/String;I)Ljava/lang/String;",
                                  [](const JavaArgs& a) { return JavaValue::string(a[0].s + std::to_string(a[1].i)); });
     bridge->registerInstanceMethod("a/Single", "ping", "()Z", [&](const JavaArgs&) {
@@ -120,7 +123,7 @@ TEST_F(PlatformRegistrySide, CallsReachRegisteredStandIns)
 
 TEST_F(PlatformRegistrySide, MissingMethodsAndMismatchesGiveTheDefaultResult)
 {
-    auto* bridge = engine::JavaBridge::getInstance();
+    auto* bridge = platform::desktop::JavaRegistry::getInstance();
     bridge->registerStaticMethod("a/S", "n", "(I)I", [](const JavaArgs& a) { return JavaValue::integer(a[0].asInt() + 1); });
     platform::JavaSide* java = platform::javaSide();
     EXPECT_EQ(java->callStatic("a/S", "missing", "()Ljava/lang/String;").kind, Kind::String);
@@ -134,8 +137,8 @@ TEST_F(PlatformRegistrySide, MissingMethodsAndMismatchesGiveTheDefaultResult)
 TEST_F(PlatformRegistrySide, AnInstalledSideTakesOverUntilCleared)
 {
     struct Fake : platform::JavaSide {
-        bool getEnv() override { return false; }
-        bool attachCurrentThread() override { return false; }
+        JNIEnv* getEnv() override { return nullptr; }
+        JNIEnv* attachCurrentThread() override { return nullptr; }
         bool findClass(const std::string&) override { return false; }
         bool getStaticMethod(platform::JavaMethod&, const std::string&, const std::string&, const std::string&) override
         {

@@ -20,12 +20,13 @@
 #include "platform/JavaSignature.h"
 #include "platform/NativeMethods.h"
 #include "platform/desktop/DesktopJava.h"
+#include "platform/desktop/JavaRegistry.h"
 
 #include "NotificationProbe.h"
 
 namespace {
 
-using engine::JavaValue;
+using platform::JavaValue;
 using platform::desktop::DesktopJava;
 
 constexpr char kAD[] = "jp/co/brinmoor/vezu/NativeCodeAD";
@@ -54,6 +55,7 @@ protected:
     {
         engine::setLogSink(nullptr);
         java().reset();
+        platform::desktop::JavaRegistry::getInstance()->resetForTests();
         EngineLogicTest::TearDown();
     }
     static DesktopJava& java() { return DesktopJava::instance(); }
@@ -151,7 +153,7 @@ TEST_F(PlatformBridges, PartyTrackMapsTheGameEvents)
 
 TEST_F(PlatformBridges, AMissingClassOrMethodIsLoggedAndSkipped)
 {
-    engine::JavaBridge::getInstance()->unregisterClass(kAD);
+    platform::desktop::JavaRegistry::getInstance()->unregisterClass(kAD);
     VeskExt::NativeCodeAD::initBead();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].priority, engine::LogPriority::Debug);
@@ -159,7 +161,7 @@ TEST_F(PlatformBridges, AMissingClassOrMethodIsLoggedAndSkipped)
     EXPECT_EQ(lines[0].text, "Failed to find class of jp/co/brinmoor/vezu/NativeCodeAD");
 
     lines.clear();
-    engine::JavaBridge::getInstance()->unregisterMethod(kLauncher, "copyClipBoard", "(Ljava/lang/String;)V");
+    platform::desktop::JavaRegistry::getInstance()->unregisterMethod(kLauncher, "copyClipBoard", "(Ljava/lang/String;)V");
     plexovesk::NativeCodeLauncher::copyClipBoard("x");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].tag, "plexovesk");
@@ -167,7 +169,7 @@ TEST_F(PlatformBridges, AMissingClassOrMethodIsLoggedAndSkipped)
     EXPECT_TRUE(java().calls().empty());
 
     lines.clear();
-    engine::JavaBridge::getInstance()->unregisterClass(kPartyTrack);
+    platform::desktop::JavaRegistry::getInstance()->unregisterClass(kPartyTrack);
     vesk::NativeCodePartyTrack::sendEvent(1001);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].tag, "VeskExt");
@@ -175,7 +177,7 @@ TEST_F(PlatformBridges, AMissingClassOrMethodIsLoggedAndSkipped)
 
 TEST_F(PlatformBridges, NoLoggedLineCarriesTheUdid)
 {
-    engine::JavaBridge::getInstance()->unregisterMethod(kAD, "setTapjoyUserId", "(Ljava/lang/String;)V");
+    platform::desktop::JavaRegistry::getInstance()->unregisterMethod(kAD, "setTapjoyUserId", "(Ljava/lang/String;)V");
     VeskExt::NativeCodeAD::setTapjoyUserId("secret-udid-0001");
     ASSERT_FALSE(lines.empty());
     for (const LogLine& l : lines) EXPECT_EQ(l.text.find("secret-udid"), std::string::npos) << l.text;
@@ -189,7 +191,7 @@ TEST_F(PlatformBridges, AppVersionAndStorePageAreQuietWhenMissing)
     Market::showMarket();
     EXPECT_EQ(java().count("helper/JniHelper", "showMarket"), 1u);
 
-    engine::JavaBridge::getInstance()->unregisterClass("helper/JniHelper");
+    platform::desktop::JavaRegistry::getInstance()->unregisterClass("helper/JniHelper");
     EXPECT_EQ(AppVersion::get(), "");
     Market::showMarket();
     EXPECT_EQ(java().count("helper/JniHelper", "showMarket"), 1u);

@@ -6,6 +6,7 @@
 #include "core/platform/VeskAdfurikunMovieReward.h"
 #include "engine/support/EngineTest.h"
 #include "platform/desktop/DesktopJava.h"
+#include "platform/desktop/JavaRegistry.h"
 #include "platform/desktop/RewardedVideoStandIn.h"
 
 #include "NotificationProbe.h"
@@ -44,6 +45,7 @@ protected:
     {
         VeskAdfurikunMovieReward::purgeInstance();
         DesktopJava::instance().reset();
+        platform::desktop::JavaRegistry::getInstance()->resetForTests();
         EngineLogicTest::TearDown();
     }
     static VeskAdfurikunMovieReward* bridge() { return VeskAdfurikunMovieReward::getInstance(); }
@@ -176,7 +178,7 @@ TEST_F(MovieReward, WithoutTheJavaMethodsNothingIsStoredOrAnswered)
     auto target = makeTarget();
     video().setPrepared(true);
     EXPECT_TRUE(bridge()->isPrepared());
-    engine::JavaBridge::getInstance()->unregisterClass("jp/vesk/android/adfurikun/VeskAdfurikunMovieReward");
+    platform::desktop::JavaRegistry::getInstance()->unregisterClass("jp/vesk/android/adfurikun/VeskAdfurikunMovieReward");
     EXPECT_FALSE(bridge()->isPrepared());
     play(target.get());
     bridge()->reload();

@@ -20,6 +20,7 @@
 #include "engine/support/EngineTest.h"
 #include "platform/desktop/AsyncSoundStandIn.h"
 #include "platform/desktop/DesktopJava.h"
+#include "platform/desktop/JavaRegistry.h"
 
 #include "../platform/NotificationProbe.h"
 
@@ -66,6 +67,7 @@ protected:
     {
         SoundManager::purgeInstance();
         DesktopJava::instance().reset();
+        platform::desktop::JavaRegistry::getInstance()->resetForTests();
         EngineLogicTest::TearDown();
     }
     static SoundManager* sm() { return SoundManager::getInstance(); }
@@ -359,7 +361,7 @@ TEST_F(SoundManagerTest, PauseAndResumeActOnBothPlayers)
 TEST_F(SoundManagerTest, WithoutTheJavaPlayerAnAsyncPlayRecordsSoundIdZero)
 {
     sm()->loadEffectAsync("cat001");
-    engine::JavaBridge::getInstance()->resetForTests();
+    platform::desktop::JavaRegistry::getInstance()->resetForTests();
     EXPECT_EQ(sm()->playEffect("cat001", false), 0);
     EXPECT_EQ(sm()->getEffect("cat001")->getKey(), 0);
     sm()->pauseAllEffects();  // the engine still pauses

@@ -1,4 +1,4 @@
-// The Java-side seam: lookups by (class, method, signature), static and instance calls with
+// The seam's registry: lookups by (class, method, signature), static and instance calls with
 // their arguments and results, the missing path with its default results, and signature checks.
 
 #include <gtest/gtest.h>
@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/JavaBridge.h"
+#include "platform/desktop/DesktopNatives.h"
+#include "platform/desktop/JavaRegistry.h"
 
-using namespace engine;
+using namespace platform;
+using platform::desktop::JavaRegistry;
 
 namespace {
 
@@ -22,7 +24,7 @@ class JavaSeamTest : public ::testing::Test {
 protected:
     void SetUp() override { bridge()->resetForTests(); }
     void TearDown() override { bridge()->resetForTests(); }
-    static JavaBridge* bridge() { return JavaBridge::getInstance(); }
+    static JavaRegistry* bridge() { return JavaRegistry::getInstance(); }
 };
 
 TEST_F(JavaSeamTest, MissingMethodsGiveTheDefaultOfTheirSignature)
@@ -43,9 +45,9 @@ TEST_F(JavaSeamTest, MissingMethodsGiveTheDefaultOfTheirSignature)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.method) + c.sig);
         EXPECT_FALSE(bridge()->findClass(c.cls));
-        JavaMethodInfo info;
-        EXPECT_FALSE(bridge()->getStaticMethodInfo(info, c.cls, c.method, c.sig));
-        EXPECT_FALSE(bridge()->getMethodInfo(info, c.cls, c.method, c.sig));
+        JavaMethod info;
+        EXPECT_FALSE(bridge()->getStaticMethod(info, c.cls, c.method, c.sig));
+        EXPECT_FALSE(bridge()->getInstanceMethod(info, c.cls, c.method, c.sig));
         const JavaArgs args = c.kind == JavaValue::Kind::Int
                                   ? JavaArgs{JavaValue::string("/x.ogg"), JavaValue::boolean(false)}
                                   : JavaArgs{};
@@ -78,8 +80,8 @@ TEST_F(JavaSeamTest, StaticMethodsAnswerWithTheirResults)
     EXPECT_EQ(marketCalls, 1);
     EXPECT_EQ(bridge()->callStatic(kHelper, "getSystemUptime", "()J").asLong(), 5000000123LL);
     uptime = 7;
-    JavaMethodInfo info;
-    ASSERT_TRUE(bridge()->getStaticMethodInfo(info, kHelper, "getSystemUptime", "()J"));
+    JavaMethod info;
+    ASSERT_TRUE(bridge()->getStaticMethod(info, kHelper, "getSystemUptime", "()J"));
     EXPECT_EQ(bridge()->call(info).asLong(), 7);
 }
 
@@ -152,10 +154,10 @@ TEST_F(JavaSeamTest, KeyIncludesTheSignature)
 {
     bridge()->registerStaticMethod("jp/co/brinmoor/vezu/NativeCodeAD", "displayADynamic", "(Z)V",
                                    [](const JavaArgs&) { return JavaValue::none(); });
-    JavaMethodInfo info;
-    EXPECT_TRUE(bridge()->getStaticMethodInfo(info, "jp/co/brinmoor/vezu/NativeCodeAD", "displayADynamic", "(Z)V"));
-    EXPECT_FALSE(bridge()->getStaticMethodInfo(info, "jp/co/brinmoor/vezu/NativeCodeAD", "displayADynamic", "()V"));
-    EXPECT_FALSE(bridge()->getStaticMethodInfo(info, "jp/co/brinmoor/vezu/NativeCodeAd", "displayADynamic", "(Z)V"));
+    JavaMethod info;
+    EXPECT_TRUE(bridge()->getStaticMethod(info, "jp/co/brinmoor/vezu/NativeCodeAD", "displayADynamic", "(Z)V"));
+    EXPECT_FALSE(bridge()->getStaticMethod(info, "jp/co/brinmoor/vezu/NativeCodeAD", "displayADynamic", "()V"));
+    EXPECT_FALSE(bridge()->getStaticMethod(info, "jp/co/brinmoor/vezu/NativeCodeAd", "displayADynamic", "(Z)V"));
 }
 
 TEST_F(JavaSeamTest, InstanceMethodsGoThroughGetInstance)
@@ -170,13 +172,13 @@ TEST_F(JavaSeamTest, InstanceMethodsGoThroughGetInstance)
                                          return JavaValue::none();
                                      });
 
-    const std::string instanceSig = JavaBridge::instanceSignature(kFacebook);
+    const std::string instanceSig = instanceSignature(kFacebook);
     EXPECT_EQ(instanceSig, "()Ljp/vesk/android/facebook/VeskFacebookWrapper;");
-    JavaMethodInfo info;
-    EXPECT_TRUE(bridge()->getStaticMethodInfo(info, kFacebook, "getInstance", instanceSig));
+    JavaMethod info;
+    EXPECT_TRUE(bridge()->getStaticMethod(info, kFacebook, "getInstance", instanceSig));
     EXPECT_EQ(bridge()->callStatic(kFacebook, "getInstance", instanceSig).kind, JavaValue::Kind::Object);
-    EXPECT_FALSE(bridge()->getStaticMethodInfo(info, kFacebook, "isLogIn", "()Z")) << "not a static method";
-    ASSERT_TRUE(bridge()->getMethodInfo(info, kFacebook, "isLogIn", "()Z"));
+    EXPECT_FALSE(bridge()->getStaticMethod(info, kFacebook, "isLogIn", "()Z")) << "not a static method";
+    ASSERT_TRUE(bridge()->getInstanceMethod(info, kFacebook, "isLogIn", "()Z"));
     EXPECT_FALSE(info.isStatic);
     EXPECT_TRUE(bridge()->call(info).asBool());
     loggedIn = false;
@@ -188,7 +190,7 @@ TEST_F(JavaSeamTest, InstanceMethodsGoThroughGetInstance)
     // Without its getInstance the class has no object to call on.
     bridge()->unregisterMethod(kFacebook, "getInstance", instanceSig);
     loggedIn = true;
-    EXPECT_FALSE(bridge()->getMethodInfo(info, kFacebook, "isLogIn", "()Z"));
+    EXPECT_FALSE(bridge()->getInstanceMethod(info, kFacebook, "isLogIn", "()Z"));
     EXPECT_FALSE(bridge()->callInstance(kFacebook, "isLogIn", "()Z").asBool());
 }
 
@@ -200,7 +202,7 @@ TEST_F(JavaSeamTest, SignaturesTheSeamCannotCarryAreRefused)
         EXPECT_FALSE(bridge()->registerStaticMethod(kHelper, "m", sig, none)) << sig;
     }
     EXPECT_FALSE(bridge()->registerStaticMethod("", "m", "()V", none));
-    EXPECT_FALSE(bridge()->registerStaticMethod(kHelper, "m", "()V", JavaMethod()));
+    EXPECT_FALSE(bridge()->registerStaticMethod(kHelper, "m", "()V", JavaRegistry::Answer()));
     EXPECT_FALSE(bridge()->findClass(kHelper));
 }
 
@@ -220,12 +222,13 @@ TEST_F(JavaSeamTest, StandInMayChangeTheRegistryWhileItRuns)
 
 TEST_F(JavaSeamTest, EnvironmentStepsSucceed)
 {
-    JavaEnv* env = nullptr;
-    EXPECT_TRUE(bridge()->getEnv(&env));
+    // The environment is the one the desktop hands to the exports.
+    JNIEnv* env = bridge()->getEnv();
+    EXPECT_TRUE(env);
     EXPECT_NE(env, nullptr);
-    EXPECT_EQ(env, javaEnv());
-    env = nullptr;
-    EXPECT_TRUE(bridge()->attachCurrentThread(&env));
+    EXPECT_EQ(env, platform::desktop::env());
+    env = bridge()->attachCurrentThread();
+    EXPECT_TRUE(env);
     EXPECT_NE(env, nullptr);
 }
 

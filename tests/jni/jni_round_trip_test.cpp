@@ -1,16 +1,27 @@
-// The JNI path end to end: a JVM started in this process with the Java stand-ins of
-// platform/java, the seam's JNI side, and the library's exports bound to the stand-ins' native
-// methods. Calls go both ways: the library calls the stand-ins' static and instance methods, and
-// the stand-ins call the exports back. Skipped when there is no JVM or the stand-ins weren't built.
+// The JNI path end to end, as a phone takes it: a JVM started in this process with the Java
+// stand-ins of platform/java on its class path loads the game's shared library (System.load),
+// so the VM itself runs JNI_OnLoad and finds the exports by name; nothing is installed by hand.
+// Calls then go both ways: the library calls the stand-ins' static and instance methods, and
+// the stand-ins call the exports back. Skipped when there is no JVM or the stand-ins weren't
+// built.
+//
+// This binary links the game library and the VM starter only: the game's code, and every
+// engine singleton, exists once, in the library the VM loaded.
+#include <dlfcn.h>
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
-#include "core/CurrentDate.h"
+#include <gtest/gtest.h>
+
 #include "core/platform/AppVersion.h"
 #include "core/platform/JavaCalls.h"
 #include "core/platform/JniExports.h"
@@ -21,20 +32,24 @@
 #include "core/platform/VeskAdfurikunMovieReward.h"
 #include "core/sound/Effect.h"
 #include "core/sound/SoundManager.h"
+#include "core/CurrentDate.h"
 #include "engine/base/Array.h"
 #include "engine/base/Value.h"
 #include "engine/data/FileUtils.h"
 #include "engine/data/Log.h"
-#include "engine/support/EngineTest.h"
+#include "engine/director/Director.h"
+#include "engine/director/GLView.h"
 #include "platform/JavaSide.h"
+#include "platform/JavaSignature.h"
+#include "platform/NativeMethods.h"
 #include "platform/jni/EmbeddedJvm.h"
 #include "platform/jni/JniJavaSide.h"
 
-#include "NotificationProbe.h"
+#include "core/platform/NotificationProbe.h"
 
 namespace {
 
-using engine::JavaValue;
+using platform::JavaValue;
 
 constexpr char kS[] = "Ljava/lang/String;";
 constexpr char kVideo[] = "jp/vesk/android/adfurikun/VeskAdfurikunMovieReward";
@@ -46,15 +61,32 @@ public:
     std::vector<int> statuses;
 };
 
-class JniRoundTrip : public EngineLogicTest {
-protected:
-    void TearDown() override
+// A writable folder of its own for one test body, removed afterwards.
+class ScratchFolder {
+public:
+    ScratchFolder()
     {
-        engine::setLogSink(nullptr);
-        EngineLogicTest::TearDown();
+        std::string tmpl = (std::filesystem::temp_directory_path() / "neko-jni-XXXXXX").string();
+        if (mkdtemp(tmpl.data())) m_path = tmpl + "/";
     }
+    ~ScratchFolder()
+    {
+        std::error_code ec;
+        if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::string& path() const { return m_path; }
 
-    // Runs `body` with the JVM started, the exports bound and the seam on its JNI side.
+private:
+    std::string m_path;
+};
+
+class JniRoundTrip : public ::testing::Test {
+protected:
+    void TearDown() override { engine::setLogSink(nullptr); }
+
+    // Runs `body` with the game library loaded by the JVM.
     // Under AddressSanitizer a JVM can't stay in the process until exit (the leak scan trips
     // over its threads' TLS and counts its internal allocations), so there the body runs in a
     // child process that leaves with _Exit; failures inside it still fail the test.
@@ -79,25 +111,55 @@ protected:
     static void run(const std::function<void()>& body)
     {
         std::string why;
-        platform::jni::EmbeddedJvm* jvm = platform::jni::EmbeddedJvm::get(&why);
-        ASSERT_NE(jvm, nullptr) << why;
-        listJniExports();
-        ASSERT_GE(platform::jni::registerNatives(jvm->env()), 18);
-        platform::jni::useJavaVM(jvm->vm());
+        ASSERT_TRUE(loadGame(&why)) << why;
+        ScratchFolder scratch;
+        ASSERT_FALSE(scratch.path().empty());
+        engine::FileUtils::getInstance()->setWritablePath(scratch.path());
         SoundManager::purgeInstance();
         VeskAdfurikunMovieReward::purgeInstance();
         javaLog();  // a fresh log
         body();
         SoundManager::purgeInstance();
         VeskAdfurikunMovieReward::purgeInstance();
-        platform::jni::useJavaVM(nullptr);
     }
 
+    // Starts the JVM and has it load the game library, once per process: the VM calls the
+    // library's JNI_OnLoad, which must install the seam's JNI side by itself. The screen the
+    // library reports to Java is 640 x 1136; nothing is drawn.
+    static bool loadGame(std::string* why)
+    {
+        static std::string failure = [] {
+            std::string reason;
+            platform::jni::EmbeddedJvm* jvm = platform::jni::EmbeddedJvm::get(&reason);
+            if (!jvm) return reason.empty() ? std::string("the JVM did not start") : reason;
+            s_driver = new platform::jni::JniJavaSide(jvm->vm());
+            const JavaValue loaded = s_driver->callStatic("neko/standin/GameLibrary", "load",
+                                                          "(Ljava/lang/String;)Ljava/lang/String;",
+                                                          {JavaValue::string(NEKO_GAME_LIBRARY)});
+            if (loaded.kind != JavaValue::Kind::String) return std::string("no neko/standin/GameLibrary.load");
+            if (!loaded.asString().empty()) return "System.load: " + loaded.asString();
+            engine::GLView* view = engine::GLView::create();
+            view->setFrameSize(640, 1136);
+            engine::Director::getInstance()->setOpenGLView(view);
+            engine::Director::getInstance()->setDrawEnabled(false);
+            return std::string();
+        }();
+        *why = failure;
+        return failure.empty();
+    }
+
+    // The seam as the game sees it: whatever the library's JNI_OnLoad installed.
     static platform::JavaSide* java() { return platform::javaSide(); }
+    // The test's own way into the Java stand-ins (standing for the phone's Java code); it is
+    // never installed as the game's side.
+    static platform::JavaSide* driver() { return s_driver; }
+
+    static void step() { engine::Director::getInstance()->mainLoopStep(1.f / 60); }
+
     // What the stand-ins were called with since the last look, one call per entry.
     static std::vector<std::string> javaLog()
     {
-        const std::string all = java()->callStatic("neko/standin/Calls", "take", "()Ljava/lang/String;").asString();
+        const std::string all = driver()->callStatic("neko/standin/Calls", "take", "()Ljava/lang/String;").asString();
         std::vector<std::string> lines;
         size_t start = 0;
         while (start < all.size()) {
@@ -109,7 +171,11 @@ protected:
         return lines;
     }
     static std::string sig2(const char* result) { return std::string("(") + kS + kS + ")" + result; }
+
+    static platform::JavaSide* s_driver;
 };
+
+platform::JavaSide* JniRoundTrip::s_driver = nullptr;
 
 TEST_F(JniRoundTrip, TheSeamRunsOverTheJvm)
 {
@@ -118,6 +184,24 @@ TEST_F(JniRoundTrip, TheSeamRunsOverTheJvm)
         EXPECT_TRUE(java()->getEnv());
         EXPECT_TRUE(java()->attachCurrentThread());
     });
+}
+
+// The VM finds an export by its short JNI name among the library's dynamic symbols.
+TEST_F(JniRoundTrip, EveryExportIsVisibleToTheVmByName)
+{
+    void* library = dlopen(NEKO_GAME_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr) << "the game library is not loaded";
+    listJniExports();
+    size_t exports = 0;
+    for (const auto& entry : platform::NativeMethods::all()) {
+        for (const platform::NativeMethod& m : entry.second) {
+            const std::string name = platform::jniExportName(entry.first, m.name);
+            EXPECT_EQ(dlsym(library, name.c_str()), m.function) << name;
+            ++exports;
+        }
+    }
+    EXPECT_GE(exports, 18u);
+    dlclose(library);
 }
 
 TEST_F(JniRoundTrip, StaticCallsCarryTheirArgumentsIntoJava)
@@ -152,16 +236,16 @@ TEST_F(JniRoundTrip, ResultsComeBackFromStaticAndInstanceMethods)
 {
     withJvm([&] {
         EXPECT_EQ(AppVersion::get(), "1.6");
-        java()->callStatic("helper/JniHelper", "setAppVersion", "(Ljava/lang/String;)V", {JavaValue::string("1.10")});
+        driver()->callStatic("helper/JniHelper", "setAppVersion", "(Ljava/lang/String;)V", {JavaValue::string("1.10")});
         EXPECT_EQ(AppVersion::get(), "1.10");
-        java()->callStatic("helper/JniHelper", "setAppVersion", "(Ljava/lang/String;)V", {JavaValue::string("1.6")});
+        driver()->callStatic("helper/JniHelper", "setAppVersion", "(Ljava/lang/String;)V", {JavaValue::string("1.6")});
         EXPECT_GE(getSystemUptimeJni(), 0);
 
         VeskAdfurikunMovieReward* video = VeskAdfurikunMovieReward::getInstance();
         EXPECT_FALSE(video->isPrepared());
-        java()->callInstance(kVideo, "setPrepared", "(Z)V", {JavaValue::boolean(true)});
+        driver()->callInstance(kVideo, "setPrepared", "(Z)V", {JavaValue::boolean(true)});
         EXPECT_TRUE(video->isPrepared());
-        java()->callInstance(kVideo, "setPrepared", "(Z)V", {JavaValue::boolean(false)});
+        driver()->callInstance(kVideo, "setPrepared", "(Z)V", {JavaValue::boolean(false)});
 
         EXPECT_FALSE(java()->callInstance(kFacebook, "isLogIn", "()Z").asBool());
         EXPECT_EQ(java()->callInstance(kFacebook, "getFaceBookAppId", "()Ljava/lang/String;").asString(), "100000000000000");
@@ -207,9 +291,9 @@ TEST_F(JniRoundTrip, RewardedVideoEventsComeBackThroughTheExports)
         EXPECT_EQ(javaLog(), std::vector<std::string>{"VeskAdfurikunMovieReward.play()"});
 
         const std::string detail = "ゾーン\xF0\x9F\x98\xBA";
-        java()->callInstance(kVideo, "sendEvent", sig2("V"),
+        driver()->callInstance(kVideo, "sendEvent", sig2("V"),
                              {JavaValue::string("finishedLoading"), JavaValue::string(detail)});
-        java()->callInstance(kVideo, "sendEvent", sig2("V"),
+        driver()->callInstance(kVideo, "sendEvent", sig2("V"),
                              {JavaValue::string("finishedPlaying"), JavaValue::string("")});
         EXPECT_TRUE(target->statuses.empty()) << "handed on in the next tick";
         step();
@@ -237,13 +321,13 @@ TEST_F(JniRoundTrip, SoundLoadsComeBackThroughTheExports)
         EXPECT_EQ(javaLog(), (std::vector<std::string>{"CCAsyncSEPlayer.preloadEffectAsync(" + real + ")",
                                                        "CCAsyncSEPlayer.preloadEffectAsyncArray(" + missing + ")"}));
 
-        EXPECT_EQ(java()->callStatic("helper/CCAsyncSEPlayer", "deliverLoads", "()I").asInt(), 2);
+        EXPECT_EQ(driver()->callStatic("helper/CCAsyncSEPlayer", "deliverLoads", "()I").asInt(), 2);
         ASSERT_EQ(sm->getLoadedEffects()->count(), 2u);
         EXPECT_EQ(static_cast<engine::String*>(sm->getLoadedEffects()->objectAtIndex(0))->str(), "cat003");
         EXPECT_EQ(static_cast<engine::String*>(sm->getLoadedEffects()->objectAtIndex(1))->str(), "cat004");
 
         // The second Java class reports the same way.
-        java()->callStatic("helper/VeskAsyncSound", "report", "(Ljava/lang/String;Z)V",
+        driver()->callStatic("helper/VeskAsyncSound", "report", "(Ljava/lang/String;Z)V",
                            {JavaValue::string(real), JavaValue::boolean(true)});
         EXPECT_EQ(sm->getLoadedEffects()->count(), 3u);
 
@@ -260,16 +344,16 @@ TEST_F(JniRoundTrip, OfferWallAndActivityCallbacks)
     withJvm([&] {
         auto shown = probe("tapjoyOnContentShow");
         auto dismissed = probe("tapjoyOnContentDismiss");
-        java()->callStatic("jp/co/brinmoor/vezu/NativeCodeAD", "sendOfferWallEvent", "(Ljava/lang/String;)V",
+        driver()->callStatic("jp/co/brinmoor/vezu/NativeCodeAD", "sendOfferWallEvent", "(Ljava/lang/String;)V",
                            {JavaValue::string("contentShow")});
-        java()->callStatic("jp/co/brinmoor/vezu/NativeCodeAD", "sendOfferWallEvent", "(Ljava/lang/String;)V",
+        driver()->callStatic("jp/co/brinmoor/vezu/NativeCodeAD", "sendOfferWallEvent", "(Ljava/lang/String;)V",
                            {JavaValue::string("contentDismiss")});
         EXPECT_EQ(shown->count(), 1u) << "posted at once";
         EXPECT_EQ(dismissed->count(), 1u);
-        EXPECT_FLOAT_EQ(java()->callStatic("jp/co/brinmoor/vezu/NativeCodeAD", "aspectRatio", "()F").asFloat(),
+        EXPECT_FLOAT_EQ(driver()->callStatic("jp/co/brinmoor/vezu/NativeCodeAD", "aspectRatio", "()F").asFloat(),
                         1136.f / 640.f);
-        java()->callStatic("jp/co/brinmoor/vezu/NativeCodeLauncher", "pressReviewYes", "()V");
-        java()->callStatic("jp/co/brinmoor/vezu/Vezu", "tweetFinished", "()V");
+        driver()->callStatic("jp/co/brinmoor/vezu/NativeCodeLauncher", "pressReviewYes", "()V");
+        driver()->callStatic("jp/co/brinmoor/vezu/Vezu", "tweetFinished", "()V");
         EXPECT_EQ(AppVersion::get(), "1.6") << "the do-nothing exports left the VM usable";
     });
 }
