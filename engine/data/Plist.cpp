@@ -11,6 +11,7 @@
 #include "engine/base/Value.h"
 #include "engine/data/Log.h"
 #include "engine/data/SAXParser.h"
+#include "engine/data/Utf8.h"
 
 namespace engine {
 namespace plist {
@@ -145,34 +146,13 @@ bool isWritable(const Object* obj)
            dynamic_cast<const Dictionary*>(obj) || dynamic_cast<const Array*>(obj);
 }
 
-// Length of the UTF-8 sequence at text[i] when it encodes an XML 1.0 character (no overlong
-// forms, surrogates, U+FFFE, U+FFFF or values above U+10FFFF); 0 otherwise.
+// Length of the UTF-8 sequence at text[i] when it encodes an XML 1.0 character (well-formed,
+// and not U+FFFE or U+FFFF); 0 otherwise.
 size_t validUtf8Length(const std::string& text, size_t i)
 {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char b0 = byte(i);
-    size_t len;
-    uint32_t cp;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2;
-        cp = b0 & 0x1Fu;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3;
-        cp = b0 & 0x0Fu;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4;
-        cp = b0 & 0x07u;
-    } else {
-        return 0;
-    }
-    if (i + len > text.size()) return 0;
-    for (size_t k = 1; k < len; ++k) {
-        if ((byte(i + k) & 0xC0u) != 0x80u) return 0;
-        cp = (cp << 6) | (byte(i + k) & 0x3Fu);
-    }
-    static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) return 0;
-    return len;
+    uint32_t cp = 0;
+    const size_t len = utf8SequenceAt(text, i, &cp);
+    return cp == 0xFFFE || cp == 0xFFFF ? 0 : len;
 }
 
 void indent(std::string& out, int depth) { out.append(static_cast<size_t>(depth), '\t'); }
