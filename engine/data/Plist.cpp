@@ -1,5 +1,6 @@
 #include "engine/data/Plist.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,8 @@ public:
             return;
         }
         if (std::strcmp(name, "dict") == 0 || std::strcmp(name, "array") == 0) {
+            // Never built deeper, so neither reading nor releasing a tree recurses far.
+            if (m_stack.size() >= kMaxDepth) return fail("containers nested too deep");
             Object* container = name[0] == 'd' ? static_cast<Object*>(new Dictionary) : new Array;
             if (attach(container)) m_stack.push_back(container);
             return;
@@ -69,9 +72,9 @@ public:
                    std::strcmp(name, "data") == 0) {
             attach(new String(m_text));
         } else if (std::strcmp(name, "integer") == 0) {
-            attach(new Integer(std::atoi(m_text.c_str())));
+            attach(integerObject(m_text));
         } else if (std::strcmp(name, "real") == 0) {
-            attach(new Float(static_cast<float>(std::atof(m_text.c_str()))));
+            attach(new Double(std::strtod(m_text.c_str(), nullptr)));
         } else if (std::strcmp(name, "true") == 0) {
             attach(new Bool(true));
         } else if (std::strcmp(name, "false") == 0) {
@@ -87,6 +90,15 @@ public:
     }
 
 private:
+    // 64 bits, read as strtoll reads (leading blanks and a sign, digits up to the first other
+    // character). A value beyond int becomes a Double, which every numeric reader takes.
+    static Object* integerObject(const std::string& text)
+    {
+        const long long v = std::strtoll(text.c_str(), nullptr, 10);
+        if (v >= INT_MIN && v <= INT_MAX) return new Integer(static_cast<int>(v));
+        return new Double(static_cast<double>(v));
+    }
+
     static bool isScalar(const char* name)
     {
         static const char* const kScalars[] = {"key", "string", "integer", "real", "date", "data"};
