@@ -261,6 +261,19 @@ TEST_F(AsyncImageLoader, MissingFileAnswersNullAndTheNextStarts)
     EXPECT_EQ(answers(), (Names{"t:null", "t:B.png"}));
 }
 
+TEST_F(AsyncImageLoader, OversizedPictureAnswersNullLikeAMissingOne)
+{
+    // A downloaded profile picture whose size no texture could hold.
+    const std::vector<uint8_t> row(size_t(engine::Image::kMaxDimension + 1) * 4, 255);
+    ASSERT_TRUE(engine::Image::writePNGFile(path("W"), row.data(), engine::Image::kMaxDimension + 1, 1, 4));
+    Target* t = target("t");
+    load("W", t);
+    load("B", t);
+    ASSERT_TRUE(finishCurrent());
+    ASSERT_TRUE(finishCurrent());
+    EXPECT_EQ(answers(), (Names{"t:null", "t:B.png"}));
+}
+
 TEST_F(AsyncImageLoader, DestroyedLoaderLetsItsLastAnswerGo)
 {
     Target* t = target("t");
