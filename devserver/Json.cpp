@@ -5,8 +5,15 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <charconv>
+
+#include <rapidjson/memorystream.h>
+#include <rapidjson/encodedstream.h>
+#include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+
+#include "engine/data/JsonNumber.h"
 
 namespace devserver::json {
 
@@ -37,15 +44,60 @@ bool nestingWithinLimit(std::string_view text)
     return true;
 }
 
+// Hands the reader's events to the document, numbers converted from their text: integers
+// exactly in 64 bits, the rest correctly rounded; a number beyond the double range fails.
+struct NumbersFromText {
+    Doc& doc;
+
+    bool RawNumber(const char* s, rapidjson::SizeType length, bool)
+    {
+        const std::string_view text(s, length);
+        if (text.find_first_of(".eE") == std::string_view::npos) {
+            const char* end = s + length;
+            if (text[0] == '-') {
+                int64_t n = 0;
+                if (std::from_chars(s, end, n).ptr == end) return doc.Int64(n);
+            } else {
+                uint64_t n = 0;
+                if (std::from_chars(s, end, n).ptr == end) return doc.Uint64(n);
+            }
+        }
+        const std::optional<double> value = engine::jsonNumberValue(text);
+        return value && doc.Double(*value);
+    }
+    bool Null() { return doc.Null(); }
+    bool Bool(bool b) { return doc.Bool(b); }
+    bool String(const char* s, rapidjson::SizeType length, bool copy) { return doc.String(s, length, copy); }
+    bool Key(const char* s, rapidjson::SizeType length, bool copy) { return doc.Key(s, length, copy); }
+    bool StartObject() { return doc.StartObject(); }
+    bool EndObject(rapidjson::SizeType members) { return doc.EndObject(members); }
+    bool StartArray() { return doc.StartArray(); }
+    bool EndArray(rapidjson::SizeType elements) { return doc.EndArray(elements); }
+    // Never called while numbers come as text.
+    bool Int(int) { return false; }
+    bool Uint(unsigned) { return false; }
+    bool Int64(int64_t) { return false; }
+    bool Uint64(uint64_t) { return false; }
+    bool Double(double) { return false; }
+};
+
 }  // namespace
 
 bool parse(std::string_view text, Doc& out)
 {
     out.SetNull();
     if (!nestingWithinLimit(text)) return false;
-    // Full precision, so a double written back reads as the client wrote it.
-    out.Parse<rapidjson::kParseFullPrecisionFlag>(text.data(), text.size());
-    if (out.HasParseError()) {
+    bool ok = false;
+    auto generate = [&](Doc& doc) {
+        rapidjson::MemoryStream bytes(text.data(), text.size());
+        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(bytes);
+        NumbersFromText handler{doc};
+        rapidjson::Reader reader;
+        ok = !reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, handler).IsError();
+        return ok;
+    };
+    out.Populate(generate);
+    if (!ok) {
         out.SetNull();
         return false;
     }

@@ -10,7 +10,9 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include "engine/data/JsonNumber.h"
 #include "engine/data/Log.h"
+#include "engine/data/Utf8.h"
 
 namespace engine {
 
@@ -49,6 +51,7 @@ struct JsonBuilder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, JsonBuilder
     const char* key = "";
     uint32_t keyLength = 0;
     bool tooDeep = false;
+    bool badNumber = false;
 
     explicit JsonBuilder(JsonDocument& d) : doc(d) {}
 
@@ -72,11 +75,6 @@ struct JsonBuilder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, JsonBuilder
         ++parent.node->m_size;
         return n;
     }
-    bool number(double v)
-    {
-        add(JsonType::Number)->m_value.number = v;
-        return true;
-    }
     bool open(JsonType type)
     {
         if (static_cast<int>(stack.size()) >= JsonDocument::kMaxDepth) {
@@ -91,11 +89,17 @@ struct JsonBuilder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, JsonBuilder
 
     bool Null() { add(JsonType::Null); return true; }
     bool Bool(bool b) { add(b ? JsonType::True : JsonType::False); return true; }
-    bool Int(int i) { return number(i); }
-    bool Uint(unsigned u) { return number(u); }
-    bool Int64(int64_t i) { return number(static_cast<double>(i)); }
-    bool Uint64(uint64_t u) { return number(static_cast<double>(u)); }
-    bool Double(double d) { return number(d); }
+    // Numbers arrive as their text (the reader checked the grammar) and are converted here.
+    bool RawNumber(const char* s, rapidjson::SizeType len, bool)
+    {
+        const std::optional<double> value = jsonNumberValue(std::string_view(s, len));
+        if (!value) {
+            badNumber = true;
+            return false;
+        }
+        add(JsonType::Number)->m_value.number = *value;
+        return true;
+    }
     bool String(const char* s, rapidjson::SizeType len, bool)
     {
         JsonNode* n = add(JsonType::String);
@@ -141,11 +145,11 @@ std::unique_ptr<JsonDocument> JsonDocument::parse(const char* text, size_t lengt
     rapidjson::InsituStringStream stream(&doc->m_buffer[0]);
     rapidjson::Reader reader;
     JsonBuilder builder(*doc);
-    constexpr unsigned kFlags =
-        rapidjson::kParseInsituFlag | rapidjson::kParseFullPrecisionFlag;
+    constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
     rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
     if (result.IsError()) {
         if (builder.tooDeep) devLog("JSON: nesting deeper than %d refused", kMaxDepth);
+        else if (builder.badNumber) devLog("JSON: number out of range at offset %zu", result.Offset());
         else devLog("JSON: %s at offset %zu", rapidjson::GetParseError_En(result.Code()), result.Offset());
         return nullptr;
     }
@@ -192,7 +196,27 @@ void appendJsonNumber(std::string& out, double value)
 void appendJsonString(std::string& out, std::string_view text)
 {
     out += '"';
-    for (unsigned char c : text) {
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            // Only well-formed text goes out, and nothing an XML file cannot hold: the saved
+            // copy of a request body must read back as the very bytes that were sent.
+            uint32_t cp = 0;
+            const size_t len = utf8SequenceAt(text, i, &cp);
+            if (len == 0) {
+                out += "\xEF\xBF\xBD";  // U+FFFD for each byte that starts no sequence
+                ++i;
+            } else if (cp == 0xFFFE || cp == 0xFFFF) {
+                out += cp == 0xFFFE ? "\\ufffe" : "\\uffff";
+                i += len;
+            } else {
+                out.append(text, i, len);
+                i += len;
+            }
+            continue;
+        }
+        ++i;
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;

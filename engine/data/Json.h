@@ -1,6 +1,7 @@
 #pragma once
 // JSON parser on rapidjson: a tree of nodes in document order, members kept in file order
-// (duplicates included). Numbers keep the double; the float is what single-precision readers get.
+// (duplicates included). Numbers keep the correctly rounded double (a document with a number
+// beyond the double range is refused); the float is what single-precision readers get.
 
 #include <cstddef>
 #include <cstdint>
@@ -95,7 +96,9 @@ private:
 std::string formatJsonNumber(double value);
 
 // Writer pieces shared by the JSON writers: a number as above, or null for NaN and infinities
-// (JSON has no spelling for them); a string literal with its quotes and escapes.
+// (JSON has no spelling for them); a string literal with its quotes and escapes. The string's
+// text is well-formed UTF-8 an XML 1.0 file can hold unchanged: control characters, U+FFFE and
+// U+FFFF are escaped as \uXXXX and each byte that starts no UTF-8 sequence becomes U+FFFD.
 void appendJsonNumber(std::string& out, double value);
 void appendJsonString(std::string& out, std::string_view text);
 

@@ -1,5 +1,6 @@
 #include "engine/data/Plist.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "engine/base/Value.h"
 #include "engine/data/Log.h"
 #include "engine/data/SAXParser.h"
+#include "engine/data/Utf8.h"
 
 namespace engine {
 namespace plist {
@@ -40,6 +42,8 @@ public:
             return;
         }
         if (std::strcmp(name, "dict") == 0 || std::strcmp(name, "array") == 0) {
+            // Never built deeper, so neither reading nor releasing a tree recurses far.
+            if (m_stack.size() >= kMaxDepth) return fail("containers nested too deep");
             Object* container = name[0] == 'd' ? static_cast<Object*>(new Dictionary) : new Array;
             if (attach(container)) m_stack.push_back(container);
             return;
@@ -68,9 +72,9 @@ public:
                    std::strcmp(name, "data") == 0) {
             attach(new String(m_text));
         } else if (std::strcmp(name, "integer") == 0) {
-            attach(new Integer(std::atoi(m_text.c_str())));
+            attach(integerObject(m_text));
         } else if (std::strcmp(name, "real") == 0) {
-            attach(new Float(static_cast<float>(std::atof(m_text.c_str()))));
+            attach(new Double(std::strtod(m_text.c_str(), nullptr)));
         } else if (std::strcmp(name, "true") == 0) {
             attach(new Bool(true));
         } else if (std::strcmp(name, "false") == 0) {
@@ -86,6 +90,15 @@ public:
     }
 
 private:
+    // 64 bits, read as strtoll reads (leading blanks and a sign, digits up to the first other
+    // character). A value beyond int becomes a Double, which every numeric reader takes.
+    static Object* integerObject(const std::string& text)
+    {
+        const long long v = std::strtoll(text.c_str(), nullptr, 10);
+        if (v >= INT_MIN && v <= INT_MAX) return new Integer(static_cast<int>(v));
+        return new Double(static_cast<double>(v));
+    }
+
     static bool isScalar(const char* name)
     {
         static const char* const kScalars[] = {"key", "string", "integer", "real", "date", "data"};
@@ -145,34 +158,13 @@ bool isWritable(const Object* obj)
            dynamic_cast<const Dictionary*>(obj) || dynamic_cast<const Array*>(obj);
 }
 
-// Length of the UTF-8 sequence at text[i] when it encodes an XML 1.0 character (no overlong
-// forms, surrogates, U+FFFE, U+FFFF or values above U+10FFFF); 0 otherwise.
+// Length of the UTF-8 sequence at text[i] when it encodes an XML 1.0 character (well-formed,
+// and not U+FFFE or U+FFFF); 0 otherwise.
 size_t validUtf8Length(const std::string& text, size_t i)
 {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char b0 = byte(i);
-    size_t len;
-    uint32_t cp;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2;
-        cp = b0 & 0x1Fu;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3;
-        cp = b0 & 0x0Fu;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4;
-        cp = b0 & 0x07u;
-    } else {
-        return 0;
-    }
-    if (i + len > text.size()) return 0;
-    for (size_t k = 1; k < len; ++k) {
-        if ((byte(i + k) & 0xC0u) != 0x80u) return 0;
-        cp = (cp << 6) | (byte(i + k) & 0x3Fu);
-    }
-    static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) return 0;
-    return len;
+    uint32_t cp = 0;
+    const size_t len = utf8SequenceAt(text, i, &cp);
+    return cp == 0xFFFE || cp == 0xFFFF ? 0 : len;
 }
 
 void indent(std::string& out, int depth) { out.append(static_cast<size_t>(depth), '\t'); }

@@ -12,8 +12,12 @@ class Object;
 
 namespace plist {
 
+// Containers nested deeper than this make the whole document unreadable.
+constexpr size_t kMaxDepth = 512;
+
 // The root object of a plist document, retained (the caller releases it), or null when the
-// text does not parse.
+// text does not parse or nests too deep. <integer> is read in 64 bits (an Integer when it fits
+// an int, a Double otherwise) and <real> in double precision (a Double).
 Object* parse(const char* data, size_t length);
 
 // The XML text of a dictionary, with the standard header. Keys and values are escaped;

@@ -17,6 +17,7 @@
 #include "engine/input/TouchDispatcher.h"
 #include "engine/nodes/Scene.h"
 #include "engine/scheduler/Scheduler.h"
+#include "engine/textures/Image.h"
 #include "engine/textures/TextureCache.h"
 
 namespace engine {
@@ -361,6 +362,10 @@ void Director::setGLDefaultValues()
     glClearStencil(0);
     gl::bindTexture2D(0);  // unit 0 active
     gl::useProgram(0);
+    // The decoders (on any thread) refuse pictures no texture of this context could hold.
+    GLint maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    Image::setMaxTextureSize(maxTextureSize);
 }
 
 void Director::reloadGLResources()

@@ -1,6 +1,8 @@
 #include <curl/curl.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpTransport.h"
@@ -12,13 +14,20 @@ namespace {
 struct Sink {
     HttpTransferResult* result;
     const std::atomic<bool>* abort;
+    size_t maxBody;
+    bool tooLong = false;
 };
 
 size_t onBody(char* data, size_t size, size_t count, void* user)
 {
     auto* sink = static_cast<Sink*>(user);
     const size_t n = size * count;
-    sink->result->body.insert(sink->result->body.end(), data, data + n);
+    std::vector<char>& body = sink->result->body;
+    if (n > sink->maxBody - body.size()) {
+        sink->tooLong = true;
+        return 0;  // libcurl ends the transfer with a write error
+    }
+    body.insert(body.end(), data, data + n);
     return n;
 }
 
@@ -83,7 +92,7 @@ void CurlTransport::perform(const HttpTransfer& t, const std::atomic<bool>& abor
     curl_easy_reset(curl);
 
     char errorText[CURL_ERROR_SIZE] = {0};
-    Sink sink{&result, &abort};
+    Sink sink{&result, &abort, t.maxBodyBytes};
 
     curl_easy_setopt(curl, CURLOPT_URL, t.url.c_str());
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
@@ -102,6 +111,9 @@ void CurlTransport::perform(const HttpTransfer& t, const std::atomic<bool>& abor
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(t.readTimeoutSeconds));
     }
+    // A declared length over the cap fails before any of the body arrives; the write callback
+    // holds the cap for bodies of unknown length.
+    if (t.maxBodyBytes > 0) curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.maxBodyBytes));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
@@ -144,6 +156,10 @@ void CurlTransport::perform(const HttpTransfer& t, const std::atomic<bool>& abor
         result.completed = false;
         result.error = errorText[0] ? errorText : curl_easy_strerror(code);
         if (code == CURLE_ABORTED_BY_CALLBACK) result.error = "request cancelled";
+        if (sink.tooLong || code == CURLE_FILESIZE_EXCEEDED) {
+            result.error = "reply body longer than " + std::to_string(t.maxBodyBytes) + " bytes";
+            std::vector<char>().swap(result.body);
+        }
     }
     // Detach everything that points into this frame before the next reset.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);

@@ -118,6 +118,7 @@ void HttpClient::workerLoop()
             t.headers = std::move(s.headers);
             t.connectTimeoutSeconds = m_connectTimeout;
             t.readTimeoutSeconds = m_readTimeout;
+            t.maxBodyBytes = m_maxResponseBody;
             transport->perform(t, job->abort, job->result);
             if (job->abort && job->result.error.empty()) job->failure = "request cancelled";
         }
@@ -255,6 +256,7 @@ void HttpClient::resetForTests()
     }
     m_connectTimeout = kDefaultTimeoutSeconds;
     m_readTimeout = kDefaultTimeoutSeconds;
+    m_maxResponseBody = kDefaultMaxResponseBodyBytes;
 }
 
 }  // namespace engine

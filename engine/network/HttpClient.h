@@ -35,6 +35,11 @@ public:
     int getTimeoutForConnect() const { return m_connectTimeout; }
     void setTimeoutForRead(int seconds) { m_readTimeout = seconds; }
     int getTimeoutForRead() const { return m_readTimeout; }
+    // A reply body longer than this fails its request as a transfer error (nothing of it is
+    // kept). Far above the largest reply the game server sends.
+    static constexpr size_t kDefaultMaxResponseBodyBytes = 32u << 20;
+    void setMaxResponseBodyBytes(size_t bytes) { m_maxResponseBody = bytes; }
+    size_t getMaxResponseBodyBytes() const { return m_maxResponseBody; }
 
     // --- Test seam -------------------------------------------------------------------------
     // Replaces the transport (the client takes ownership); null goes back to libcurl.
@@ -51,7 +56,8 @@ public:
     // Finished replies held back in deferred mode.
     size_t heldResponseCount() const;
     // Cancels everything, drops held replies, forgets replies still waiting in the delivery
-    // queue (their callbacks will not run), restores libcurl and the 30 s time-outs.
+    // queue (their callbacks will not run), restores libcurl, the 30 s time-outs and the body
+    // cap.
     void resetForTests();
 
 private:
@@ -79,6 +85,7 @@ private:
     std::thread m_worker;
     std::atomic<int> m_connectTimeout{30};
     std::atomic<int> m_readTimeout{30};
+    std::atomic<size_t> m_maxResponseBody{kDefaultMaxResponseBodyBytes};
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 // and must not touch engine objects; it only sees plain copies of the request's fields.
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct HttpTransfer {
     std::vector<std::string> headers;  // "Name: value"
     int connectTimeoutSeconds = 30;
     int readTimeoutSeconds = 30;
+    size_t maxBodyBytes = 32u << 20;   // a longer reply body fails the transfer
 };
 
 struct HttpTransferResult {

@@ -1,9 +1,12 @@
 #include "engine/textures/Image.h"
 
+#include <algorithm>
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -36,12 +39,26 @@ std::string lowerExtension(const std::string& path)
     return ext;
 }
 
+std::atomic<int> g_maxDimension{Image::kMaxDimension};
+
+// Sizes the decoders accept, checked before any pixel memory is asked for.
+bool withinLimits(const char* kind, unsigned long width, unsigned long height)
+{
+    const unsigned long limit = static_cast<unsigned long>(Image::maxDimension());
+    if (width > 0 && height > 0 && width <= limit && height <= limit) return true;
+    devLog("Image: %s refused: %lux%lu (largest side %lu)", kind, width, height, limit);
+    return false;
+}
+
+// libjpeg's own working memory (coefficient buffers of progressive pictures) stays below this.
+constexpr long kJpegWorkingMemory = 256L << 20;
+
 struct JpegError {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
 };
 
-// The decoders run on the loader thread too, so they stay silent; failure is the result.
+// libjpeg's warnings stay silent; an error ends the decode, which logs it once.
 void jpegErrorExit(j_common_ptr cinfo)
 {
     std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
@@ -66,12 +83,27 @@ bool Image::decodePNG(const void* data, size_t length, DecodedImage& out)
     png_image image;
     std::memset(&image, 0, sizeof(image));
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, data, length)) return false;
+    if (!png_image_begin_read_from_memory(&image, data, length)) {
+        devLog("Image: PNG refused: %s", image.message);
+        return false;
+    }
+    if (!withinLimits("PNG", image.width, image.height)) {
+        png_image_free(&image);
+        return false;
+    }
     // Palettes, grey, 16 bits and tRNS all come out as 8-bit RGB(A).
     const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    std::vector<uint8_t> pixels;
+    try {
+        pixels.resize(PNG_IMAGE_SIZE(image));
+    } catch (const std::bad_alloc&) {
+        devLog("Image: PNG refused: no memory for %ux%u", image.width, image.height);
+        png_image_free(&image);
+        return false;
+    }
     if (pixels.empty() || !png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        devLog("Image: PNG refused: %s", image.message);
         png_image_free(&image);
         return false;
     }
@@ -98,20 +130,35 @@ bool Image::decodeJPEG(const void* data, size_t length, DecodedImage& out)
     const std::unique_ptr<std::vector<uint8_t>> holder(new std::vector<uint8_t>());
     std::vector<uint8_t>& pixels = *holder;
     if (setjmp(err.jump)) {
+        char message[JMSG_LENGTH_MAX];
+        (*cinfo.err->format_message)(reinterpret_cast<j_common_ptr>(&cinfo), message);
+        devLog("Image: JPEG refused: %s", message);
         jpeg_destroy_decompress(&cinfo);
         out = DecodedImage();
         return false;
     }
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, static_cast<const unsigned char*>(data), static_cast<unsigned long>(length));
+    cinfo.mem->max_memory_to_use = kJpegWorkingMemory;
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
+        devLog("Image: JPEG refused: tables without a picture");
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    if (!withinLimits("JPEG", cinfo.image_width, cinfo.image_height)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
     cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&cinfo);
     const size_t stride = size_t(cinfo.output_width) * 3;
-    pixels.resize(stride * cinfo.output_height);
+    try {
+        pixels.resize(stride * cinfo.output_height);
+    } catch (const std::bad_alloc&) {
+        devLog("Image: JPEG refused: no memory for %ux%u", cinfo.output_width, cinfo.output_height);
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW row = pixels.data() + stride * cinfo.output_scanline;
         jpeg_read_scanlines(&cinfo, &row, 1);
@@ -125,6 +172,14 @@ bool Image::decodeJPEG(const void* data, size_t length, DecodedImage& out)
     return out.valid();
 }
 
+int Image::maxDimension() { return g_maxDimension.load(std::memory_order_relaxed); }
+
+void Image::setMaxTextureSize(int glMaxTextureSize)
+{
+    if (glMaxTextureSize <= 0) return;  // no answer from GL: the default stands
+    g_maxDimension.store(std::min(glMaxTextureSize, kMaxDimension), std::memory_order_relaxed);
+}
+
 bool Image::decode(const void* data, size_t length, DecodedImage& out)
 {
     switch (detectFormat(data, length)) {
@@ -133,6 +188,7 @@ bool Image::decode(const void* data, size_t length, DecodedImage& out)
     case Format::JPEG:
         return decodeJPEG(data, length, out);
     default:
+        if (data && length > 0) devLog("Image: refused: neither PNG nor JPEG");
         out = DecodedImage();
         return false;
     }

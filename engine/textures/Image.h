@@ -51,7 +51,9 @@ public:
     bool hasData() const { return !m_data.empty(); }
     Format getFormat() const { return m_format; }
 
-    // Decoders, usable off the main thread.
+    // Decoders, usable off the main thread. A picture wider or higher than maxDimension() is
+    // refused right after its header, and a decode that runs out of memory fails; either way
+    // with a log line and an empty result.
     static Format detectFormat(const void* data, size_t length);
     static bool decode(const void* data, size_t length, DecodedImage& out);
     static bool decodePNG(const void* data, size_t length, DecodedImage& out);
@@ -59,6 +61,12 @@ public:
     // Top-first rows, 3 or 4 channels. JPEG quality 90.
     static bool writePNGFile(const std::string& path, const uint8_t* pixels, int width, int height, int channels);
     static bool writeJPEGFile(const std::string& path, const uint8_t* pixels, int width, int height, int channels);
+
+    // The largest width or height decoded: 4096, or the GL maximum texture size when that is
+    // smaller (the director reports it once a GL view is set).
+    static constexpr int kMaxDimension = 4096;
+    static int maxDimension();
+    static void setMaxTextureSize(int glMaxTextureSize);
 
 private:
     void clear();

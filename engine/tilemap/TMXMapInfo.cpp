@@ -2,10 +2,13 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "engine/data/FileUtils.h"
 #include "engine/data/Log.h"
@@ -138,25 +141,39 @@ bool inflateData(const std::vector<uint8_t>& in, size_t maxBytes, std::vector<ui
     z_stream zs;
     std::memset(&zs, 0, sizeof zs);
     if (inflateInit2(&zs, 15 + 32) != Z_OK) return false;  // +32: zlib or gzip header
-    size_t start = out.size();
+    const size_t start = out.size();
     // One byte of slack tells an over-long stream apart from an exact one.
-    out.resize(start + maxBytes + 1);
+    const size_t limit = maxBytes + 1;
     zs.next_in = const_cast<Bytef*>(in.data());
     zs.avail_in = static_cast<uInt>(in.size());
-    zs.next_out = out.data() + start;
-    zs.avail_out = static_cast<uInt>(maxBytes + 1);
-    int rc = inflate(&zs, Z_FINISH);
-    size_t produced = zs.total_out;
+    // The buffer grows with what arrives (doubling from 64 KiB), so a short stream that only
+    // claims a big layer costs what it holds.
+    size_t produced = 0;
+    size_t room = 0;  // bytes past `start` handed to zlib so far
+    int rc = Z_OK;
+    for (;;) {
+        if (produced == room) {
+            if (room == limit) break;
+            room += std::min(limit - room, std::max<size_t>(room, 64u << 10));
+            out.resize(start + room);
+        }
+        zs.next_out = out.data() + start + produced;
+        zs.avail_out = static_cast<uInt>(room - produced);
+        rc = inflate(&zs, Z_NO_FLUSH);
+        produced = zs.total_out;
+        if (rc != Z_OK) break;  // the end, an error, or input that ran out (no progress)
+    }
     inflateEnd(&zs);
     out.resize(start + std::min(produced, maxBytes));
     return rc == Z_STREAM_END && produced <= maxBytes;
 }
 
-bool parseCSV(const std::string& text, std::vector<uint32_t>& out)
+bool parseCSV(const std::string& text, std::vector<uint32_t>& out, size_t* emptyFields)
 {
     uint64_t value = 0;
     bool inNumber = false;
     bool afterNumber = false;  // a number ended by white space: only a comma may follow
+    size_t empty = 0;
     for (char c : text) {
         if (c >= '0' && c <= '9') {
             if (afterNumber) return false;
@@ -164,7 +181,9 @@ bool parseCSV(const std::string& text, std::vector<uint32_t>& out)
             if (value > 0xFFFFFFFFu) return false;
             inNumber = true;
         } else if (c == ',') {
-            if (inNumber || afterNumber) out.push_back(static_cast<uint32_t>(value));
+            // A field without digits is still a cell: skipping it would shift the rest.
+            if (!inNumber && !afterNumber) ++empty;
+            out.push_back(static_cast<uint32_t>(value));
             value = 0;
             inNumber = afterNumber = false;
         } else if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
@@ -176,7 +195,9 @@ bool parseCSV(const std::string& text, std::vector<uint32_t>& out)
             return false;
         }
     }
+    // A comma at the very end closes the last field; it opens none.
     if (inNumber || afterNumber) out.push_back(static_cast<uint32_t>(value));
+    if (emptyFields) *emptyFields = empty;
     return true;
 }
 
@@ -203,6 +224,29 @@ double attrNumber(const char** atts, const char* name, double def = 0)
 {
     const char* v = attr(atts, name);
     return v ? std::atof(v) : def;
+}
+
+// A size attribute: absent, `fallback`; present, a decimal integer from 1 to max, or nothing
+// (so "1e10", "1.5", "-1" and "" never reach the size arithmetic).
+std::optional<uint64_t> attrSize(const char** atts, const char* name, uint64_t fallback, uint64_t max)
+{
+    const char* v = attr(atts, name);
+    if (!v) return fallback;
+    const char* end = v + std::strlen(v);
+    uint64_t n = 0;
+    const std::from_chars_result r = std::from_chars(v, end, n);
+    if (r.ec != std::errc() || r.ptr != end || *v == '+' || n < 1 || n > max) return std::nullopt;
+    return n;
+}
+
+// A cell value of the XML encoding: a decimal 32-bit id with its flip bits.
+std::optional<uint32_t> cellValue(const char* text)
+{
+    const char* end = text + std::strlen(text);
+    uint32_t n = 0;
+    const std::from_chars_result r = std::from_chars(text, end, n);
+    if (r.ec != std::errc() || r.ptr != end || end == text) return std::nullopt;
+    return n;
 }
 
 // Computed numbers written like the file's own: "260", "12.5".
@@ -255,20 +299,25 @@ public:
         } else if (std::strcmp(name, "tile") == 0) {
             if (parent == "data" && m_layer) {
                 const char* gid = attr(atts, "gid");
-                m_xmlTiles.push_back(gid ? static_cast<uint32_t>(std::strtoul(gid, nullptr, 10)) : 0);
+                const std::optional<uint32_t> cell = gid ? cellValue(gid) : std::optional<uint32_t>(0);
+                if (!cell) m_xmlBadGid = true;
+                else if (m_xmlTiles.size() <= TMXMapInfo::kMaxCells) m_xmlTiles.push_back(*cell);
             } else if (parent == "tileset" && m_tileset) {
                 m_tileGid = m_tileset->getFirstGid() + static_cast<uint32_t>(std::atoi(attrString(atts, "id").c_str()));
             }
+        } else if (std::strcmp(name, "group") == 0) {
+            startLayerGroup(parent, atts);
         } else if (std::strcmp(name, "layer") == 0) {
-            if (m_sawMap && parent == "map") startLayer(atts);
+            if (layerParent(parent)) startLayer(atts);
         } else if (std::strcmp(name, "data") == 0) {
             if (m_layer) {
                 m_encoding = attrString(atts, "encoding");
                 m_compression = attrString(atts, "compression");
                 m_xmlTiles.clear();
+                m_xmlBadGid = false;
             }
         } else if (std::strcmp(name, "objectgroup") == 0) {
-            if (m_sawMap && parent == "map") startGroup(atts);
+            if (layerParent(parent)) startGroup(atts);
         } else if (std::strcmp(name, "object") == 0) {
             if (m_group && parent == "objectgroup") startObject(atts);
         } else if (std::strcmp(name, "properties") == 0) {
@@ -291,6 +340,8 @@ public:
             finishData();
         } else if (std::strcmp(name, "layer") == 0) {
             m_layer = nullptr;
+        } else if (std::strcmp(name, "group") == 0) {
+            if (!m_layerGroups.empty()) m_layerGroups.pop_back();
         } else if (std::strcmp(name, "tileset") == 0) {
             if (!m_external) m_tileset = nullptr;
         } else if (std::strcmp(name, "tile") == 0) {
@@ -331,11 +382,14 @@ private:
         else if (o == "hexagonal") m_info->m_orientation = kTMXOrientationHex;
         else if (o == "staggered") m_info->m_orientation = kTMXOrientationStaggered;
         else return fail("unsupported orientation");
-        double w = attrNumber(atts, "width"), h = attrNumber(atts, "height");
-        if (!(w >= 0 && h >= 0) || w * h > static_cast<double>(TMXMapInfo::kMaxCells)) return fail("map size out of range");
-        m_info->m_mapSize = Size(static_cast<float>(w), static_cast<float>(h));
-        m_info->m_tileSize =
-            Size(static_cast<float>(attrNumber(atts, "tilewidth")), static_cast<float>(attrNumber(atts, "tileheight")));
+        const auto w = attrSize(atts, "width", 0, TMXMapInfo::kMaxCells);
+        const auto h = attrSize(atts, "height", 0, TMXMapInfo::kMaxCells);
+        if (!w || !h || *w * *h > TMXMapInfo::kMaxCells) return fail("map size out of range");
+        const auto tw = attrSize(atts, "tilewidth", 0, TMXMapInfo::kMaxSide);
+        const auto th = attrSize(atts, "tileheight", 0, TMXMapInfo::kMaxSide);
+        if (!tw || !th) return fail("tile size out of range");
+        m_info->m_mapSize = Size(static_cast<float>(*w), static_cast<float>(*h));
+        m_info->m_tileSize = Size(static_cast<float>(*tw), static_cast<float>(*th));
         if (const char* a = attr(atts, "staggeraxis")) m_info->m_staggerAxis = a;
         if (const char* i = attr(atts, "staggerindex")) m_info->m_staggerIndex = i;
         m_info->m_hexSideLength = std::atoi(attrString(atts, "hexsidelength").c_str());
@@ -370,8 +424,10 @@ private:
     {
         ts->setName(attrString(atts, "name"));
         if (attr(atts, "tilewidth") || attr(atts, "tileheight")) {
-            ts->setTileSize(Size(static_cast<float>(attrNumber(atts, "tilewidth", m_info->m_tileSize.width)),
-                                 static_cast<float>(attrNumber(atts, "tileheight", m_info->m_tileSize.height))));
+            const auto tw = attrSize(atts, "tilewidth", static_cast<uint64_t>(m_info->m_tileSize.width), TMXMapInfo::kMaxSide);
+            const auto th = attrSize(atts, "tileheight", static_cast<uint64_t>(m_info->m_tileSize.height), TMXMapInfo::kMaxSide);
+            if (!tw || !th) return fail("tileset tile size out of range");
+            ts->setTileSize(Size(static_cast<float>(*tw), static_cast<float>(*th)));
         }
         ts->setSpacing(static_cast<unsigned>(std::max(0, std::atoi(attrString(atts, "spacing").c_str()))));
         ts->setMargin(static_cast<unsigned>(std::max(0, std::atoi(attrString(atts, "margin").c_str()))));
@@ -380,9 +436,11 @@ private:
     void startImage(const char** atts)
     {
         std::string source = attrString(atts, "source");
+        const auto w = attrSize(atts, "width", 0, TMXMapInfo::kMaxSide);
+        const auto h = attrSize(atts, "height", 0, TMXMapInfo::kMaxSide);
+        if (!w || !h) return fail("tileset image size out of range");
         m_tileset->setSourceImage(source);
-        m_tileset->setImageSize(
-            Size(static_cast<float>(attrNumber(atts, "width")), static_cast<float>(attrNumber(atts, "height"))));
+        m_tileset->setImageSize(Size(static_cast<float>(*w), static_cast<float>(*h)));
         m_tileset->setImagePath(resolveImage(source));
     }
 
@@ -403,17 +461,49 @@ private:
         return m_base.empty() ? source : beside;
     }
 
+    // Layers and object groups sit in the map, or in a <group> that does (at any depth); the
+    // groups' visibility and opacity pass on to what they hold.
+    bool layerParent(const std::string& parent) const
+    {
+        if (!m_sawMap || m_external) return false;
+        if (parent == "map") return true;
+        return parent == "group" && !m_layerGroups.empty() && m_layerGroups.back().inMap;
+    }
+
+    void startLayerGroup(const std::string& parent, const char** atts)
+    {
+        LayerGroup group;
+        group.inMap = layerParent(parent);
+        if (!m_layerGroups.empty()) group = {group.inMap, m_layerGroups.back().visible, m_layerGroups.back().opacity};
+        group.visible = group.visible && !visibleAttrIsOff(atts);
+        group.opacity *= opacityAttr(atts);
+        m_layerGroups.push_back(group);
+    }
+
+    static bool visibleAttrIsOff(const char** atts)
+    {
+        const char* visible = attr(atts, "visible");
+        return visible && std::strcmp(visible, "0") == 0;
+    }
+    static double opacityAttr(const char** atts)
+    {
+        const double opacity = attrNumber(atts, "opacity", 1.0);
+        return opacity >= 0 ? std::min(1.0, opacity) : 0.0;  // NaN too
+    }
+
     void startLayer(const char** atts)
     {
         auto* layer = new TMXLayerInfo;
         layer->setName(attrString(atts, "name"));
-        double w = attrNumber(atts, "width", m_info->m_mapSize.width);
-        double h = attrNumber(atts, "height", m_info->m_mapSize.height);
-        layer->setLayerSize(Size(static_cast<float>(w), static_cast<float>(h)));
-        const char* visible = attr(atts, "visible");
-        layer->setVisible(!(visible && std::strcmp(visible, "0") == 0));
-        double opacity = attrNumber(atts, "opacity", 1.0);
-        opacity = std::min(1.0, std::max(0.0, opacity));
+        const auto w = attrSize(atts, "width", static_cast<uint64_t>(m_info->m_mapSize.width), TMXMapInfo::kMaxCells);
+        const auto h = attrSize(atts, "height", static_cast<uint64_t>(m_info->m_mapSize.height), TMXMapInfo::kMaxCells);
+        m_layerSizeBad = !w || !h || *w * *h > TMXMapInfo::kMaxCells;
+        // A size that is no whole number in range leaves the layer empty, so nothing computes with it.
+        if (m_layerSizeBad) devLog("TMX: layer \"%s\" size out of range; it has no data", layer->getName().c_str());
+        else layer->setLayerSize(Size(static_cast<float>(*w), static_cast<float>(*h)));
+        const bool inGroup = !m_layerGroups.empty();
+        layer->setVisible(!visibleAttrIsOff(atts) && (!inGroup || m_layerGroups.back().visible));
+        const double opacity = opacityAttr(atts) * (inGroup ? m_layerGroups.back().opacity : 1.0);
         layer->setOpacity(static_cast<uint8_t>(std::lround(opacity * 255)));
         m_info->m_layers->addObject(layer);
         layer->release();
@@ -422,13 +512,17 @@ private:
 
     void finishData()
     {
+        if (m_layerSizeBad) return;
         const Size& s = m_layer->getLayerSize();
-        double cells = static_cast<double>(s.width) * static_cast<double>(s.height);
-        if (!(cells >= 0) || cells > static_cast<double>(TMXMapInfo::kMaxCells) || s.width < 0 || s.height < 0) {
-            devLog("TMX: layer \"%s\" too large; it has no data", m_layer->getName().c_str());
+        const uint64_t cells = static_cast<uint64_t>(s.width) * static_cast<uint64_t>(s.height);
+        // Every layer's cells count against the whole map, whether its data turns out good or not.
+        if (cells > m_cellsLeft) {
+            devLog("TMX: layer \"%s\" takes the map past %llu cells; it has no data", m_layer->getName().c_str(),
+                   static_cast<unsigned long long>(TMXMapInfo::kMaxCells));
             return;
         }
-        size_t expected = static_cast<size_t>(cells);
+        m_cellsLeft -= cells;
+        const size_t expected = static_cast<size_t>(cells);
         std::vector<uint32_t> tiles;
         bool ok = true;
         if (m_encoding == "base64") {
@@ -450,8 +544,16 @@ private:
                 ok = false;
             }
         } else if (m_encoding == "csv") {
-            ok = tmx::parseCSV(m_text, tiles);
+            size_t empty = 0;
+            ok = tmx::parseCSV(m_text, tiles, &empty);
+            if (ok && empty > 0)
+                devLog("TMX: layer \"%s\" has %zu empty CSV fields, read as 0", m_layer->getName().c_str(), empty);
         } else if (m_encoding.empty()) {
+            if (m_xmlBadGid) {
+                devLog("TMX: layer \"%s\" has a tile gid that is no cell value; it has no data",
+                       m_layer->getName().c_str());
+                return;
+            }
             tiles.swap(m_xmlTiles);
         } else {
             devLog("TMX: encoding \"%s\" not supported", m_encoding.c_str());
@@ -532,6 +634,16 @@ private:
 
     std::string m_encoding, m_compression;
     std::vector<uint32_t> m_xmlTiles;
+    bool m_xmlBadGid = false;
+    bool m_layerSizeBad = false;
+    uint64_t m_cellsLeft = TMXMapInfo::kMaxCells;
+
+    struct LayerGroup {
+        bool inMap = false;  // false for a <group> outside the map's layers: what it holds is ignored
+        bool visible = true;
+        double opacity = 1.0;
+    };
+    std::vector<LayerGroup> m_layerGroups;  // open <group> elements
 };
 
 bool TMXMapInfo::parse(const char* data, size_t length)

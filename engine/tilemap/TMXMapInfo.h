@@ -130,8 +130,11 @@ private:
 
 class TMXMapInfo : public Object {
 public:
-    // Largest map or layer accepted, in cells; bigger ones are refused as hostile.
+    // Largest map accepted, in cells, and the most cells all its layers hold together; a map
+    // beyond it is refused and a layer past it has no data. Sizes are decimal integers: a map
+    // or layer side from 1 to kMaxCells, a tile or tileset image side from 1 to kMaxSide.
     static constexpr uint64_t kMaxCells = 1u << 24;
+    static constexpr uint64_t kMaxSide = 1u << 16;
 
     // The file is resolved through FileUtils. Autoreleased; null when the file is unreadable,
     // is not a <map>, or has neither layers nor object groups.
@@ -188,7 +191,9 @@ namespace tmx {
 bool decodeBase64(const std::string& text, std::vector<uint8_t>& out);
 // zlib or gzip stream (detected from its header); inflates to at most maxBytes.
 bool inflateData(const std::vector<uint8_t>& in, size_t maxBytes, std::vector<uint8_t>& out);
-bool parseCSV(const std::string& text, std::vector<uint32_t>& out);
+// An empty field (between commas, or before the first) is a 0 cell, counted in *emptyFields;
+// one comma at the very end opens no field.
+bool parseCSV(const std::string& text, std::vector<uint32_t>& out, size_t* emptyFields = nullptr);
 }  // namespace tmx
 
 }  // namespace engine

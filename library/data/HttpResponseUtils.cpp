@@ -53,8 +53,10 @@ void readCCHttpResponseHeader(engine::HttpResponse* response, engine::Dictionary
     for (;;) {
         const size_t end = text.find('\n', start);
         if (end == std::string::npos) break;  // an unterminated last line is not used
-        const size_t colon = text.find(':', start);
-        if (colon != std::string::npos && colon < end) {
+        // The colon is looked for within the line only, so the whole block reads in linear time.
+        const void* found = std::memchr(text.data() + start, ':', end - start);
+        if (found) {
+            const size_t colon = static_cast<size_t>(static_cast<const char*>(found) - text.data());
             const std::string key = string_trim(text.substr(start, colon - start), kHeaderBlanks);
             const std::string value = string_trim(text.substr(colon + 1, end - colon - 1), kHeaderBlanks);
             dictionary->setObject(engine::String::create(value), key);

@@ -13,6 +13,7 @@
 #include "core/SavedRequests.h"
 #include "core/UserInfo.h"
 #include "devserver/DevServer.h"
+#include "devserver/Json.h"
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
@@ -374,4 +375,47 @@ TEST_F(CoreServerRoad, ALostRecordPurgesLocalDataAndClearsTheUdid)
     EXPECT_EQ(savedUpdates(), 0u);
     EXPECT_EQ(engine::UserDefault::getInstance()->getStringForKey("udid", "unset"), "");
     EXPECT_EQ(VeskTimer::createWithContentsOfFile("lifeTimer"), nullptr);
+}
+
+TEST_F(CoreServerRoad, ASavedBodyIsTheSentBodyWhateverTheRecordHolds)
+{
+    // Server strings holding a noncharacter, a stray byte, control characters and an astral
+    // character: none of them may change between the body sent, saved and compared.
+    const std::string memo = std::string("a\xEF\xBF\xBF" "b\xFF" "c\x01\x1F" "d\xF0\x9F\x98\xBA");
+    const std::string seeded = adminPost("seed_user", std::string(R"({"record":{"memo":")") +
+                                                          "a\\uffffb\xFF" "c\\u0001\\u001fd\\ud83d\\ude3a" + R"("}})");
+    devserver::json::Doc seed;
+    ASSERT_TRUE(devserver::json::parse(seeded, seed));
+    const std::string udid = devserver::json::text(seed, "udid");
+    engine::UserDefault::getInstance()->setStringForKey("udid", udid);
+    fetch("get_user_info.php", "udid=" + udid);
+    ASSERT_NE(userInfo, nullptr);
+    ASSERT_EQ(static_cast<String*>(userInfo->objectForKey("memo"))->str(), memo);
+
+    ASSERT_TRUE(natural_AddRewardToUserInfo("matatabi", 7));
+    saveAndQueueUserInfo();
+    ASSERT_EQ(queued(), 1u);
+    const std::vector<char> sentBytes = static_cast<HttpRequest*>(httpReqestQueue->objectAtIndex(0))->getRequestData();
+    const std::string sent(sentBytes.begin(), sentBytes.end());
+    EXPECT_NE(sent.find(R"("memo":"a\uffffb)" "\xEF\xBF\xBD" R"(c\u0001\u001fd)" "\xF0\x9F\x98\xBA\""), std::string::npos)
+        << sent;
+    engine::Ref<HttpRequest> saved(getSavedHttpRequestForTag(kUpdateUserInfoTag));
+    ASSERT_TRUE(saved);
+    saved->release();
+    const std::vector<char> savedBytes = saved->getRequestData();
+    EXPECT_EQ(std::string(savedBytes.begin(), savedBytes.end()), sent);
+
+    ASSERT_TRUE(sendQueue());
+    EXPECT_TRUE(screen->results.back());
+    EXPECT_EQ(savedUpdates(), 0u) << "the answered body matched the saved one";
+    devserver::json::Doc stored;
+    ASSERT_TRUE(devserver::json::parse(serverRecordText(udid), stored));
+    EXPECT_EQ(devserver::json::text(stored, "memo"), "a\xEF\xBF\xBF" "b\xEF\xBF\xBD" "c\x01\x1F" "d\xF0\x9F\x98\xBA");
+    EXPECT_EQ(devserver::json::integer(stored, "matatabi_num").value_or(-1), 7);
+
+    // A new process on the same files sends nothing again.
+    engine::HttpClient::getInstance()->waitUntilIdle();
+    CoreTest::resetCoreState();
+    engine::UserDefault::getInstance()->resetForTests();
+    EXPECT_EQ(getSavedHttpRequests(), nullptr);
 }

@@ -251,14 +251,21 @@ TEST_F(AsyncImageLoader, TargetMayAskAgainFromItsAnswer)
     EXPECT_EQ(answers(), (Names{"t:A.png", "t:A.png"})) << "its new record survived the first answer";
 }
 
-TEST_F(AsyncImageLoader, MissingFileAnswersNullAndTheNextStarts)
+TEST_F(AsyncImageLoader, UnloadablePictureAnswersNullAndTheNextStarts)
 {
-    Target* t = target("t");
-    load("missing", t);
-    load("B", t);
-    ASSERT_TRUE(finishCurrent());
-    ASSERT_TRUE(finishCurrent());
-    EXPECT_EQ(answers(), (Names{"t:null", "t:B.png"}));
+    // A downloaded profile picture whose size no texture could hold counts as a missing one.
+    const std::vector<uint8_t> row(size_t(engine::Image::kMaxDimension + 1) * 4, 255);
+    ASSERT_TRUE(engine::Image::writePNGFile(path("W"), row.data(), engine::Image::kMaxDimension + 1, 1, 4));
+    for (const char* name : {"missing", "W"}) {
+        SCOPED_TRACE(name);
+        answers().clear();
+        Target* t = target("t");
+        load(name, t);
+        load("B", t);
+        ASSERT_TRUE(finishCurrent());
+        ASSERT_TRUE(finishCurrent());
+        EXPECT_EQ(answers(), (Names{"t:null", "t:B.png"}));
+    }
 }
 
 TEST_F(AsyncImageLoader, DestroyedLoaderLetsItsLastAnswerGo)

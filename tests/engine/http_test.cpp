@@ -392,6 +392,17 @@ protected:
         server.Get("/big", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content(bigBody(), "application/octet-stream");
         });
+        // The same body without a declared length.
+        server.Get("/big-chunked", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+                const std::string& body = bigBody();
+                if (offset >= body.size()) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(body.data() + offset, std::min<size_t>(64 * 1024, body.size() - offset));
+            });
+        });
         server.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
             std::unique_lock<std::mutex> lock(slowMutex);
             slowCv.wait_for(lock, std::chrono::seconds(5), [this] { return slowDone; });
@@ -582,6 +593,34 @@ TEST_F(HttpLoopbackTest, ReplyOfSeveralMegabytesArrivesWhole)
     ASSERT_TRUE(stepUntilReplies(1, 30000));
     EXPECT_TRUE(receiver->replies[0].succeed);
     EXPECT_TRUE(receiver->replies[0].body == bigBody()) << "size " << receiver->replies[0].body.size();
+}
+
+TEST_F(HttpLoopbackTest, ReplyBodyBeyondTheCapFailsAsATransferError)
+{
+    EXPECT_EQ(client()->getMaxResponseBodyBytes(), 32u << 20);
+    const size_t size = bigBody().size();
+    struct Case {
+        const char* path;
+        size_t cap;
+        bool whole;
+    } const cases[] = {
+        {"/big", size, true}, {"/big", size - 1, false}, {"/big-chunked", size, true}, {"/big-chunked", size - 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " under a cap of " + std::to_string(c.cap));
+        receiver->replies.clear();
+        client()->setMaxResponseBodyBytes(c.cap);
+        client()->send(makeRequest(receiver, "big", HttpRequest::kHttpGet, url(c.path)));
+        ASSERT_TRUE(stepUntilReplies(1, 30000));
+        const Reply& r = receiver->replies[0];
+        EXPECT_EQ(r.succeed, c.whole);
+        if (c.whole) {
+            EXPECT_TRUE(r.body == bigBody()) << "size " << r.body.size();
+        } else {
+            EXPECT_TRUE(r.body.empty()) << "size " << r.body.size();
+            EXPECT_EQ(r.error, "reply body longer than " + std::to_string(c.cap) + " bytes");
+        }
+    }
 }
 
 TEST_F(HttpLoopbackTest, StalledReplyHitsTheReadTimeout)

@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Dictionary.h"
+#include "engine/base/Value.h"
 #include "engine/data/Json.h"
+#include "engine/data/Plist.h"
 
 using namespace engine;
 
@@ -70,7 +73,7 @@ TEST(Json, NumbersKeepTheDoubleExact)
         const char* text;
         float asFloat;
         double asDouble;
-    } cases[] = {
+    } const cases[] = {
         {"16777217", 16777216.0f, 16777217.0},  // the float rounds, the double is exact
         {"1234567", 1234567.0f, 1234567.0},
         {"9007199254740991", 9007199254740992.0f, 9007199254740991.0},
@@ -92,7 +95,7 @@ TEST(Json, NumberTextForWriters)
     struct Case {
         double value;
         const char* text;
-    } cases[] = {
+    } const cases[] = {
         {1234567, "1234567"}, {16777217, "16777217"}, {-42, "-42"}, {0, "0"}, {-0.0, "0"},
         {9007199254740991.0, "9007199254740991"}, {9007199254740992.0, "9.0072e+15"},
         {0.5, "0.5"}, {3.14159265, "3.14159"}, {1e-7, "1e-07"},
@@ -162,4 +165,46 @@ TEST(Json, LargeDocumentsAndTruncation)
     std::string oversized(JsonDocument::kMaxTextBytes + 1, ' ');
     oversized[0] = '0';
     EXPECT_FALSE(JsonDocument::parse(oversized));
+}
+
+TEST(Json, StringLiteralsAreWellFormedTextAnXmlFileHoldsUnchanged)
+{
+    struct Case {
+        std::string text;
+        std::string literal;  // between the quotes
+    } const cases[] = {
+        {"\xEF\xBF\xBF", "\\uffff"},
+        {"\xEF\xBF\xBE", "\\ufffe"},
+        {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},                      // U+FFFD itself stays
+        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},                      // a stray byte
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},              // an overlong '/'
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
+        {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},              // cut short
+        {"\xF0\x9F\x98\xBA", "\xF0\x9F\x98\xBA"},              // astral, kept as it is
+        {std::string("\x01\x1F\x7F\0", 4), "\\u0001\\u001f\x7F\\u0000"},
+        {"\r\n\t\"\\", "\\r\\n\\t\\\"\\\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.literal);
+        std::string out;
+        appendJsonString(out, c.text);
+        EXPECT_EQ(out, "\"" + c.literal + "\"");
+        // Kept in a property list and read back, the literal is the same bytes.
+        Dictionary* d = Dictionary::create();
+        d->setObject(String::create(out), "body");
+        const std::string xml = plist::serialize(d);
+        Object* back = plist::parse(xml.data(), xml.size());
+        auto* dict = dynamic_cast<Dictionary*>(back);
+        ASSERT_NE(dict, nullptr);
+        EXPECT_EQ(dict->valueForKey("body")->str(), out);
+        back->release();
+        // And the JSON reader gives the text the writer meant.
+        auto doc = JsonDocument::parse(out);
+        ASSERT_TRUE(doc);
+        std::string again;
+        appendJsonString(again, doc->root()->stringValue());
+        EXPECT_EQ(again, out);
+    }
+    AutoreleasePool::instance().drain();
 }

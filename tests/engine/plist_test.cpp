@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <variant>
+
 #include "engine/base/Array.h"
 #include "engine/base/Dictionary.h"
 #include "engine/base/Value.h"
@@ -90,9 +93,9 @@ TEST_F(PlistTest, HandWrittenTypesMapToTheirObjects)
     auto* format = dynamic_cast<Integer*>(meta->objectForKey("format"));
     ASSERT_NE(format, nullptr);
     EXPECT_EQ(format->getValue(), 2);
-    auto* scale = dynamic_cast<Float*>(meta->objectForKey("scale"));
+    auto* scale = dynamic_cast<Double*>(meta->objectForKey("scale"));
     ASSERT_NE(scale, nullptr);
-    EXPECT_EQ(scale->getValue(), 0.5f);
+    EXPECT_EQ(scale->getValue(), 0.5);
     auto* pre = dynamic_cast<Bool*>(meta->objectForKey("premultiplied"));
     ASSERT_NE(pre, nullptr);
     EXPECT_TRUE(pre->getValue());
@@ -191,8 +194,9 @@ TEST_F(PlistTest, WriterMapsEveryTypeAndEmptiesToEmptyDict)
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(keysOf(back), (std::vector<std::string>{"i", "f", "d", "b", "byInt", "arr"}));
     EXPECT_EQ(dynamic_cast<Integer*>(back->objectForKey("i"))->getValue(), -12);
-    EXPECT_EQ(dynamic_cast<Float*>(back->objectForKey("f"))->getValue(), 0.1f);  // round-trip precision
-    EXPECT_EQ(dynamic_cast<Float*>(back->objectForKey("d"))->getValue(), 0.1f);  // <real> reads as Float
+    // <real> reads as a Double: a Float comes back as that float, a Double as that double.
+    EXPECT_EQ(static_cast<float>(dynamic_cast<Double*>(back->objectForKey("f"))->getValue()), 0.1f);
+    EXPECT_EQ(dynamic_cast<Double*>(back->objectForKey("d"))->getValue(), 0.1);
     EXPECT_TRUE(dynamic_cast<Bool*>(back->objectForKey("b"))->getValue());
     EXPECT_EQ(dynamic_cast<Dictionary*>(back->objectForKey("byInt"))->valueForKey("7")->str(), "x");
     EXPECT_EQ(dynamic_cast<Array*>(back->objectForKey("arr"))->count(), 0u);
@@ -206,4 +210,80 @@ TEST_F(PlistTest, WriterMapsEveryTypeAndEmptiesToEmptyDict)
 
     EXPECT_FALSE(fu->writeToFile(d, dir / "no/such/folder/x.xml"));
     EXPECT_FALSE(fu->writeToFile(nullptr, path));
+}
+
+TEST_F(PlistTest, NestingBeyondTheLimitReadsAsNull)
+{
+    auto nested = [](size_t depth) {
+        std::string text;
+        for (size_t i = 0; i < depth; ++i) text += "<array>";
+        for (size_t i = 0; i < depth; ++i) text += "</array>";
+        return text;
+    };
+    struct Case {
+        size_t depth;
+        bool reads;
+    } const cases[] = {{plist::kMaxDepth, true}, {plist::kMaxDepth + 1, false}, {100000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        const std::string text = "<plist version=\"1.0\">" + nested(c.depth) + "</plist>";
+        Object* root = plist::parse(text.data(), text.size());
+        EXPECT_EQ(root != nullptr, c.reads);
+        if (root) root->release();
+    }
+    // A dictionary file nested too deep is no dictionary: its reader sees nothing.
+    const std::string deepDict = "<plist><dict><key>k</key>" + nested(100000) + "</dict></plist>";
+    EXPECT_EQ(fu->dictionaryWithContentsOfFile(dir.write("deep.plist", deepDict)), nullptr);
+}
+
+TEST_F(PlistTest, IntegersReadInSixtyFourBitsAndRealsInDoublePrecision)
+{
+    struct Case {
+        const char* element;
+        std::variant<int, double> value;  // an Integer, or a Double
+    } const cases[] = {
+        {"<integer>4294967296</integer>", 4294967296.0},
+        {"<integer>2147483647</integer>", INT_MAX},
+        {"<integer>-2147483648</integer>", INT_MIN},
+        {"<integer>2147483648</integer>", 2147483648.0},
+        {"<integer>-9007199254740992</integer>", -9007199254740992.0},
+        {"<integer> 42</integer>", 42},
+        {"<integer>12abc</integer>", 12},  // as it always read: up to the first non-digit
+        {"<integer></integer>", 0},
+        {"<real>1735000001</real>", 1735000001.0},
+        {"<real>1.7350000010000000e+09</real>", 1735000001.0},
+        {"<real>0.1</real>", 0.1},
+        {"<real>-2.5e-300</real>", -2.5e-300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        const std::string text = std::string("<plist><array>") + c.element + "</array></plist>";
+        Object* root = plist::parse(text.data(), text.size());
+        auto* array = dynamic_cast<Array*>(root);
+        ASSERT_NE(array, nullptr);
+        Object* value = array->firstObject();
+        if (std::holds_alternative<int>(c.value)) {
+            auto* i = dynamic_cast<Integer*>(value);
+            ASSERT_NE(i, nullptr);
+            EXPECT_EQ(i->getValue(), std::get<int>(c.value));
+        } else {
+            auto* d = dynamic_cast<Double*>(value);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->getValue(), std::get<double>(c.value));
+        }
+        root->release();
+    }
+    // Doubles the game writes (the Facebook "me" file's ids among them) read back unchanged.
+    auto* d = Dictionary::create();
+    for (double v : {1735000001.0, 0.1, 1e300, 4294967296.0, 1.0 / 3})
+        d->setObject(Double::create(v), std::to_string(v));
+    const std::string path = dir / "doubles.xml";
+    ASSERT_TRUE(fu->writeToFile(d, path));
+    Dictionary* back = fu->dictionaryWithContentsOfFile(path);
+    ASSERT_NE(back, nullptr);
+    for (const auto& e : *d) {
+        auto* read = dynamic_cast<Double*>(back->objectForKey(e.strKey));
+        ASSERT_NE(read, nullptr) << e.strKey;
+        EXPECT_EQ(read->getValue(), static_cast<Double*>(e.value)->getValue()) << e.strKey;
+    }
 }

@@ -1,7 +1,9 @@
 // Images, textures, the texture cache (sync, async, deferred) and the reload list.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -9,6 +11,7 @@
 
 #include "engine/base/Dictionary.h"
 #include "engine/data/FileUtils.h"
+#include "engine/data/Log.h"
 #include "engine/gl/GLStateCache.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/textures/Image.h"
@@ -151,6 +154,98 @@ TEST(TextureImage, FailedDecodeLeavesAnEmptyImage)
         EXPECT_EQ(image->getWidth(), 0);
         image->release();
     }
+}
+
+namespace {
+
+void putBigEndian(std::vector<uint8_t>& b, size_t at, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * (bytes - 1 - i)));
+}
+
+// A small real PNG whose header claims w x h (its IHDR checksum mended, so only the size lies).
+std::vector<uint8_t> pngClaiming(const ScratchDir& dir, uint32_t w, uint32_t h)
+{
+    const std::string path = dir.file("claim.png");
+    EXPECT_TRUE(rendertest::writeSolidPNG(path, 1, 1, Color4B(1, 2, 3, 255)));
+    std::vector<uint8_t> b = rendertest::readFile(path);
+    putBigEndian(b, 16, w, 4);
+    putBigEndian(b, 20, h, 4);
+    putBigEndian(b, 29, static_cast<uint32_t>(crc32(0, b.data() + 12, 17)), 4);
+    return b;
+}
+
+// A small real JPEG whose frame header claims w x h.
+std::vector<uint8_t> jpegClaiming(const ScratchDir& dir, uint16_t w, uint16_t h)
+{
+    const std::string path = dir.file("claim.jpg");
+    const std::vector<uint8_t> rgb(8 * 8 * 3, 200);
+    EXPECT_TRUE(Image::writeJPEGFile(path, rgb.data(), 8, 8, 3));
+    std::vector<uint8_t> b = rendertest::readFile(path);
+    for (size_t i = 0; i + 9 < b.size(); ++i) {
+        if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+            putBigEndian(b, i + 5, h, 2);
+            putBigEndian(b, i + 7, w, 2);
+            break;
+        }
+    }
+    return b;
+}
+
+}  // namespace
+
+TEST(TextureImage, PicturesBeyondTheSizeLimitAreRefusedAfterTheirHeader)
+{
+    ScratchDir dir;
+    auto realPNG = [&](int w, int h) {
+        EXPECT_TRUE(rendertest::writeSolidPNG(dir.file("real.png"), w, h, Color4B(9, 8, 7, 255)));
+        return rendertest::readFile(dir.file("real.png"));
+    };
+    auto realJPEG = [&](int w, int h) {
+        const std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3, 90);
+        EXPECT_TRUE(Image::writeJPEGFile(dir.file("real.jpg"), rgb.data(), w, h, 3));
+        return rendertest::readFile(dir.file("real.jpg"));
+    };
+    struct Case {
+        const char* label;
+        std::vector<uint8_t> bytes;
+        bool decodes;
+    } const cases[] = {
+        {"PNG header claiming 32767 x 32767", pngClaiming(dir, 32767, 32767), false},
+        {"PNG header claiming 2^31 x 1", pngClaiming(dir, 0x7FFFFFFFu, 1), false},
+        {"JPEG header claiming 65500 x 65500", jpegClaiming(dir, 65500, 65500), false},
+        {"PNG 4097 x 1", realPNG(4097, 1), false},
+        {"PNG 1 x 4097", realPNG(1, 4097), false},
+        {"PNG 4096 x 1", realPNG(4096, 1), true},
+        {"JPEG 4097 x 8", realJPEG(4097, 8), false},
+        {"JPEG 4096 x 8", realJPEG(4096, 8), true},
+    };
+    std::vector<std::string> lines;
+    setLogSink([&](LogPriority, const char*, const char* message) { lines.emplace_back(message); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        lines.clear();
+        DecodedImage out;
+        EXPECT_EQ(Image::decode(c.bytes.data(), c.bytes.size(), out), c.decodes);
+        EXPECT_EQ(out.valid(), c.decodes);
+        if (!c.decodes) {
+            EXPECT_TRUE(out.pixels.empty());
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find("refused"), std::string::npos) << lines[0];
+        }
+    }
+    // A smaller GL limit lowers the bound; a context that gives no answer leaves it.
+    const int before = Image::maxDimension();
+    Image::setMaxTextureSize(2048);
+    EXPECT_EQ(Image::maxDimension(), 2048);
+    Image::setMaxTextureSize(0);
+    EXPECT_EQ(Image::maxDimension(), 2048);
+    DecodedImage out;
+    EXPECT_FALSE(Image::decode(cases[5].bytes.data(), cases[5].bytes.size(), out));
+    Image::setMaxTextureSize(16384);
+    EXPECT_EQ(Image::maxDimension(), Image::kMaxDimension);
+    Image::setMaxTextureSize(before);
+    setLogSink({});
 }
 
 TEST(TextureImage, SavesPngAndJpegThatReadBack)
@@ -351,6 +446,26 @@ TEST_F(TextureTest, AsyncMissingFileCallsBackWithNull)
     std::vector<std::string> log;
     auto* r = new Receiver(&log, "r");
     cache()->addImageAsync(dir.file("nope.png"), r, sel(&Receiver::loaded));
+    ASSERT_TRUE(cache()->completeAsyncLoad(0));
+    step();
+    EXPECT_EQ(log, std::vector<std::string>{"r:null"});
+    r->release();
+}
+
+TEST_F(TextureTest, OversizedPictureIsAMissingOneToEveryCaller)
+{
+    // The context's own limit is in force once the director has its GL view.
+    GLint glMax = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &glMax);
+    EXPECT_EQ(Image::maxDimension(), std::min<int>(glMax, Image::kMaxDimension));
+
+    const std::string path = png("wide.png", Color4B(1, 2, 3, 255), Image::maxDimension() + 1, 1);
+    EXPECT_EQ(cache()->addImage(path), nullptr);
+    EXPECT_EQ(Sprite::create(path), nullptr);
+    cache()->setDeferredMode(true);
+    std::vector<std::string> log;
+    auto* r = new Receiver(&log, "r");
+    cache()->addImageAsync(path, r, sel(&Receiver::loaded));
     ASSERT_TRUE(cache()->completeAsyncLoad(0));
     step();
     EXPECT_EQ(log, std::vector<std::string>{"r:null"});

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/base/Value.h"
 #include "engine/data/FileUtils.h"
+#include "engine/data/Log.h"
 #include "engine/nodes/Scene.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/tilemap/TMXLayer.h"
@@ -307,6 +311,15 @@ TEST_F(TMXInfoTest, HostileMapsFailCleanly)
         {"oversized map", "<map orientation=\"orthogonal\" width=\"100000\" height=\"100000\" tilewidth=\"8\" "
                           "tileheight=\"8\"><layer name=\"l\"/></map>"},
         {"map nested in a map", "<map><map/><layer name=\"l\"/></map>"},
+        {"map width 1e10 with height 1e-9", "<map orientation=\"orthogonal\" width=\"1e10\" height=\"1e-9\" "
+                                            "tilewidth=\"8\" tileheight=\"8\"><layer name=\"l\"/></map>"},
+        {"map width not whole", "<map width=\"2.5\" height=\"2\" tilewidth=\"8\" tileheight=\"8\"><layer name=\"l\"/></map>"},
+        {"map height negative", "<map width=\"2\" height=\"-2\" tilewidth=\"8\" tileheight=\"8\"><layer name=\"l\"/></map>"},
+        {"map width zero", "<map width=\"0\" height=\"2\" tilewidth=\"8\" tileheight=\"8\"><layer name=\"l\"/></map>"},
+        {"tile width 1e30", mapXML(1, 1, "<data encoding=\"csv\">1</data>", " tilewidth=\"1e30\"")},
+        {"tileset image width 1e30", "<map width=\"1\" height=\"1\" tilewidth=\"8\" tileheight=\"8\"><tileset firstgid=\"1\">"
+                                     "<image source=\"tiles.png\" width=\"1e30\" height=\"8\"/></tileset>"
+                                     "<layer name=\"l\"><data encoding=\"csv\">1</data></layer></map>"},
         {"not xml", "map width=3"},
         {"empty", ""},
     };
@@ -332,6 +345,12 @@ TEST_F(TMXInfoTest, HostileMapsFailCleanly)
         {"unknown compression", mapXML(2, 2, "<data encoding=\"base64\" compression=\"zstd\">AAAA</data>")},
         {"unknown encoding", mapXML(2, 2, "<data encoding=\"hex\">00</data>")},
         {"too few xml tiles", mapXML(2, 2, "<data><tile gid=\"1\"/></data>")},
+        {"xml gid -1", mapXML(2, 2, "<data><tile gid=\"-1\"/><tile/><tile/><tile/></data>")},
+        {"xml gid not a number", mapXML(2, 2, "<data><tile gid=\"1x\"/><tile/><tile/><tile/></data>")},
+        {"xml gid beyond 32 bits", mapXML(2, 2, "<data><tile gid=\"4294967296\"/><tile/><tile/><tile/></data>")},
+        {"layer width 1e10 with height 1e-9", "<map width=\"2\" height=\"2\" tilewidth=\"8\" tileheight=\"8\">"
+                                              "<layer name=\"l\" width=\"1e10\" height=\"1e-9\"><data encoding=\"csv\">"
+                                              "1,1,1,1,1,1,1,1,1,1</data></layer></map>"},
         {"oversized layer", "<map orientation=\"orthogonal\" width=\"2\" height=\"2\" tilewidth=\"8\" tileheight=\"8\">"
                             "<layer name=\"l\" width=\"100000\" height=\"100000\"><data encoding=\"csv\">1</data></layer></map>"},
     };
@@ -339,8 +358,140 @@ TEST_F(TMXInfoTest, HostileMapsFailCleanly)
         TMXMapInfo* info = TMXMapInfo::formatWithXML(c.xml, fixtures());
         ASSERT_NE(info, nullptr) << c.label;
         EXPECT_EQ(layerInfo(info, 0)->getTiles(), nullptr) << c.label;
+        // Nothing computes with a size that was refused.
+        const Size size = layerInfo(info, 0)->getLayerSize();
+        EXPECT_TRUE(size.width * size.height <= float(TMXMapInfo::kMaxCells) && size.width == std::floor(size.width))
+            << c.label;
     }
     ASSERT_NE(TMXMapInfo::formatWithXML(mapXML(2, 2, "<data encoding=\"csv\">1,2,3,4</data>"), fixtures()), nullptr);
+}
+
+TEST_F(TMXInfoTest, EmptyCsvFieldsAreZeroCellsAndSaySo)
+{
+    struct Case {
+        const char* text;
+        std::vector<uint32_t> cells;
+        size_t empty;
+    } const cases[] = {
+        {"1,,3", {1, 0, 3}, 1}, {",2", {0, 2}, 1}, {"1, ,3", {1, 0, 3}, 1}, {"1,,", {1, 0}, 1},
+        {"1,2,", {1, 2}, 0},  // one comma at the end opens no field
+        {"1,\r\n2", {1, 2}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<uint32_t> cells;
+        size_t empty = 99;
+        ASSERT_TRUE(tmx::parseCSV(c.text, cells, &empty));
+        EXPECT_EQ(cells, c.cells);
+        EXPECT_EQ(empty, c.empty);
+    }
+    std::vector<std::string> lines;
+    setLogSink([&](LogPriority, const char*, const char* message) { lines.emplace_back(message); });
+    TMXMapInfo* info = TMXMapInfo::formatWithXML(mapXML(2, 2, "<data encoding=\"csv\">1,,3,4</data>"), fixtures());
+    setLogSink({});
+    ASSERT_NE(info, nullptr);
+    TMXLayerInfo* layer = layerInfo(info, 0);
+    ASSERT_NE(layer->getTiles(), nullptr);
+    EXPECT_EQ(std::vector<uint32_t>(layer->getTiles(), layer->getTiles() + 4), (std::vector<uint32_t>{1, 0, 3, 4}));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("empty CSV field"), std::string::npos) << lines[0];
+}
+
+TEST_F(TMXInfoTest, LayersInsideGroupsLoadWithTheGroupsLook)
+{
+    const std::string xml =
+        "<map orientation=\"orthogonal\" width=\"2\" height=\"1\" tilewidth=\"8\" tileheight=\"8\">"
+        "<layer name=\"top\"><data encoding=\"csv\">1,1</data></layer>"
+        "<group name=\"g\" opacity=\"0.5\">"
+        "<layer name=\"inner\" opacity=\"0.5\"><data encoding=\"csv\">2,3</data></layer>"
+        "<group visible=\"0\"><layer name=\"deep\"><data encoding=\"csv\">4,5</data></layer>"
+        "<objectgroup name=\"marks\"><object name=\"m\" x=\"1\" y=\"2\"/></objectgroup></group>"
+        "</group>"
+        "<layer name=\"last\"><data encoding=\"csv\">6,7</data></layer>"
+        "</map>";
+    TMXMapInfo* info = TMXMapInfo::formatWithXML(xml, fixtures());
+    ASSERT_NE(info, nullptr);
+    struct Want {
+        const char* name;
+        bool visible;
+        uint8_t opacity;
+        std::vector<uint32_t> cells;
+    } const want[] = {
+        {"top", true, 255, {1, 1}}, {"inner", true, 64, {2, 3}}, {"deep", false, 128, {4, 5}}, {"last", true, 255, {6, 7}},
+    };
+    ASSERT_EQ(info->getLayers()->count(), std::size(want));
+    for (unsigned i = 0; i < std::size(want); ++i) {
+        SCOPED_TRACE(want[i].name);
+        TMXLayerInfo* layer = layerInfo(info, i);
+        EXPECT_EQ(layer->getName(), want[i].name);
+        EXPECT_EQ(layer->isVisible(), want[i].visible);
+        EXPECT_EQ(layer->getOpacity(), want[i].opacity);
+        ASSERT_NE(layer->getTiles(), nullptr);
+        EXPECT_EQ(std::vector<uint32_t>(layer->getTiles(), layer->getTiles() + 2), want[i].cells);
+    }
+    ASSERT_EQ(info->getObjectGroups()->count(), 1u);
+    auto* marks = static_cast<TMXObjectGroup*>(info->getObjectGroups()->objectAtIndex(0));
+    EXPECT_EQ(marks->getGroupName(), "marks");
+    EXPECT_NE(marks->objectNamed("m"), nullptr);
+}
+
+TEST_F(TMXInfoTest, TheWholeMapHoldsAtMostItsCellCap)
+{
+    // 4096 x 4096 is the cap; a layer's declared cells count whether its data is good or not.
+    auto map = [](int firstHeight, const std::string& secondData, int secondHeight) {
+        return "<map orientation=\"orthogonal\" width=\"4096\" height=\"4096\" tilewidth=\"8\" tileheight=\"8\">"
+               "<layer name=\"a\" height=\"" + std::to_string(firstHeight) + "\"><data encoding=\"csv\">1</data></layer>"
+               "<layer name=\"b\" height=\"" + std::to_string(secondHeight) + "\"><data encoding=\"csv\">" + secondData +
+               "</data></layer></map>";
+    };
+    std::string row;
+    for (int i = 0; i < 4096; ++i) row += i ? ",1" : "1";
+    struct Case {
+        const char* label;
+        std::string xml;
+        bool secondLoads;
+    } const cases[] = {
+        {"second layer fills the cap exactly", map(4095, row, 1), true},
+        {"second layer passes the cap", map(4096, row, 1), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TMXMapInfo* info = TMXMapInfo::formatWithXML(c.xml, fixtures());
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(layerInfo(info, 0)->getTiles(), nullptr);
+        EXPECT_EQ(layerInfo(info, 1)->getTiles() != nullptr, c.secondLoads);
+    }
+}
+
+TEST_F(TMXInfoTest, InflateBufferGrowsWithTheData)
+{
+    const std::vector<uint8_t> sixteen = zlibOf(std::vector<uint8_t>(16, 7));
+    const std::vector<uint8_t> mebibyte = zlibOf(std::vector<uint8_t>(1u << 20, 7));
+    std::vector<uint8_t> cut = mebibyte;
+    cut.resize(cut.size() / 2);
+    struct Case {
+        const char* label;
+        const std::vector<uint8_t>* in;
+        size_t max;
+        bool ok;
+        size_t size;
+    } const cases[] = {
+        {"exact", &sixteen, 16, true, 16},
+        {"one byte over", &sixteen, 15, false, 15},
+        {"short stream, big allowance", &sixteen, 64u << 20, true, 16},
+        {"many growth steps", &mebibyte, 1u << 20, true, 1u << 20},
+        {"cut stream", &cut, 1u << 20, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<uint8_t> out;
+        EXPECT_EQ(tmx::inflateData(*c.in, c.max, out), c.ok);
+        if (c.size) {
+            EXPECT_EQ(out.size(), c.size);
+        }
+        // Nothing like the allowance is set aside for a stream that does not fill it.
+        EXPECT_LE(out.capacity(), 2 * std::max<size_t>(out.size(), 64u << 10));
+    }
 }
 
 // ---- nodes ---------------------------------------------------------------------------
