@@ -103,6 +103,14 @@ const char* notificationName_onEffectUnMuted = "33";
 const char* notificationName_forceReplaceSceneToTitleScene = "34";
 const char* notificationName_vezuScaleDownActionEnded = "35";
 
+const char* serverURLSetting()
+{
+    // NEKO_DEVSERVER_URL is what the local server's scripts hand on.
+    for (const char* name : {"NEKO_SERVER_URL", "NEKO_DEVSERVER_URL"})
+        if (const char* url = std::getenv(name); url && *url) return name;
+    return nullptr;
+}
+
 void initializeGlobalState()
 {
     static bool done = false;
@@ -121,9 +129,8 @@ void initializeGlobalState()
     fontColorCommonRed = engine::Color3B(226, 92, 91);
 
     stageBgImgFile.clear();
-    const char* url = std::getenv("NEKO_SERVER_URL");
-    if (!url || !*url) url = std::getenv("NEKO_DEVSERVER_URL");  // what the local scripts hand on
-    quilloryServerURL = (url && *url) ? url : kDefaultServerURL;
+    const char* setting = serverURLSetting();
+    quilloryServerURL = setting ? std::getenv(setting) : kDefaultServerURL;
     appVersion.clear();
     appVersionServer.clear();
 

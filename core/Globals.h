@@ -48,6 +48,8 @@ extern std::string friendsGraphPath;
 // server.
 extern std::string quilloryServerURL;
 extern const char* const kDefaultServerURL;
+// The environment variable the server base URL comes from, or null for the built-in default.
+const char* serverURLSetting();
 extern int sdkIntAndroid;
 extern bool isPauseSoundsOnBackground;
 extern bool isFriendIconIsMyVezu;

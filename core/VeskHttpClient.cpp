@@ -10,6 +10,7 @@
 #include "engine/base/Dictionary.h"
 #include "engine/base/Value.h"
 #include "engine/data/FileUtils.h"
+#include "engine/data/Log.h"
 #include "engine/data/UserDefault.h"
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"
@@ -147,6 +148,7 @@ void VeskHttpClient::cbHttpRequest(engine::HttpClient* client, HttpResponse* res
     engine::Ref<VeskHttpClient> keepSelf(this);
     HttpRequest* request = response->getHttpRequest();
     engine::Ref<HttpRequest> keepRequest(request);
+    logIfFailed(response);
 
     engine::Ref<Dictionary> record(dynamic_cast<Dictionary*>(callbacks()->objectForKey(callbackKey(request))));
     if (record) {
@@ -188,6 +190,19 @@ void VeskHttpClient::cbHttpRequest(engine::HttpClient* client, HttpResponse* res
         }
     }
     drainSavedRewards();
+}
+
+void VeskHttpClient::logIfFailed(HttpResponse* response)
+{
+    if (!isHttpResponseIsError(response, true)) return;
+    // The tag and the status only: bodies and the udid never reach the log.
+    const std::string tag = response->getHttpRequest()->getTag();
+    const int status = response->getResponseCode();
+    if (status > 0)
+        engine::logPrint(engine::LogPriority::Warn, "server", "%s failed: HTTP %d", tag.c_str(), status);
+    else
+        engine::logPrint(engine::LogPriority::Warn, "server", "%s failed: no reply (%s)", tag.c_str(),
+                         response->getErrorBuffer());
 }
 
 void VeskHttpClient::readRewardsAndPresents(Dictionary* headers)

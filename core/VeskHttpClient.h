@@ -49,6 +49,9 @@ public:
     static std::string savedRewardsPath();
 
 private:
+    // One log line for a failed reply: its tag and status.
+    static void logIfFailed(engine::HttpResponse* response);
+
     VeskHttpClient();
     ~VeskHttpClient() override;
 

@@ -1,6 +1,7 @@
 #pragma once
 // The world map. For now only a scene that can be entered: it keeps the flag for the map's
-// opening and looks up the stage background of a page.
+// opening, looks up the stage background of a page, says that it is the map and returns to
+// the title on the back key.
 
 #include "engine/nodes/Layer.h"
 
@@ -19,10 +20,12 @@ public:
     void loadPage(int page);
 
     bool getOpenFlag() const { return openFlag; }
+    void keyBackClicked() override;
 
 private:
     MapScene() = default;
     using engine::Layer::init;
+    void addNotice();
 
     bool openFlag = false;
 };

@@ -7,13 +7,15 @@
 #   bash tools/devserver.sh stop      stops the server started here
 #   bash tools/devserver.sh url       prints the base URL of the running server
 # Environment: NEKO_DEVSERVER_BUILD_DIR (default build-devserver-run), NEKO_DEVSERVER_DB (a
-# database file; default in memory). The pid, port and log files live in BUILD_DIR/run.
+# database file; default in memory), NEKO_DEVSERVER_RUN_DIR (where the pid, port and log files
+# live; default BUILD_DIR/run; one server per folder), NEKO_DEVSERVER_BIN (a neko_devserver
+# that is built already: nothing is built then).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 BUILD_DIR=${NEKO_DEVSERVER_BUILD_DIR:-build-devserver-run}
-STATE=$BUILD_DIR/run
-BIN=$BUILD_DIR/devserver/neko_devserver
+STATE=${NEKO_DEVSERVER_RUN_DIR:-$BUILD_DIR/run}
+BIN=${NEKO_DEVSERVER_BIN:-$BUILD_DIR/devserver/neko_devserver}
 BASE_PATH=/vezu
 
 is_ours() {  # pid: alive and our server
@@ -48,7 +50,7 @@ start() {
   if [ -n "$(running_pid)" ]; then url; return 0; fi
 
   # Built on its own, so that the callers' build directories keep their own settings.
-  if ! { cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEKO_BUILD_TESTS=OFF \
+  if [ -z "${NEKO_DEVSERVER_BIN:-}" ] && ! { cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEKO_BUILD_TESTS=OFF \
            -DNEKO_BUILD_BENCH=OFF -DNEKO_BUILD_DESKTOP=OFF &&
          cmake --build "$BUILD_DIR" -j "$(nproc)" --target neko_devserver; } >"$STATE/build.log" 2>&1; then
     echo "devserver: build failed (see $STATE/build.log)" >&2
@@ -87,5 +89,5 @@ case ${1:-} in
   start) shift; start "$@" ;;
   stop) pid=$(running_pid); if [ -n "$pid" ]; then stop_pid "$pid"; fi ;;
   url) if [ -n "$(running_pid)" ]; then url; else echo "devserver: not running" >&2; exit 1; fi ;;
-  *) sed -n '2,11p' "$0" >&2; exit 2 ;;
+  *) sed -n '2,13p' "$0" >&2; exit 2 ;;
 esac

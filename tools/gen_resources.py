@@ -6,7 +6,9 @@ Usage:
 
 The build runs it (target `resources`) whenever the manifest or this file changes; nothing it
 writes is kept in the source tree. Every picture is a flat shape in the row's colour with the
-row's label drawn on it in a small built-in 5x7 font, so a screen shows which file it loaded.
+row's label (what a player reads there: a button's word, a message) drawn on it in a small
+built-in 5x7 font, and the file's name in small letters in its lower right corner, so that
+whoever debugs a screen sees which file it loaded.
 Sounds are 16-bit mono PCM WAV files; the name keeps the manifest's extension because the
 mixer recognises WAV data by its content.
 
@@ -57,6 +59,7 @@ GLYPHS = {
     "+": (0, 4, 4, 31, 4, 4, 0), "!": (4, 4, 4, 4, 4, 0, 4),
     "?": (14, 17, 1, 2, 4, 0, 4), "%": (24, 25, 2, 4, 8, 19, 3),
     "#": (10, 10, 31, 10, 31, 10, 10), "=": (0, 0, 31, 0, 31, 0, 0),
+    "'": (4, 4, 8, 0, 0, 0, 0),
 }
 UNKNOWN_GLYPH = (31, 17, 17, 17, 17, 17, 31)
 SAMPLE_RATE = 22050
@@ -157,7 +160,9 @@ class Canvas:
 
 
 def wrap(label, w):
-    """One line when it fits at scale 1, else broken after '_', '-' or ' '."""
+    """Lines at '|'; otherwise one line when it fits at scale 1, else broken after '_', '-' or ' '."""
+    if "|" in label:
+        return label.split("|")
     if len(label) * 6 - 1 <= w:
         return [label]
     words, cur = [], ""
@@ -179,7 +184,23 @@ def wrap(label, w):
     return lines
 
 
-def draw(w, h, colour, label, shape):
+def corner_name(cv, name, ink, inset, plate=None):
+    """The file name at scale 1 in the lower right corner, when it fits beside the inset; on a
+    small plate of its own where the corner is not filled (round shapes)."""
+    cols = len(name) * 6 - 1
+    if cols + 2 * inset > cv.w or 7 + 2 * inset > cv.h:
+        return
+    x0, y0 = cv.w - inset - cols, cv.h - inset - 7
+    if plate:
+        cv.rect(x0 - 1, y0 - 1, cols + 2, 9, plate)
+    for k, ch in enumerate(name):
+        for gy, bits in enumerate(glyph(ch)):
+            for bx in range(5):
+                if bits & (16 >> bx):
+                    cv.span(y0 + gy, x0 + k * 6 + bx, x0 + k * 6 + bx + 1, ink)
+
+
+def draw(w, h, colour, label, shape, name=""):
     cv = Canvas(w, h)
     ink = (0, 0, 0, 255) if sum(colour[:3]) > 3 * 140 else (255, 255, 255, 255)
     frame = shade(colour, 0.6)
@@ -207,10 +228,15 @@ def draw(w, h, colour, label, shape):
         margin = 0.8 if shape in ("ellipse", "button") else 0.9
         mw = int(w * margin)
         if shape in ("rect", "panel") and h > 160:
-            # Backgrounds and popups carry other pictures in their middle: name them at the top.
-            cv.text(wrap(label, mw), ink, mw, 28, top=max(12, h // 40))
+            # Backgrounds and popups carry other pictures in their middle: their words go at the top.
+            cv.text(wrap(label, mw), ink, mw, max(28, h // 8), top=max(12, h // 40))
         else:
             cv.text(wrap(label, mw), ink, mw, int(h * (0.8 if shape == "text" else 0.4)))
+    if name:
+        border = {"rect": max(1, min(w, h) // 64 + 1), "panel": max(2, min(w, h) // 60)}.get(shape, 0)
+        round_shape = shape in ("ellipse", "button")
+        corner_name(cv, name, colour if shape == "text" else frame, border + 2 if not round_shape else 1,
+                    colour if round_shape else None)
     return cv
 
 
@@ -320,11 +346,12 @@ def generate(manifest, out):
     written, dirs = set(), set()
     for lineno, (rel, kind, size, colour, label, extra) in read_manifest(manifest):
         dest = os.path.join(out, rel)
-        label = os.path.splitext(os.path.basename(rel))[0] if label == "*" else ("" if label == "-" else label)
+        stem = os.path.splitext(os.path.basename(rel))[0]
+        label = stem if label == "*" else ("" if label == "-" else label)
         try:
             if kind == "png":
                 w, h = parse_size(size)
-                write(dest, draw(w, h, parse_colour(colour), label, extra).png(), written)
+                write(dest, draw(w, h, parse_colour(colour), label, extra, stem).png(), written)
             elif kind == "sheet":
                 png_rel = os.path.splitext(rel)[0] + ".png"
                 cv, plist = sheet(extra, os.path.basename(png_rel))

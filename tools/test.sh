@@ -50,6 +50,8 @@ start_xvfb || exit 1
 # The local game server on loopback (devserver/); tests reach it at NEKO_DEVSERVER_URL. It also
 # stops by itself should this script die without its cleanup.
 step "local game server"
+# Fresh and in memory, whatever the play script's settings say.
+unset NEKO_DEVSERVER_DB NEKO_DEVSERVER_RUN_DIR NEKO_DEVSERVER_BIN
 NEKO_DEVSERVER_URL=$(bash tools/devserver.sh start --until-exit-of $$) || exit 1
 export NEKO_DEVSERVER_URL
 echo "local game server at $NEKO_DEVSERVER_URL"

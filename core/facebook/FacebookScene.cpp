@@ -54,10 +54,7 @@ engine::Sprite* spriteOrPlaceholder(const char* file)
 
 tavishe::CCMenuItemElasticButton* button(const char* file, engine::Object* target, engine::SelMenu selector)
 {
-    auto* item = new tavishe::CCMenuItemElasticButton();
-    item->initWithNormalSprite(spriteOrPlaceholder(file), nullptr, nullptr, target, selector);
-    item->autorelease();
-    return item;
+    return tavishe::createCentredElasticButton(spriteOrPlaceholder(file), target, selector);
 }
 
 struct PopupLook {

@@ -179,9 +179,7 @@ void NotificationNode::addBackground(SimplePopup* popup, const char* image)
 
 void NotificationNode::addButton(SimplePopup* popup, const Point& position, SelMenu handler)
 {
-    auto* button = new tavishe::CCMenuItemElasticButton();
-    button->initWithNormalSprite(spriteOrEmpty("ok_btn.png"), nullptr, nullptr, this, handler);
-    button->autorelease();
+    auto* button = tavishe::createCentredElasticButton(spriteOrEmpty("ok_btn.png"), this, handler);
     button->setStatusListener(this);
     button->setPosition(position);
     CCMenuExt* menu = CCMenuExt::create(button, nullptr);
@@ -199,9 +197,15 @@ void NotificationNode::addButton(SimplePopup* popup, const Point& position, SelM
 void NotificationNode::showNetworkErrorPopup(Object* messageImage)
 {
     if (networkErrorPopup || titleReturnPopup || maintenancePopup || forceUpdatePopup) return;
-    reset();
     auto* name = dynamic_cast<String*>(messageImage);
     const std::string message = name && !name->str().empty() ? name->str() : std::string("mongon92.png");
+    if (loadingPopup && holdErrorsForRetry && loadingElapsed <= kLoadingMinimumSeconds) {
+        // Shown once the retry's indicator has been up for its minimum time.
+        errorWaitsForRetry = true;
+        waitingErrorImage = message;
+        return;
+    }
+    reset();
     SimplePopup* popup = buildPopup(networkErrorPopup, false);
     if (!popup) return;
     addBackground(popup, "small_pop.png");
@@ -276,6 +280,8 @@ void NotificationNode::showLoadingSprite(Object* callback)
                     notificationName_dismissLoadingSprite_Soon);
     loadingElapsed = 0;
     isDismissRequested = false;
+    holdErrorsForRetry = retryAfterNetworkError;
+    retryAfterNetworkError = false;
     keypadDisabledLayers->removeAllObjects();
     schedule(sel(&NotificationNode::updateTimer));
 }
@@ -300,6 +306,11 @@ void NotificationNode::dissmissLoadingSpriteSoon(Object* callback)
 void NotificationNode::updateTimer(float)
 {
     loadingElapsed += std::min(Director::getInstance()->getDeltaTime(), kLoadingFrameCap);
+    if (errorWaitsForRetry && loadingElapsed > kLoadingMinimumSeconds) {
+        holdErrorsForRetry = false;
+        showNetworkErrorPopup(String::create(waitingErrorImage));
+        return;
+    }
     if (!isDismissRequested || loadingElapsed <= kLoadingMinimumSeconds) return;
     isDismissRequested = false;
     loadingElapsed = 0;
@@ -343,6 +354,9 @@ void NotificationNode::reset()
     if (nodeScratch) nodeScratch->removeAllObjects();
     keypadDisabledLayers->removeAllObjects();
     safeRelease(onLoadingClosed);
+    holdErrorsForRetry = false;
+    errorWaitsForRetry = false;
+    waitingErrorImage.clear();
     unscheduleAllSelectors();
     NotificationCenter* nc = NotificationCenter::getInstance();
     nc->removeObserver(this, notificationName_dismissLoadingSprite);
@@ -379,7 +393,11 @@ void NotificationNode::tranToTitleScene()
 
 void NotificationNode::showMarket() { Market::showMarket(); }
 
-void NotificationNode::okToTitle(Object*) { tranToTitleScene(); }
+void NotificationNode::okToTitle(Object*)
+{
+    retryAfterNetworkError = networkErrorPopup != nullptr;
+    tranToTitleScene();
+}
 
 void NotificationNode::okToMarket(Object*) { showMarket(); }
 

@@ -4,6 +4,8 @@
 // (network error, maintenance, forced update, the blocking return to the title), one at a
 // time, and keeps the running scene frozen while any of them shows. GL thread only.
 
+#include <string>
+
 #include "engine/nodes/Node.h"
 #include "library/popup/SimplePopup.h"
 #include "library/ui/CCMenuItemButtons.h"
@@ -112,4 +114,12 @@ private:
     float loadingElapsed = 0;
     bool isDismissRequested = false;
     engine::CallFunc* onLoadingClosed = nullptr;  // retained
+
+    // The network-error popup's OK retries: the indicator that comes up next shows its minimum
+    // time before a new network error may replace it, so a server that is still down does not
+    // look as if the popup came straight back. Kept across the title's reset.
+    bool retryAfterNetworkError = false;
+    bool holdErrorsForRetry = false;  // the indicator up now is the retry's
+    bool errorWaitsForRetry = false;  // a network error arrived during the hold
+    std::string waitingErrorImage;
 };

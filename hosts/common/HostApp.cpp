@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/Globals.h"
 #include "core/boot/GameEntry.h"
 #include "core/boot/TitleScene.h"
 #include "core/platform/JniExports.h"
@@ -47,6 +48,7 @@ bool HostApp::start(int width, int height, GLuint screenFramebuffer, bool demo) 
     // goes to the game, whose first renderer-init attaches it (a director that already has a
     // view would take the lost-context path instead).
     initializeGame();
+    reportGameServer();
     listJniExports();
     listGameJniExports();
     platform::desktop::DesktopJava::instance().install();
@@ -55,6 +57,16 @@ bool HostApp::start(int width, int height, GLuint screenFramebuffer, bool demo) 
     JNI_OnLoad(nullptr, nullptr);
     Java_neko_engine_EngineRenderer_nativeInit(nullptr, nullptr, width, height);
     return engine::Director::getInstance()->getOpenGLView() != nullptr;
+}
+
+void HostApp::reportGameServer() {
+    if (const char* setting = serverURLSetting()) {
+        std::printf("host: game server %s (from %s)\n", quilloryServerURL.c_str(), setting);
+        return;
+    }
+    std::printf("host: no game server set, so the boot cannot get past the title's network error.\n"
+                "host: set NEKO_SERVER_URL to a game server's base URL, or start the local one with\n"
+                "host:   export NEKO_DEVSERVER_URL=$(bash tools/devserver.sh start)\n");
 }
 
 void HostApp::restoreContext() {

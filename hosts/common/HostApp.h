@@ -37,6 +37,8 @@ public:
 
 private:
     static std::string resourceRoot();
+    // Which game server the run talks to, or how to set one.
+    static void reportGameServer();
 
     int width_ = 0;
     int height_ = 0;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -37,10 +39,11 @@ bool parseFloat(const std::string& s, float* out) {
     return true;
 }
 
+// The words of a line up to a comment: a word that starts with '#' ends the line.
 std::vector<std::string> words(const std::string& line) {
     std::istringstream in(line);
     std::vector<std::string> w;
-    for (std::string s; in >> s;) w.push_back(s);
+    for (std::string s; in >> s && s[0] != '#';) w.push_back(s);
     return w;
 }
 
@@ -67,7 +70,7 @@ bool parseSize(const std::string& text, int* w, int* h) {
 
 bool parseScriptLine(const std::string& line, std::vector<ScriptEvent>* out, std::string* error) {
     const std::vector<std::string> w = words(line);
-    if (w.empty() || w[0][0] == '#') return true;
+    if (w.empty()) return true;
     ScriptEvent ev;
     if (!parseInt(w[0], &ev.frame) || ev.frame < 0) {
         *error = "bad frame number '" + w[0] + "'";
@@ -149,15 +152,24 @@ std::string usage(const char* program, bool headless) {
     std::string u = std::string("usage: ") + program + " [options]\n"
                     "  --size WxH        window size in pixels (default 640x1136)\n"
                     "  --frames N        quit after N frames\n"
-                    "  --shot N:FILE     write a PNG of frame N (repeatable)\n"
+                    "  --shot N:FILE     write a PNG of frame N, counted from 0 (repeatable)\n"
                     "  --demo            run the engine's demo scene instead of the game\n";
     if (headless) {
         u += "  --dt S            fixed frame step in seconds (default 1/60)\n"
              "  --script FILE     replay input: lines 'F tap x y', 'F down|move|up|cancel id x y',\n"
-             "                    'F back', 'F shot FILE' (F = frame, x y = window pixels, y down)\n"
+             "                    'F back', 'F shot FILE' (F = frame, x y = window pixels, y down);\n"
+             "                    a word starting with '#' comments out the rest of its line\n"
              "  --realtime        step by the wall time since the previous frame, not by --dt\n"
-             "  --until-title     stop once the title's buttons take touches; print the time it took\n";
+             "  --until-title     stop once the title's buttons take touches and print the time it\n"
+             "                    took (without --frames: at most " +
+             std::to_string(kUntilTitleFrameLimit) + " frames)\n";
     }
+    if (!headless) u += "The mouse's left button is touch 0, Escape the back key.\n";
+    u += "The game server is NEKO_SERVER_URL, else NEKO_DEVSERVER_URL (the local server's scripts set it).\n"
+         "Exit status: 0 done, 1 the run failed (a shot not taken";
+    u += headless ? ", the title not reached" : "";
+    u += "), 2 bad options";
+    u += headless ? "." : ", 3 no display to open a window on.";
     return u;
 }
 
@@ -210,13 +222,18 @@ bool parseOptions(int argc, char** argv, bool headless, Options* opts, std::stri
             opts->untilTitle = true;
         } else if (headless && a == "--script") {
             if (!value(&v)) return false;
+            std::error_code ec;
+            if (std::filesystem::is_directory(v, ec)) {
+                *error = "--script '" + v + "' is a folder, not a script file";
+                return false;
+            }
             std::ifstream in(v);
-            if (!in) {
+            std::stringstream text;
+            if (in) text << in.rdbuf();
+            if (!in || in.bad()) {
                 *error = "cannot read script '" + v + "'";
                 return false;
             }
-            std::stringstream text;
-            text << in.rdbuf();
             std::string why;
             if (!parseScript(text.str(), &opts->events, &why)) {
                 *error = v + ": " + why;
@@ -236,7 +253,20 @@ int defaultFrameCount(const Options& opts, int fallback) {
     int last = -1;
     for (const ScriptEvent& ev : opts.events) last = std::max(last, ev.frame);
     for (const Shot& s : opts.shots) last = std::max(last, s.frame);
+    // The boot's own length decides when the run ends, not the input given for it.
+    if (opts.untilTitle) return std::max(last + 1, kUntilTitleFrameLimit);
     return last < 0 ? fallback : last + 1;
+}
+
+bool reportShotsNotTaken(const Options& opts, int framesRun, const char* program) {
+    bool all = true;
+    for (const Shot& s : opts.shots) {
+        if (s.frame < framesRun) continue;
+        std::fprintf(stderr, "%s: shot of frame %d (%s) not taken: the run ended after %d frames\n", program,
+                     s.frame, s.path.c_str(), framesRun);
+        all = false;
+    }
+    return all;
 }
 
 }  // namespace host

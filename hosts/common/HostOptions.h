@@ -37,8 +37,8 @@ struct Options {
 bool parseSize(const std::string& text, int* w, int* h);
 
 // One script line: "F tap x y", "F down id x y", "F move id x y", "F up id x y",
-// "F cancel id x y", "F back", "F shot path.png". Blank lines and lines starting with '#'
-// give no event and succeed. A tap becomes a down at F and an up at F + 1 (touch id 0).
+// "F cancel id x y", "F back", "F shot path.png". A word starting with '#' begins a comment
+// that runs to the end of the line; blank and comment-only lines give no event and succeed. A tap becomes a down at F and an up at F + 1 (touch id 0).
 // False, with `error` set, on a malformed line.
 bool parseScriptLine(const std::string& line, std::vector<ScriptEvent>* out, std::string* error);
 bool parseScript(const std::string& text, std::vector<ScriptEvent>* out, std::string* error);
@@ -48,7 +48,15 @@ bool parseScript(const std::string& text, std::vector<ScriptEvent>* out, std::st
 bool parseOptions(int argc, char** argv, bool headless, Options* opts, std::string* error);
 std::string usage(const char* program, bool headless);
 
-// Frames to run when --frames is not given: enough to reach the last scripted event or shot.
+// Frames --until-title runs at most when --frames is not given: a minute at 60 frames a second,
+// well past any boot that can end, so a boot that never reaches the title cannot run for ever.
+constexpr int kUntilTitleFrameLimit = 3600;
+
+// Frames to run when --frames is not given: enough to reach the last scripted event or shot;
+// with --until-title at least kUntilTitleFrameLimit.
 int defaultFrameCount(const Options& opts, int fallback);
+
+// Prints a line to stderr for every shot whose frame the run did not reach; false if any.
+bool reportShotsNotTaken(const Options& opts, int framesRun, const char* program);
 
 }  // namespace host

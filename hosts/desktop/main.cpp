@@ -3,7 +3,11 @@
 // engine to the background or brings it back.
 #include <SDL.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine/gl/Capture.h"
@@ -24,13 +28,73 @@ struct Sdl {
     }
 };
 
-bool openWindow(Sdl* sdl, int w, int h) {
+constexpr int kExitNoDisplay = 3;
+
+bool hasValue(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// Picks the display's driver. Left to itself SDL falls back to its offscreen driver, and the
+// window would run where nobody sees it. False when there is no display to try.
+bool chooseVideoDriver() {
+    if (hasValue("SDL_VIDEODRIVER")) return true;  // the user's own choice stands
+    const bool x11 = hasValue("DISPLAY"), wayland = hasValue("WAYLAND_DISPLAY");
+    if (!x11 && !wayland) return false;
+    setenv("SDL_VIDEODRIVER", wayland && x11 ? "wayland,x11" : wayland ? "wayland" : "x11", 1);
+    return true;
+}
+
+// Runs `f` with stderr sent to /dev/null: the sound libraries print their failed probes there.
+template <class F>
+auto quietly(F f) {
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, 2);
+    auto result = f();
+    if (saved >= 0) dup2(saved, 2);
+    if (saved >= 0) close(saved);
+    if (null >= 0) close(null);
+    return result;
+}
+
+// Without a sound device the mixer's probes print a screen of driver errors: try one quietly
+// first and, if none opens, let the game run on SDL's silent driver.
+void chooseAudioDriver() {
+    if (hasValue("SDL_AUDIODRIVER")) return;
+    const bool found = quietly([] {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        SDL_AudioSpec want{}, have{};
+        want.freq = 44100;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = 1024;
+        const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (device) SDL_CloseAudioDevice(device);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return device != 0;
+    });
+    if (found) return;
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::printf("neko_desktop: no sound device, the game runs silent\n");
+}
+
+// 0 when the window is open; else the exit status.
+int openWindow(Sdl* sdl, int w, int h) {
+    if (!chooseVideoDriver()) {
+        std::fprintf(stderr, "neko_desktop: no display (DISPLAY and WAYLAND_DISPLAY are not set); "
+                             "neko_headless runs the game without one\n");
+        return kExitNoDisplay;
+    }
     // Mesa serves GLES through EGL on X11; GLX would not give an ES context everywhere.
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "neko_desktop: SDL_Init failed: %s\n", SDL_GetError());
-        return false;
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr, "neko_desktop: no display: cannot open %s (%s)\n",
+                     display && *display ? display : std::getenv("WAYLAND_DISPLAY"), SDL_GetError());
+        return kExitNoDisplay;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
@@ -46,21 +110,23 @@ bool openWindow(Sdl* sdl, int w, int h) {
                                    SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     if (!sdl->window) {
         std::fprintf(stderr, "neko_desktop: cannot open a %dx%d window: %s\n", w, h, SDL_GetError());
-        return false;
+        return 1;
     }
     sdl->gl = SDL_GL_CreateContext(sdl->window);
     if (!sdl->gl) {
         std::fprintf(stderr, "neko_desktop: no GLES 2 context: %s\n", SDL_GetError());
-        return false;
+        return 1;
     }
     SDL_GL_MakeCurrent(sdl->window, sdl->gl);
     SDL_GL_SetSwapInterval(1);
-    return true;
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Lines keep their order when both streams go to one log.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     host::Options opts;
     std::string error;
     if (!host::parseOptions(argc, argv, false, &opts, &error)) {
@@ -69,7 +135,8 @@ int main(int argc, char** argv) {
     }
 
     Sdl sdl;
-    if (!openWindow(&sdl, opts.width, opts.height)) return 1;
+    if (const int failed = openWindow(&sdl, opts.width, opts.height)) return failed;
+    chooseAudioDriver();
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(sdl.window, &dw, &dh);
     std::printf("neko_desktop: window %dx%d, drawable %dx%d\n", opts.width, opts.height, dw, dh);
@@ -78,6 +145,7 @@ int main(int argc, char** argv) {
     if (!app.start(dw, dh, 0, opts.demo)) return 1;
 
     int status = 0;
+    int framesRun = 0;
     bool running = true;
     bool mouseDown = false;
     float mouseX = 0.f, mouseY = 0.f;  // last touch position, drawable pixels
@@ -144,6 +212,7 @@ int main(int argc, char** argv) {
         const double dt = static_cast<double>(now - last) / static_cast<double>(freq);
         last = now;
         app.step(static_cast<float>(dt));
+        framesRun = frame + 1;
         if (app.wantsQuit()) running = false;
 
         for (const host::Shot& s : opts.shots) {
@@ -162,6 +231,7 @@ int main(int argc, char** argv) {
             static_cast<double>(SDL_GetPerformanceCounter() - now) / static_cast<double>(freq);
         if (spent < kFrameInterval) SDL_Delay(static_cast<Uint32>((kFrameInterval - spent) * 1000.0));
     }
+    if (!host::reportShotsNotTaken(opts, framesRun, "neko_desktop")) status = 1;
     app.shutdown();
     return status;
 }

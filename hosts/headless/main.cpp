@@ -10,6 +10,8 @@
 #include "hosts/common/HostOptions.h"
 
 int main(int argc, char** argv) {
+    // Lines keep their order when both streams go to one log.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     host::Options opts;
     std::string error;
     if (!host::parseOptions(argc, argv, true, &opts, &error)) {
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
     bool titleReady = false;
 
     int status = 0;
+    int framesRun = 0;
     size_t next = 0;
     for (int frame = 0; frame < frames && !app.wantsQuit(); ++frame) {
         // Input is dispatched between steps, before the step of its frame.
@@ -58,12 +61,7 @@ int main(int argc, char** argv) {
             last = now;
         }
         app.step(dt);
-        if (opts.untilTitle && app.titleReady()) {
-            const double took = std::chrono::duration<double>(Clock::now() - started).count();
-            std::printf("neko_headless: title ready after %.3f s (%d frames)\n", took, frame + 1);
-            titleReady = true;
-            break;
-        }
+        framesRun = frame + 1;
         for (const host::Shot& s : opts.shots) {
             if (s.frame != frame) continue;
             if (ctx.savePNG(s.path)) {
@@ -72,16 +70,16 @@ int main(int argc, char** argv) {
                 status = 1;
             }
         }
-    }
-    for (const host::Shot& s : opts.shots) {
-        if (s.frame >= frames) {
-            std::fprintf(stderr, "neko_headless: shot at frame %d not taken (only %d frames)\n",
-                         s.frame, frames);
-            status = 1;
+        if (opts.untilTitle && app.titleReady()) {
+            const double took = std::chrono::duration<double>(Clock::now() - started).count();
+            std::printf("neko_headless: title ready after %.3f s (%d frames)\n", took, frame + 1);
+            titleReady = true;
+            break;
         }
     }
+    if (!host::reportShotsNotTaken(opts, framesRun, "neko_headless")) status = 1;
     if (opts.untilTitle && !titleReady) {
-        std::fprintf(stderr, "neko_headless: the title was not ready within %d frames\n", frames);
+        std::fprintf(stderr, "neko_headless: the title was not ready within %d frames\n", framesRun);
         status = 1;
     }
     app.shutdown();

@@ -85,6 +85,19 @@ void CCMenuItemElasticButton::setNormalScale(float scale)
     if (Node* picture = getNormalImage()) picture->setScale(scale);
 }
 
+CCMenuItemElasticButton* createCentredElasticButton(Node* picture, Object* target, SelMenu selector)
+{
+    auto* item = new CCMenuItemElasticButton();
+    item->initWithNormalSprite(picture, nullptr, nullptr, target, selector);
+    item->autorelease();
+    if (picture) {
+        const Size size = item->getContentSize();
+        picture->setAnchorPoint(Point(0.5f, 0.5f));
+        picture->setPosition(Point(size.width * 0.5f, size.height * 0.5f));
+    }
+    return item;
+}
+
 // ---- CCMenuItemShrinkButton --------------------------------------------------------------
 
 void CCMenuItemShrinkButton::selected()

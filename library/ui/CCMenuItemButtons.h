@@ -64,6 +64,12 @@ protected:
     float m_duration = 0.75f;
 };
 
+// The button as the screens build it: a new elastic button (autoreleased) with `picture` as its
+// normal picture, anchored at its centre and placed at the item's centre, so that the item's
+// position is where the picture shows and a press shrinks it in place.
+CCMenuItemElasticButton* createCentredElasticButton(engine::Node* picture, engine::Object* target,
+                                                     engine::SelMenu selector);
+
 // Pressed: the normal picture shrinks to 0.9 in 0.0625 s; released: back to 1 at once.
 class CCMenuItemShrinkButton : public CCMenuItemSpriteStatusListener {
 public:

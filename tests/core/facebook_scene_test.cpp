@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "BootFixture.h"
 #include "FacebookFixture.h"
 #include "core/boot/TitleScene.h"
 #include "core/facebook/FacebookScene.h"
@@ -13,7 +14,10 @@
 #include "engine/data/UserDefault.h"
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
+#include "engine/menus/Menu.h"
+#include "engine/menus/MenuItem.h"
 #include "engine/nodes/Scene.h"
+#include "engine/sprites/Sprite.h"
 
 namespace {
 
@@ -350,5 +354,77 @@ TEST_F(FacebookSceneFlow, InviteAndAskFriendsSendTheirGameRequests)
     EXPECT_EQ(log.posts()[1].name, kSendGameRequestToAppUserFinished);
     EXPECT_EQ(VeskFacebookAgent::getInstance()->getPendingRequestCount(), 0u);
 }
+
+// Where a message popup's parts stand, with the build's generated pictures so that every part
+// has its real size: the buttons sit 55 points below the text, centred on it.
+class FacebookPopupLayout : public boottest::BootTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        BootTest::SetUp();
+        if (!hasResources) GTEST_SKIP() << "the generated pictures are not built";
+        engine::Scene* root = engine::Scene::create();
+        scene = TestFacebookScene::create();
+        root->addChild(scene);
+        director()->runWithScene(root);
+        step();
+    }
+
+    // The popup's text picture: the sprite hung from its top centre.
+    static engine::Sprite* textOf(tavishe::SimplePopup* popup)
+    {
+        for (engine::Object* o : *popup->getChildren()) {
+            auto* s = dynamic_cast<engine::Sprite*>(o);
+            if (s && s->getAnchorPoint() == engine::Point(0.5f, 1.0f)) return s;
+        }
+        return nullptr;
+    }
+    // A button's picture as it shows, in the popup's space.
+    static engine::Rect shownBox(tavishe::SimplePopup* popup, engine::MenuItem* item)
+    {
+        auto* sprite = dynamic_cast<engine::MenuItemSprite*>(item);
+        engine::Node* picture = sprite ? sprite->getNormalImage() : nullptr;
+        if (!picture) return engine::Rect();
+        const engine::Rect box = picture->boundingBox();
+        const engine::Point corner = popup->convertToNodeSpace(item->convertToWorldSpace(box.origin));
+        return engine::Rect(corner.x, corner.y, box.size.width, box.size.height);
+    }
+
+    TestFacebookScene* scene = nullptr;
+};
+
+TEST_P(FacebookPopupLayout, ButtonsStandCentredUnderTheText)
+{
+    const int tag = GetParam();
+    FacebookMsgPopup* popup = scene->showFacebookMsgPopup(tag);
+    ASSERT_NE(popup, nullptr);
+    engine::Sprite* text = textOf(popup);
+    ASSERT_NE(text, nullptr);
+    const engine::Rect textBox = text->boundingBox();
+    ASSERT_GT(textBox.size.height, 0);
+    const engine::Point centre(textBox.getMidX(), textBox.getMinY() - 55);
+    engine::Menu* menu = popup->getMenu();
+    ASSERT_NE(menu, nullptr);
+    std::vector<engine::Rect> boxes;
+    for (engine::Object* o : *menu->getChildren())
+        boxes.push_back(shownBox(popup, static_cast<engine::MenuItem*>(o)));
+    if (tag != kFacebookPopupTagLogOutConfirm) {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NEAR(boxes[0].getMidX(), centre.x, 0.5f);
+        EXPECT_NEAR(boxes[0].getMidY(), centre.y, 0.5f);
+        EXPECT_GT(boxes[0].size.width, 0);
+        return;
+    }
+    // Log out, then cancel, 20 points apart, the pair centred under the text.
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NEAR(boxes[1].getMinX() - boxes[0].getMaxX(), 20, 0.5f);
+    EXPECT_NEAR((boxes[0].getMinX() + boxes[1].getMaxX()) * 0.5f, centre.x, 0.5f);
+    EXPECT_NEAR(boxes[0].getMidY(), centre.y, 0.5f);
+    EXPECT_NEAR(boxes[1].getMidY(), centre.y, 0.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, FacebookPopupLayout,
+                         ::testing::Values(kFacebookPopupTagLogOutConfirm, kFacebookPopupTagLogInCompleted,
+                                           kFacebookPopupTagLogInCancelled, kFacebookPopupTagLogInFailed));
 
 }  // namespace

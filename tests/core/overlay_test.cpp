@@ -13,6 +13,7 @@
 #include "engine/menus/Menu.h"
 #include "engine/menus/MenuItem.h"
 #include "engine/nodes/Layer.h"
+#include "engine/network/HttpClient.h"
 #include "engine/nodes/Scene.h"
 #include "library/values/CCValue.h"
 
@@ -141,6 +142,58 @@ TEST_F(Overlay, NetworkErrorReplacesTheIndicatorWithoutItsCallbackAndOkGoesToThe
     EXPECT_EQ(userInfo, nullptr);
     step();
     EXPECT_NE(runningLayer<TitleScene>(), nullptr);
+}
+
+TEST_F(Overlay, NetworkErrorOkStandsCentredUnderTheMessage)
+{
+    if (!hasResources) GTEST_SKIP() << "the generated pictures are not built";
+    post(notificationName_showNetworkErrorPopup);
+    tavishe::SimplePopup* popup = node->getNetworkErrorPopup();
+    ASSERT_NE(popup, nullptr);
+    engine::Node* message = nullptr;
+    for (engine::Object* o : *popup->getChildren()) {
+        auto* n = static_cast<engine::Node*>(o);
+        if (n->getAnchorPoint() == engine::Point(0.5f, 1)) message = n;
+    }
+    ASSERT_NE(message, nullptr);
+    const engine::Rect text = message->boundingBox();
+    auto* menu = dynamic_cast<engine::Menu*>(popup->getChildByTag(NotificationNode::kMenuTag));
+    ASSERT_NE(menu, nullptr);
+    auto* ok = dynamic_cast<engine::MenuItemSprite*>(menu->getChildren()->objectAtIndex(0));
+    ASSERT_NE(ok, nullptr);
+    const engine::Rect picture = ok->getNormalImage()->boundingBox();
+    ASSERT_GT(picture.size.width, 0);
+    const engine::Point shown = popup->convertToNodeSpace(
+        ok->convertToWorldSpace(engine::Point(picture.getMidX(), picture.getMidY())));
+    EXPECT_NEAR(shown.x, text.getMidX(), 0.5f);
+    EXPECT_NEAR(shown.y, text.getMinY() - 65, 0.5f);
+}
+
+// With the server still down, the retry that OK starts shows the indicator for its minimum
+// time before the error comes back, so the retry can be seen.
+TEST_F(Overlay, NetworkErrorOkRetriesBehindTheIndicator)
+{
+    post(notificationName_showNetworkErrorPopup);
+    pressOK(node->getNetworkErrorPopup());
+    step(0.02f);
+    ASSERT_NE(runningLayer<TitleScene>(), nullptr);
+    ASSERT_NE(node->getLoadingPopup(), nullptr) << "the title's requests go out behind the indicator";
+    // The refused connection answers at once; the error waits for the indicator's time.
+    engine::HttpClient::getInstance()->waitUntilIdle();
+    run(60, 0.02f);  // 1.2 s
+    EXPECT_NE(node->getLoadingPopup(), nullptr);
+    EXPECT_EQ(node->getNetworkErrorPopup(), nullptr);
+    run(20, 0.02f);  // past 1.5 s
+    EXPECT_EQ(node->getLoadingPopup(), nullptr);
+    ASSERT_NE(node->getNetworkErrorPopup(), nullptr);
+
+    // A network error that no OK started still replaces the indicator at once.
+    post(notificationName_forceReplaceSceneToTitleScene);
+    run(5, 0.02f);
+    post(notificationName_showLoadingSprite);
+    post(notificationName_showNetworkErrorPopup);
+    EXPECT_EQ(node->getLoadingPopup(), nullptr);
+    EXPECT_NE(node->getNetworkErrorPopup(), nullptr);
 }
 
 TEST_F(Overlay, IndicatorIsRefusedWhileAPopupShows)

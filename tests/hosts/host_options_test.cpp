@@ -26,6 +26,10 @@ TEST(HostScript, AcceptsWellFormedLinesAndRefusesTheRest) {
         {"0 cancel 9 5 6", true, 1},
         {"7 back", true, 1},
         {"4 shot out.png", true, 1},
+        {"3 tap 10 20 # the start button", true, 2},  // a comment after the event
+        {"7 back #", true, 1},
+        {"4 shot a#b.png", true, 1},  // '#' inside a word is no comment
+        {"3 tap 1 # 2", false, 0},
         {"x tap 1 2", false, 0},
         {"-1 back", false, 0},
         {"3", false, 0},
@@ -100,6 +104,30 @@ TEST(HostOptions, DefaultsAndValues) {
     EXPECT_EQ(p.shots[0].frame, 4);
     EXPECT_EQ(p.shots[0].path, "/tmp/a.png");
     EXPECT_EQ(host::defaultFrameCount(p, 60), 10);  // reaches the last shot
+
+    // --until-title alone runs as long as a boot can take, early shots or not.
+    host::Options t;
+    ASSERT_TRUE(parse({"--until-title", "--shot", "40:s.png"}, &t, &error)) << error;
+    EXPECT_EQ(host::defaultFrameCount(t, 60), host::kUntilTitleFrameLimit);
+    t.shots.push_back({host::kUntilTitleFrameLimit + 5, "late.png"});
+    EXPECT_EQ(host::defaultFrameCount(t, 60), host::kUntilTitleFrameLimit + 6);
+}
+
+TEST(HostOptions, ShotsPastTheRunsEndAreReported)
+{
+    host::Options o;
+    o.shots = {{4, "a.png"}, {9, "b.png"}};
+    EXPECT_TRUE(host::reportShotsNotTaken(o, 10, "test"));
+    EXPECT_FALSE(host::reportShotsNotTaken(o, 9, "test"));  // frame 9 is the tenth
+    EXPECT_FALSE(host::reportShotsNotTaken(o, 0, "test"));
+}
+
+TEST(HostOptions, AFolderIsNoScript)
+{
+    host::Options o;
+    std::string error;
+    EXPECT_FALSE(parse({"--script", "."}, &o, &error));
+    EXPECT_NE(error.find("folder"), std::string::npos) << error;
 }
 
 TEST(HostOptions, RefusesBadValues) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -103,6 +104,24 @@ TEST(ResourcesManifest, EveryRowIsWellFormedAndWasGenerated)
             EXPECT_TRUE(r.kind == "png" || r.kind == "wav") << "unknown kind " << r.kind;
             EXPECT_TRUE(stat(out(r.path).c_str(), &st) == 0 && st.st_size > 0) << "not generated";
         }
+    }
+}
+
+// A player reads words on the pictures, never file names: no picture is labelled with its own
+// file name (the generator draws that small in a corner by itself).
+TEST(ResourcesManifest, PicturesCarryWordsNotFileNames)
+{
+    for (const Row& r : manifest()) {
+        if (r.kind != "png") continue;
+        SCOPED_TRACE(rowName(r));
+        std::string stem = r.path.substr(r.path.rfind('/') + 1);
+        stem = stem.substr(0, stem.rfind('.'));
+        std::string words;
+        for (char c : r.label) words += c == '|' ? ' ' : char(std::tolower(static_cast<unsigned char>(c)));
+        std::string lowerStem;
+        for (char c : stem) lowerStem += char(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_NE(r.label, "*");
+        EXPECT_NE(words, lowerStem);
     }
 }
 
