@@ -67,4 +67,15 @@ private:
     std::unordered_map<int, Entries::iterator> m_byInt;
 };
 
+// The object under `key` as a T, or null when the dictionary is null, the key is missing or
+// the object is of another class. The lookup goes through D's own objectForKey, so a
+// dictionary class that hides it with its own reading is read through that.
+//
+//     const String* udid = objectForKeyAs<const String>(record, "udid");
+template <class T, class D, class K>
+T* objectForKeyAs(const D* dict, const K& key)
+{
+    return dict ? dynamic_cast<T*>(dict->objectForKey(key)) : nullptr;
+}
+
 }  // namespace engine

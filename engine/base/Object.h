@@ -2,7 +2,9 @@
 // Reference-counted base object, the autorelease pool and member-function callbacks.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -63,7 +65,8 @@ inline void assignRetained(T*& slot, U* value)
     slot = value;
 }
 
-// Autoreleases the object and hands it back with its own type.
+// Autoreleases the object and hands it back with its own type: the create of a class that
+// has no init step.
 template <class T>
 inline T* autoreleased(T* obj)
 {
@@ -71,17 +74,34 @@ inline T* autoreleased(T* obj)
     return obj;
 }
 
-// The end of a two-phase create: the object autoreleased when its init succeeded, else freed
-// and null.
-template <class T>
-inline T* finishCreate(T* obj, bool ok)
+// The one ending of a two-phase create: runs `init` on `obj` (a member function of its class,
+// or anything callable with the object first) with `args`, and hands the object back
+// autoreleased when init returned true; otherwise frees it and returns null.
+//
+//     return initAutoreleased(new Sprite(), &Sprite::initWithFile, file);
+template <class T, class Init, class... Args>
+T* initAutoreleased(T* obj, Init&& init, Args&&... args)
 {
-    if (!ok) {
+    if (!std::invoke(std::forward<Init>(init), obj, std::forward<Args>(args)...)) {
         obj->release();
         return nullptr;
     }
     obj->autorelease();
     return obj;
+}
+
+// An init already run: the object autoreleased when it succeeded, else freed and null.
+template <class T>
+inline T* finishCreate(T* obj, bool ok)
+{
+    return initAutoreleased(obj, [ok](T*) { return ok; });
+}
+
+// The same for a default-constructed T:  return createAutoreleased<Sprite>(&Sprite::init);
+template <class T, class Init, class... Args>
+T* createAutoreleased(Init&& init, Args&&... args)
+{
+    return initAutoreleased(new T(), std::forward<Init>(init), std::forward<Args>(args)...);
 }
 
 // Owning smart pointer for C++-side holders.
@@ -90,6 +110,14 @@ class Ref {
 public:
     Ref() = default;
     Ref(T* p) : m_p(p) { safeRetain(m_p); }  // NOLINT: implicit by design
+    // Takes over a reference the caller already holds (a `new`, or a create that hands back
+    // +1) instead of adding one.
+    static Ref adopt(T* p)
+    {
+        Ref r;
+        r.m_p = p;
+        return r;
+    }
     Ref(const Ref& o) : m_p(o.m_p) { safeRetain(m_p); }
     Ref(Ref&& o) noexcept : m_p(o.m_p) { o.m_p = nullptr; }
     ~Ref() { safeRelease(m_p); }
@@ -108,6 +136,13 @@ public:
 private:
     T* m_p = nullptr;
 };
+
+// Ref<T>::adopt with the type deduced:  auto probe = adoptRef(new Probe());
+template <class T>
+Ref<T> adoptRef(T* p)
+{
+    return Ref<T>::adopt(p);
+}
 
 // One pool on the main thread, drained once per frame after drawing.
 class AutoreleasePool {

@@ -16,6 +16,21 @@ struct Tracked : Object {
     int* deaths;
 };
 
+// A two-phase class whose init can fail, with the init in its base as well as its own.
+struct Counted : Object {
+    static int deaths;
+    ~Counted() override { ++deaths; }
+    bool initWith(bool ok, int v) { value = v; return ok; }
+    int value = 0;
+};
+int Counted::deaths = 0;
+struct DerivedCounted : Counted {};
+
+// Hides objectForKey as the game's masked dictionary does: every lookup reads "shadow".
+struct ShadowDictionary : Dictionary {
+    Object* objectForKey(const std::string&) const { return Dictionary::objectForKey("shadow"); }
+};
+
 std::vector<std::string> keysOf(const Dictionary* d)
 {
     std::vector<std::string> keys;
@@ -43,6 +58,42 @@ TEST(BaseObject, AutoreleaseKeepsAliveUntilDrain)
     EXPECT_EQ(deaths, 0);
     AutoreleasePool::instance().drain();
     EXPECT_EQ(deaths, 1);
+}
+
+TEST(BaseObject, TwoPhaseCreateAutoreleasesOnSuccessAndFreesOnFailure)
+{
+    Counted::deaths = 0;
+    Counted* made = createAutoreleased<Counted>(&Counted::initWith, true, 7);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->value, 7);
+    EXPECT_EQ(made->retainCount(), 1u);
+    EXPECT_TRUE(AutoreleasePool::instance().contains(made));
+
+    EXPECT_EQ(createAutoreleased<Counted>(&Counted::initWith, false, 1), nullptr);
+    EXPECT_EQ(Counted::deaths, 1);  // the failed one, at once
+
+    // An init inherited from the base, and a callable in place of a member function.
+    DerivedCounted* derived = createAutoreleased<DerivedCounted>(&Counted::initWith, true, 3);
+    ASSERT_NE(derived, nullptr);
+    EXPECT_EQ(derived->value, 3);
+    EXPECT_EQ(initAutoreleased(new Counted(), [](Counted* c) { return c->initWith(false, 0); }), nullptr);
+    EXPECT_EQ(Counted::deaths, 2);
+
+    AutoreleasePool::instance().drain();
+    EXPECT_EQ(Counted::deaths, 4);
+}
+
+TEST(BaseObject, AdoptingRefTakesOverTheReferenceInsteadOfAddingOne)
+{
+    int deaths = 0;
+    {
+        Ref<Tracked> held = Ref<Tracked>::adopt(new Tracked(&deaths));
+        EXPECT_EQ(held->retainCount(), 1u);
+        auto other = adoptRef(new Tracked(&deaths));
+        Ref<Tracked> copy = other;
+        EXPECT_EQ(other->retainCount(), 2u);
+    }
+    EXPECT_EQ(deaths, 2);
 }
 
 TEST(BaseObject, ClassNameDropsEngineNamespaceOnly)
@@ -173,6 +224,27 @@ TEST(BaseDictionary, ReplacingReleasesTheOldValue)
     EXPECT_EQ(deaths, 0);
     d->setObject(String::create("x"), "k");
     EXPECT_EQ(deaths, 1);
+    AutoreleasePool::instance().drain();
+}
+
+TEST(BaseDictionary, TypedGetterAnswersTheObjectOfThatClassOrNull)
+{
+    Ref<Dictionary> d = Dictionary::create();
+    d->setObject(String::create("abc"), "text");
+    d->setObject(Integer::create(4), "number");
+    const Dictionary* none = nullptr;
+    EXPECT_EQ(objectForKeyAs<String>(none, "text"), nullptr);
+    EXPECT_EQ(objectForKeyAs<String>(d.get(), "missing"), nullptr);
+    EXPECT_EQ(objectForKeyAs<String>(d.get(), "number"), nullptr);
+    ASSERT_NE(objectForKeyAs<const String>(d.get(), "text"), nullptr);
+    EXPECT_EQ(objectForKeyAs<const String>(d.get(), "text")->str(), "abc");
+    EXPECT_EQ(objectForKeyAs<Integer>(d.get(), std::string("number"))->getValue(), 4);
+
+    Ref<ShadowDictionary> shadow = adoptRef(new ShadowDictionary());
+    shadow->setObject(String::create("hidden"), "shadow");
+    shadow->setObject(Integer::create(1), "k");
+    ASSERT_NE(objectForKeyAs<String>(shadow.get(), "k"), nullptr);  // read through the subclass
+    EXPECT_EQ(objectForKeyAs<String>(shadow.get(), "k")->str(), "hidden");
     AutoreleasePool::instance().drain();
 }
 
