@@ -11,6 +11,7 @@
 #include "core/Numbers.h"
 #include "core/RequestQueue.h"
 #include "core/SavedRequests.h"
+#include "core/SceneFlow.h"
 #include "core/StageGate.h"
 #include "core/UserInfo.h"
 #include "core/VeskHttpClient.h"
@@ -25,7 +26,6 @@
 #include "engine/data/Log.h"
 #include "engine/data/UserDefault.h"
 #include "engine/director/Director.h"
-#include "engine/director/Transition.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
@@ -36,7 +36,6 @@
 #include "library/ui/CCMenuItemButtons.h"
 #include "library/ui/CCPScaleUtil.h"
 #include "library/util/Utils.h"
-#include "map/MapScene.h"
 
 using namespace engine;
 using tavishe::CCPScaleUtil;
@@ -405,12 +404,7 @@ void TitleScene::menu(Object* sender)
     }
 }
 
-void TitleScene::map()
-{
-    Scene* next = MapScene::scene(true);
-    Scene* fade = TransitionFade::create(durationForSceneTransition, next);
-    Director::getInstance()->replaceScene(fade ? fade : next);
-}
+void TitleScene::map() { SceneFlow::replaceWithFade(SceneFlow::map(true)); }
 
 void TitleScene::keyBackClicked() { VeskExt::NativeCodeAD::displayBead(); }
 

@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/RequestQueue.h"
 #include "core/SavedRequests.h"
+#include "core/SceneFlow.h"
 #include "core/UserInfo.h"
 #include "core/VeskHttpClient.h"
 #include "core/helpers/CommonHelpers.h"
@@ -19,12 +20,10 @@
 #include "engine/data/FileUtils.h"
 #include "engine/data/UserDefault.h"
 #include "engine/director/Director.h"
-#include "engine/director/Transition.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
-#include "engine/nodes/Scene.h"
 #include "engine/sprites/Animation.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/sprites/SpriteFrame.h"
@@ -37,8 +36,6 @@
 #include "library/util/Utils.h"
 
 namespace {
-
-FacebookScene::TitleSceneCreator s_titleSceneCreator = nullptr;
 
 constexpr const char* kGraphAPIBase = "https://graph.facebook.com/";
 constexpr int kPictureSize = 120;
@@ -172,11 +169,6 @@ FacebookMsgPopupUnclosable* FacebookMsgPopupUnclosable::create(const engine::Siz
 FacebookScene::~FacebookScene()
 {
     engine::safeRelease(meDictionary);
-}
-
-void FacebookScene::setTitleSceneCreator(TitleSceneCreator creator)
-{
-    s_titleSceneCreator = creator;
 }
 
 std::string FacebookScene::fbMePlistPath()
@@ -464,11 +456,7 @@ void FacebookScene::cbHttpReq(engine::HttpClient*, engine::HttpResponse* respons
         purgeAllLocalData();
         if (httpReqestQueue) httpReqestQueue->removeObject(request);
         removeSavedHttpRequest(kUpdateUserInfoTag);
-        if (engine::Scene* title = s_titleSceneCreator ? s_titleSceneCreator() : nullptr)
-            engine::Director::getInstance()->replaceScene(
-                engine::TransitionFade::create(durationForSceneTransition, title));
-        else
-            nc->postNotification(notificationName_forceReplaceSceneToTitleScene);
+        SceneFlow::replaceWithFade(SceneFlow::title());
         return;
     }
 

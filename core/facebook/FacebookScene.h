@@ -16,7 +16,6 @@ namespace engine {
 class Dictionary;
 class HttpClient;
 class HttpResponse;
-class Scene;
 }  // namespace engine
 
 // Tags of the Facebook message popups.
@@ -80,11 +79,6 @@ public:
 
     engine::Dictionary* getMeDictionary() const { return meDictionary; }
     VeskFacebookAgent_UserActionResultCode getLogInResultCode() const { return logInResultCode; }
-
-    // The maker of the scene an adopted account restarts in (the launch registers the title
-    // scene's). Without one the overlay's return to the title is asked for instead.
-    using TitleSceneCreator = engine::Scene* (*)();
-    static void setTitleSceneCreator(TitleSceneCreator creator);
 
     static std::string fbMePlistPath();
     static std::string fbMeImagePath();
