@@ -12,6 +12,7 @@
 #include "core/CCJson.h"
 #include "core/CurrentDate.h"
 #include "core/Numbers.h"
+#include "core/RequestQueue.h"
 #include "core/SavedRequests.h"
 #include "core/SceneFlow.h"
 #include "core/UserInfo.h"
@@ -174,6 +175,34 @@ TEST_F(BootTitle, ASavedUpdateFromTheLastRunGoesOutDuringTheBoot)
     if (saved) saved->release();
     const std::string record = adminPost("get_user", R"({"udid":")" + udid + R"("})");
     EXPECT_NE(record.find("\"matatabi_num\":42"), std::string::npos) << record;
+}
+
+// The screen before the title (here the last title, as the map's back key leaves a record
+// update on its way) sent the queue's head; it is still in flight when the new title boots.
+// The client keeps that request's first reply target, yet the reply reaches the new title.
+TEST_F(BootTitle, ABootWhoseQueueHeadIsAlreadyInFlightReachesTheButtons)
+{
+    boot();
+    const std::string udid = storedUdid();
+    userInfo->setObject(engine::Integer::create(77), "matatabi_num");
+    saveAndQueueUserInfo();
+    adminPost("fault", R"({"count":1,"endpoint":"update_user_info.php","delay_ms":600})");
+    TitleScene* before = runningLayer<TitleScene>();
+    ASSERT_NE(before->postQueueRequest(), nullptr);
+    auto* head = static_cast<HttpRequest*>(httpReqestQueue->firstObject());
+    ASSERT_TRUE(VeskHttpClient::getInstance()->isRequestPending(head));
+
+    NotificationLog log({notificationName_dismissLoadingSprite});
+    EXPECT_EQ(boot(true, 8000), std::vector<std::string>{"update_user_info"});
+    TitleScene* title = runningLayer<TitleScene>();
+    ASSERT_NE(title, before);
+    EXPECT_TRUE(title->getMenu()->isEnabled());
+    EXPECT_TRUE(title->isKeypadEnabled());
+    EXPECT_EQ(log.count(notificationName_dismissLoadingSprite), 1);
+    EXPECT_EQ(httpReqestQueue->count(), 0u);
+    EXPECT_EQ(getSavedHttpRequestForTag(kUpdateUserInfoTag), nullptr);
+    const std::string record = adminPost("get_user", R"({"udid":")" + udid + R"("})");
+    EXPECT_NE(record.find("\"matatabi_num\":77"), std::string::npos) << record;
 }
 
 TEST_F(BootTitle, GetUserInfoWithAnEmptyReplyCreatesANewAccount)
