@@ -30,7 +30,11 @@ namespace {
 // A screen that follows the queue protocol: every reply goes through the shared reply step,
 // and the screen's hook only notes how each ended.
 struct Screen : engine::Node {
-    void succeeded(QueueReply& reply) { ended(reply, true); }
+    void succeeded(QueueReply& reply)
+    {
+        installed.push_back(reply.installed);
+        ended(reply, true);
+    }
     bool failed(QueueReply& reply)
     {
         ended(reply, false);
@@ -52,6 +56,7 @@ struct Screen : engine::Node {
     }
     std::vector<std::string> tags;
     std::vector<bool> results;
+    std::vector<bool> installed;  // of each good reply: whether its record became the user info
     std::function<void(HttpResponse*, bool)> afterReply;
     bool reportsFailures = false;
 };
@@ -296,6 +301,7 @@ TEST_F(CoreServerRoad, AnOlderReplyNeverUndoesANewerChange)
     ASSERT_TRUE(pumpUntil([&] { return screen->tags.size() == 2 && VeskHttpClient::getInstance()->isIdle(); }));
     EXPECT_EQ(screen->results, (std::vector<bool>{true, true}));
     EXPECT_EQ(localAfterEachReply, (std::vector<int>{20, 20}));
+    EXPECT_EQ(screen->installed, (std::vector<bool>{false, true}));
     EXPECT_EQ(intReading(serverRecord(udid)->objectForKey("matatabi_num")), 20);
     EXPECT_EQ(queued(), 0u);
     EXPECT_EQ(savedUpdates(), 0u);
