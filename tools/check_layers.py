@@ -26,7 +26,8 @@ MAY_USE = {
     "library": {"engine"},
     "platform": {"engine"},
     "engine": set(),
-    "devserver": set(),
+    # A program of its own beside the game; it may share the engine's readers.
+    "devserver": {"engine"},
 }
 # Folders that are not checked themselves but that no checked folder may include.
 ABOVE = {"hosts", "tests", "bench", "tools", "resources"}

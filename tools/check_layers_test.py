@@ -37,7 +37,8 @@ class Includes(unittest.TestCase):
         ("a relative path up", "core/boot/TitleScene.cpp", '#include "../../map/MapScene.h"', True),
         ("a system header", "engine/network/HttpClient.cpp", "#include <curl/curl.h>", False),
         ("a standard header named like a folder", "core/GameTables.cpp", "#include <map>", False),
-        ("devserver into engine", "devserver/Json.cpp", '#include "engine/data/Json.h"', True),
+        ("devserver into engine", "devserver/Json.cpp", '#include "engine/data/JsonNumber.h"', False),
+        ("devserver into core", "devserver/Game.cpp", '#include "core/Globals.h"', True),
     ]
 
     def test_each_arrow(self):
