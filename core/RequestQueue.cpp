@@ -12,6 +12,7 @@
 #include "engine/events/NotificationCenter.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
+#include "engine/nodes/Node.h"
 #include "library/data/HttpResponseUtils.h"
 
 using engine::HttpRequest;
@@ -53,18 +54,6 @@ void saveAndQueueUserInfo()
     }
 }
 
-bool sendHttpRequestQueueHead(engine::Object* target, engine::SelHttpResponse selector, bool postLoading)
-{
-    if (!httpReqestQueue || httpReqestQueue->empty()) return false;
-    auto* head = dynamic_cast<HttpRequest*>(httpReqestQueue->firstObject());
-    if (!head) return false;
-    // An already pending head keeps its first reply target.
-    if (!VeskHttpClient::getInstance()->isRequestPending(head)) head->setResponseCallback(target, selector);
-    VeskHttpClient::getInstance()->send(head);
-    if (postLoading) engine::NotificationCenter::getInstance()->postNotification(notificationName_showLoadingSprite);
-    return true;
-}
-
 CCDictionaryNoCheat* userRecordFromResponse(HttpResponse* response)
 {
     if (isHttpResponseIsError(response, true)) return nullptr;
@@ -87,30 +76,160 @@ bool isNewerUserInfoUpdateWaiting(HttpRequest* answered)
     return hasSavedHttpRequestWithOtherBody(kUpdateUserInfoTag, body);
 }
 
-bool handleHttpRequestQueueReply(HttpResponse* response, engine::Object* target, engine::SelHttpResponse selector)
+// ---- the reply path -------------------------------------------------------------------------
+
+namespace {
+
+// The reply target of every request the path sends; it lives for the process.
+class QueueReplies : public engine::Object {
+public:
+    void cbHttpRequest(engine::HttpClient*, HttpResponse* response) { handleHttpRequestQueueReply(response); }
+};
+
+QueueReplies* replies()
 {
-    engine::NotificationCenter* nc = engine::NotificationCenter::getInstance();
+    static QueueReplies* target = new QueueReplies();
+    return target;
+}
+
+// The hook the replies run, its screen and front queue retained, and whether its sends post
+// the show-loading notification.
+RequestQueueHook g_hook;
+bool g_hookPostsLoading = false;
+
+void setHook(RequestQueueHook hook, bool postLoading)
+{
+    engine::safeRetain(hook.screen);
+    engine::safeRetain(hook.frontQueue);
+    dropHttpRequestQueueHook();
+    g_hook = hook;
+    g_hookPostsLoading = postLoading;
+}
+
+HttpRequest* firstRequest(engine::Array* queue)
+{
+    return queue && !queue->empty() ? dynamic_cast<HttpRequest*>(queue->firstObject()) : nullptr;
+}
+
+// Replies that carry the player's record: an update's, and a fetch's unless its body is empty
+// (the server knows no such player).
+bool isRecordReply(const QueueReply& reply)
+{
+    if (reply.tag() == kUpdateUserInfoTag) return true;
+    return reply.tag() == kGetUserInfoTag && !reply.response->getResponseData().empty();
+}
+
+// A record fetched from the server becomes the user info.
+bool installFetchedRecord(CCDictionaryNoCheat* record)
+{
+    updateUserInfo(record);
+    return true;
+}
+
+// The one place where a reply's record becomes the user info.
+bool installRecord(const QueueReply& reply)
+{
+    if (reply.tag() != kUpdateUserInfoTag) return installFetchedRecord(reply.record);
+    // A newer change already lives in the local user info; the older reply must not undo it.
+    if (isNewerUserInfoUpdateWaiting(reply.request)) return false;
+    updateUserInfo(reply.record);
+    return true;
+}
+
+void leaveQueues(HttpRequest* answered, engine::Array* front)
+{
+    if (front) front->removeObject(answered);
+    if (httpReqestQueue) httpReqestQueue->removeObject(answered);
+    removeSavedHttpRequest(answered);
+}
+
+}  // namespace
+
+std::string QueueReply::tag() const { return request->getTag(); }
+
+std::string QueueReply::body() const
+{
+    const std::vector<char>& data = response->getResponseData();
+    return std::string(data.begin(), data.end());
+}
+
+HttpRequest* sendHttpRequestQueueHead(const RequestQueueHook& hook, bool postLoading)
+{
+    HttpRequest* head = firstRequest(hook.frontQueue);
+    if (!head) head = firstRequest(httpReqestQueue);
+    if (!head) return nullptr;
+    setHook(hook, postLoading);
+    VeskHttpClient* client = VeskHttpClient::getInstance();
+    // A head on its way keeps its first reply target, this path, and is left as it is.
+    if (!client->isRequestPending(head)) {
+        head->setResponseCallback(replies(), engine::sel(&QueueReplies::cbHttpRequest));
+        head->setRequestType(HttpRequest::kHttpPost);
+    }
+    client->send(head);
+    if (postLoading) engine::NotificationCenter::getInstance()->postNotification(notificationName_showLoadingSprite);
+    return head;
+}
+
+void dropHttpRequestQueueHook()
+{
+    engine::safeRelease(g_hook.screen);
+    engine::safeRelease(g_hook.frontQueue);
+    g_hook = RequestQueueHook();
+    g_hookPostsLoading = false;
+}
+
+bool handleHttpRequestQueueReply(HttpResponse* response)
+{
     HttpRequest* request = response ? response->getHttpRequest() : nullptr;
     if (!request) return false;
+    // Held through the steps, which may leave the scene or end the screen.
+    const RequestQueueHook hook = g_hook;
+    const bool postsLoading = g_hookPostsLoading;
+    engine::Ref<engine::Node> screen(hook.screen);
+    engine::Ref<engine::Array> front(hook.frontQueue);
     engine::Ref<HttpRequest> keep(request);
+    if (!screen || !screen->isRunning()) {
+        // The screen that waited has left: the request stays queued and saved for the next one.
+        dropHttpRequestQueueHook();
+        return false;
+    }
+    engine::NotificationCenter* nc = engine::NotificationCenter::getInstance();
 
-    CCDictionaryNoCheat* record = nullptr;
+    QueueReply reply;
+    reply.request = request;
+    reply.response = response;
     bool failed = isHttpResponseIsError(response, false);
-    if (!failed && isUpdate(request)) {
-        record = userRecordFromResponse(response);
-        failed = record == nullptr;
+    if (!failed && isRecordReply(reply)) {
+        reply.record = userRecordFromResponse(response);
+        failed = reply.record == nullptr;
+    }
+    engine::Ref<CCDictionaryNoCheat> record(reply.record);
+    if (!failed && hook.check) {
+        const QueueReplyCheck verdict = (screen.get()->*hook.check)(reply);
+        if (verdict == QueueReplyCheck::Left) {
+            leaveQueues(request, front.get());
+            if (g_hook.screen == screen.get()) dropHttpRequestQueueHook();
+            return true;
+        }
+        failed = verdict == QueueReplyCheck::Failed;
     }
     if (failed) {
-        nc->postNotification(notificationName_showNetworkErrorPopup);
+        // The screen waits from here on (as a rule the error popup leads to a new title), so a
+        // later reply of this hook finds none.
+        if (g_hook.screen == screen.get()) dropHttpRequestQueueHook();
+        if (!hook.failed || !(screen.get()->*hook.failed)(reply)) nc->postNotification(notificationName_showNetworkErrorPopup);
         return false;
     }
 
-    if (httpReqestQueue) httpReqestQueue->removeObject(request);
-    removeSavedHttpRequest(request);
-    // A newer change already lives in the local user info; the older reply must not undo it.
-    if (record && !isNewerUserInfoUpdateWaiting(request)) updateUserInfo(record);
+    if (reply.record) reply.installed = installRecord(reply);
+    if (hook.step) (screen.get()->*hook.step)(reply);
+    leaveQueues(request, front.get());
 
-    if (!sendHttpRequestQueueHead(target, selector, false))
-        nc->postNotification(notificationName_dismissLoadingSprite);
+    // A step may have handed the queue to another screen's hook.
+    if (g_hook.screen ? sendHttpRequestQueueHead(g_hook, g_hookPostsLoading) : sendHttpRequestQueueHead(hook, postsLoading))
+        return true;
+    nc->postNotification(notificationName_dismissLoadingSprite);
+    if (hook.drained) (screen.get()->*hook.drained)();
+    if (g_hook.screen == screen.get()) dropHttpRequestQueueHook();
     return true;
 }

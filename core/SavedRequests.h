@@ -24,7 +24,8 @@ std::string savedRequestsPath();
 engine::HttpRequest* createHttpRequestFromUserInfo(engine::Dictionary* record, bool keepBody);
 // Appends the request to the saved-request file.
 void saveHttpRequestToFile(engine::HttpRequest* request);
-// Removes every saved request of the tag; true when one was removed.
+// Removes every saved request of the tag; true when one was removed. Never for the saved copy
+// of a good reply, which the reply path (core/RequestQueue.h) removes by its body.
 bool removeSavedHttpRequest(const char* tag);
 // Removes the saved requests of the answered request's tag whose body equals its body, so a
 // newer save of the same tag stays; true when one was removed.

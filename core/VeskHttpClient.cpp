@@ -86,6 +86,8 @@ void VeskHttpClient::destroyInstance()
     }
     engine::safeRelease(g_instance);
     engine::safeRelease(g_callbacks);
+    // No reply will come for the requests dropped with the client.
+    dropHttpRequestQueueHook();
 }
 
 std::string VeskHttpClient::savedRewardsPath() { return tavishe::getWritablePath() + kSavedRewardsFile; }

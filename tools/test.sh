@@ -14,6 +14,10 @@ step() { printf '\n==== %s ====\n' "$*"; }
 step "set-up"
 bash tools/setup.sh || exit 1
 
+# Before anything is built: no include or library link may run up or sideways between folders.
+step "folder arrows"
+python3 tools/check_layers.py || exit 1
+
 # Rendering is Mesa's software rasteriser, headless through EGL.
 export LIBGL_ALWAYS_SOFTWARE=1
 export GALLIUM_DRIVER=llvmpipe

@@ -3,7 +3,6 @@
 #include "core/Globals.h"
 #include "core/boot/GameApplication.h"
 #include "core/boot/TitleScene.h"
-#include "core/facebook/FacebookScene.h"
 #include "core/social/AppLinkReceiver.h"
 #include "core/social/NotificationDetector.h"
 #include "engine/director/Director.h"
@@ -50,7 +49,6 @@ void initializeGame()
     g_userPresentReseter = new UserPresentReseter();
     if (!appLinkReceiver) appLinkReceiver = new AppLinkReceiver();
     g_appLifeCycleListener = new AppLifeCycleListener();
-    FacebookScene::setTitleSceneCreator(&TitleScene::scene);
 }
 
 void listGameJniExports()

@@ -9,11 +9,10 @@
 #include "core/CurrentDate.h"
 #include "core/Globals.h"
 #include "core/Numbers.h"
-#include "core/RequestQueue.h"
 #include "core/SavedRequests.h"
+#include "core/SceneFlow.h"
 #include "core/StageGate.h"
 #include "core/UserInfo.h"
-#include "core/VeskHttpClient.h"
 #include "core/VeskTimer.h"
 #include "core/overlay/NotificationNode.h"
 #include "core/platform/NativeCodeAD.h"
@@ -25,10 +24,8 @@
 #include "engine/data/Log.h"
 #include "engine/data/UserDefault.h"
 #include "engine/director/Director.h"
-#include "engine/director/Transition.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/network/HttpRequest.h"
-#include "engine/network/HttpResponse.h"
 #include "engine/nodes/Scene.h"
 #include "engine/scheduler/Scheduler.h"
 #include "engine/sprites/Sprite.h"
@@ -36,7 +33,6 @@
 #include "library/ui/CCMenuItemButtons.h"
 #include "library/ui/CCPScaleUtil.h"
 #include "library/util/Utils.h"
-#include "map/MapScene.h"
 
 using namespace engine;
 using tavishe::CCPScaleUtil;
@@ -44,7 +40,6 @@ using tavishe::CCPScaleUtil;
 namespace {
 
 constexpr const char* kTagServerTimestamp = "get_server_timestamp";
-constexpr const char* kTagGetUserInfo = "get_user_info";
 constexpr const char* kTagCreateNewUser = "create_new_user";
 constexpr const char* kLifeTimerName = "lifeTimer";
 
@@ -72,12 +67,6 @@ tavishe::CCMenuItemElasticButton* button(Sprite* picture, Object* target, SelMen
     return item;
 }
 
-HttpRequest* firstRequest(Array* queue)
-{
-    if (!queue || queue->count() == 0) return nullptr;
-    return dynamic_cast<HttpRequest*>(queue->objectAtIndex(0));
-}
-
 bool queueHoldsTag(Array* queue, const char* tag, const HttpRequest* except)
 {
     if (!queue) return false;
@@ -88,17 +77,23 @@ bool queueHoldsTag(Array* queue, const char* tag, const HttpRequest* except)
     return false;
 }
 
-std::string bodyText(HttpResponse* response)
-{
-    const std::vector<char>& data = response->getResponseData();
-    return std::string(data.begin(), data.end());
-}
-
 // The text under `key` of a dictionary, or null when it is missing or not text.
 const String* textFor(Dictionary* dict, const char* key)
 {
     if (!dict) return nullptr;
     return dynamic_cast<String*>(dict->objectForKey(key));
+}
+
+// The server time of a "get_server_timestamp" reply, in whole seconds; 0 when it holds none.
+int64_t replySeconds(const QueueReply& reply) { return truncNonNegative(textDecimalReading(reply.body())); }
+
+// The new account of a "create_new_user" reply; empty when it names none.
+std::string replyUdid(const QueueReply& reply)
+{
+    auto* rows = dynamic_cast<Array*>(tavishe2::CCJson::JSONObjectWithString(reply.body()));
+    if (!rows || rows->count() == 0) return {};
+    const String* udid = textFor(dynamic_cast<Dictionary*>(rows->objectAtIndex(0)), "udid");
+    return udid ? udid->str() : std::string();
 }
 
 }  // namespace
@@ -199,83 +194,68 @@ void TitleScene::onEnterTransitionDidFinish()
     if (!userInfo) {
         const std::string udid = UserDefault::getInstance()->getStringForKey("udid", "");
         if (!udid.empty())
-            bootQueue->addObject(createBootRequest(kTagGetUserInfo, "udid=" + udid));
+            bootQueue->addObject(createBootRequest(kGetUserInfoTag, "udid=" + udid));
         else
             bootQueue->addObject(createNewUserRequest());
     }
     postQueueRequest();
 }
 
-// ---- sending --------------------------------------------------------------------------------
+// ---- sending and replies -------------------------------------------------------------------
+
+RequestQueueHook TitleScene::bootQueueHook()
+{
+    RequestQueueHook hook;
+    hook.screen = this;
+    hook.check = queueSel(&TitleScene::checkHttpRequest);
+    hook.step = queueSel(&TitleScene::cbHttpRequest);
+    hook.drained = sel(&TitleScene::bootFinished);
+    hook.frontQueue = bootQueue;
+    return hook;
+}
 
 HttpRequest* TitleScene::postQueueRequest()
 {
-    HttpRequest* request = firstRequest(bootQueue);
-    if (!request) request = firstRequest(httpReqestQueue);
+    HttpRequest* request = sendHttpRequestQueueHead(bootQueueHook());
     if (!request) return nullptr;
     if (menuNode) menuNode->setEnabled(false);
     setKeypadEnabled(false);
-    NotificationCenter::getInstance()->postNotification(notificationName_showLoadingSprite);
-    request->setResponseCallback(this, sel(&TitleScene::cbHttpRequest));
-    request->setRequestType(HttpRequest::kHttpPost);
-    VeskHttpClient::getInstance()->send(request);
     return request;
 }
 
-void TitleScene::cbHttpRequest(HttpClient*, HttpResponse* response)
+QueueReplyCheck TitleScene::checkHttpRequest(QueueReply& reply)
 {
-    if (!response || !isRunning()) return;
-    NotificationCenter* nc = NotificationCenter::getInstance();
-    if (isHttpResponseIsError(response, false)) {
-        nc->postNotification(notificationName_showNetworkErrorPopup);
-        return;
-    }
-    Ref<TitleScene> self(this);
-    Ref<HttpRequest> answered(response->getHttpRequest());
-    if (!answered) return;
-    const std::string tag = answered->getTag();
+    // No time in the body (a portal's page, an empty reply): a 1970 clock would end every timer
+    // at the next boot.
+    if (reply.tag() == kTagServerTimestamp && replySeconds(reply) <= 0) return QueueReplyCheck::Failed;
+    // A reply that names no account would send "udid=" and, on its empty reply, create again
+    // without end.
+    if (reply.tag() == kTagCreateNewUser && replyUdid(reply).empty()) return QueueReplyCheck::Failed;
+    return QueueReplyCheck::Go;
+}
+
+void TitleScene::cbHttpRequest(QueueReply& reply)
+{
+    const std::string tag = reply.tag();
     UserDefault* settings = UserDefault::getInstance();
 
     if (tag == kTagServerTimestamp) {
-        const int64_t seconds = truncNonNegative(textDecimalReading(bodyText(response)));
-        if (seconds <= 0) {
-            // No time in the body (a portal's page, an empty reply): a 1970 clock would end every
-            // timer at the next boot, so it counts as a failed reply and stays queued.
-            nc->postNotification(notificationName_showNetworkErrorPopup);
-            return;
-        }
         safeRelease(currentDate);
-        currentDate = new CurrentDate(seconds);
+        currentDate = new CurrentDate(replySeconds(reply));
     } else if (tag == kTagCreateNewUser) {
-        std::string udid;
-        auto* rows = dynamic_cast<Array*>(tavishe2::CCJson::JSONObjectWithString(bodyText(response)));
-        if (rows && rows->count() > 0)
-            if (const String* text = textFor(dynamic_cast<Dictionary*>(rows->objectAtIndex(0)), "udid"))
-                udid = text->str();
-        if (udid.empty()) {
-            // A reply that names no account would send "udid=" and, on its empty reply, create
-            // again without end: it counts as a failed reply and stays queued.
-            nc->postNotification(notificationName_showNetworkErrorPopup);
-            return;
-        }
+        const std::string udid = replyUdid(reply);
         settings->setStringForKey("udid", udid);
         settings->flush();
-        if (bootQueue) bootQueue->insertObject(createBootRequest(kTagGetUserInfo, "udid=" + udid), 0);
-    } else if (tag == kTagGetUserInfo && response->getResponseData().empty()) {
+        if (bootQueue) bootQueue->insertObject(createBootRequest(kGetUserInfoTag, "udid=" + udid), 0);
+    } else if (tag == kGetUserInfoTag && !reply.record) {
+        // The server knows no such player.
         settings->setStringForKey("udid", "");
         settings->flush();
         if (bootQueue) bootQueue->insertObject(createNewUserRequest(), 0);
-    } else if (tag == kTagGetUserInfo) {
-        Ref<CCDictionaryNoCheat> record(userRecordFromResponse(response));
-        if (!record) {
-            // A body that holds no record is a failed reply: the request stays queued.
-            nc->postNotification(notificationName_showNetworkErrorPopup);
-            return;
-        }
-        updateUserInfo(record.get());
+    } else if (tag == kGetUserInfoTag) {
         VeskFacebookAgent* agent = VeskFacebookAgent::getInstance();
         if (agent->isLogIn()) {
-            const String* mine = textFor(record.get(), "facebook_id");
+            const String* mine = textFor(reply.record, "facebook_id");
             const String* me = textFor(dictionaryFBMe, "id");
             if (!mine || !me || mine->str() != me->str()) {
                 agent->sendRequest(VeskFacebookLogOutRequest::create());
@@ -285,30 +265,18 @@ void TitleScene::cbHttpRequest(HttpClient*, HttpResponse* response)
             }
         }
         if (!queueHoldsTag(httpReqestQueue, kUpdateUserInfoTag, nullptr)) updateTimer();
-        const String* udid = textFor(record.get(), "udid");
+        const String* udid = textFor(reply.record, "udid");
         VeskExt::NativeCodeAD::setTapjoyUserId(udid ? udid->str() : std::string("xxxx"));
     } else if (tag == kUpdateUserInfoTag) {
-        Ref<CCDictionaryNoCheat> record(userRecordFromResponse(response));
-        if (!record) {
-            nc->postNotification(notificationName_showNetworkErrorPopup);
-            return;
-        }
-        // A newer change waits: the local user info already holds it.
-        if (!isNewerUserInfoUpdateWaiting(answered.get())) updateUserInfo(record.get());
-        if (!queueHoldsTag(httpReqestQueue, kUpdateUserInfoTag, answered.get())) updateTimer();
+        if (!queueHoldsTag(httpReqestQueue, kUpdateUserInfoTag, reply.request)) updateTimer();
     }
+}
 
-    if (bootQueue) bootQueue->removeObject(answered.get());
-    if (httpReqestQueue) httpReqestQueue->removeObject(answered.get());
-    if (tag == kUpdateUserInfoTag)
-        removeSavedHttpRequest(answered.get());
-    else
-        removeSavedHttpRequest(tag.c_str());
-
-    if (postQueueRequest()) return;
-    nc->postNotification(notificationName_dismissLoadingSprite);
+void TitleScene::bootFinished()
+{
     if (menuNode) menuNode->setEnabled(true);
     setKeypadEnabled(true);
+    UserDefault* settings = UserDefault::getInstance();
     const int stocked = settings->getIntegerForKey("stockedLife", 0);
     if (stocked > 0) {
         updateLifeNum(stocked, true);
@@ -405,12 +373,7 @@ void TitleScene::menu(Object* sender)
     }
 }
 
-void TitleScene::map()
-{
-    Scene* next = MapScene::scene(true);
-    Scene* fade = TransitionFade::create(durationForSceneTransition, next);
-    Director::getInstance()->replaceScene(fade ? fade : next);
-}
+void TitleScene::map() { SceneFlow::replaceWithFade(SceneFlow::map(true)); }
 
 void TitleScene::keyBackClicked() { VeskExt::NativeCodeAD::displayBead(); }
 

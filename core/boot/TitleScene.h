@@ -8,9 +8,7 @@
 
 namespace engine {
 class Array;
-class HttpClient;
 class HttpRequest;
-class HttpResponse;
 class Menu;
 class Scene;
 class Sprite;
@@ -39,7 +37,12 @@ public:
     // Sends the next waiting request: the boot queue's head, else the global queue's. Null when
     // nothing waits.
     engine::HttpRequest* postQueueRequest();
-    void cbHttpRequest(engine::HttpClient* client, engine::HttpResponse* response);
+    // The title's steps in the reply path, for the boot requests' tags and "update_user_info":
+    // the check fails a reply without its value, cbHttpRequest acts on the reply, bootFinished
+    // opens the controls once nothing is left to send.
+    QueueReplyCheck checkHttpRequest(QueueReply& reply);
+    void cbHttpRequest(QueueReply& reply);
+    void bootFinished();
     // Restores the life timer and the stage-unlock timers.
     void updateTimer();
     void veskTimer(engine::Object* timer);
@@ -54,6 +57,7 @@ public:
 
 private:
     TitleScene() = default;
+    RequestQueueHook bootQueueHook();
     // "create_new_user", with the app-link target URL as referer when one is known.
     static engine::HttpRequest* createNewUserRequest();
 

@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/RequestQueue.h"
 #include "core/SavedRequests.h"
+#include "core/SceneFlow.h"
 #include "core/UserInfo.h"
 #include "core/VeskHttpClient.h"
 #include "core/helpers/CommonHelpers.h"
@@ -19,12 +20,10 @@
 #include "engine/data/FileUtils.h"
 #include "engine/data/UserDefault.h"
 #include "engine/director/Director.h"
-#include "engine/director/Transition.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
-#include "engine/nodes/Scene.h"
 #include "engine/sprites/Animation.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/sprites/SpriteFrame.h"
@@ -37,8 +36,6 @@
 #include "library/util/Utils.h"
 
 namespace {
-
-FacebookScene::TitleSceneCreator s_titleSceneCreator = nullptr;
 
 constexpr const char* kGraphAPIBase = "https://graph.facebook.com/";
 constexpr int kPictureSize = 120;
@@ -169,11 +166,6 @@ FacebookMsgPopupUnclosable* FacebookMsgPopupUnclosable::create(const engine::Siz
 FacebookScene::~FacebookScene()
 {
     engine::safeRelease(meDictionary);
-}
-
-void FacebookScene::setTitleSceneCreator(TitleSceneCreator creator)
-{
-    s_titleSceneCreator = creator;
 }
 
 std::string FacebookScene::fbMePlistPath()
@@ -378,14 +370,19 @@ void FacebookScene::gotImage(engine::HttpClient*, engine::HttpResponse* response
     if (image) image->release();
 }
 
+RequestQueueHook FacebookScene::facebookQueueHook()
+{
+    RequestQueueHook hook;
+    hook.screen = this;
+    hook.check = queueSel(&FacebookScene::cbHttpReq);
+    hook.drained = engine::sel(&FacebookScene::facebookStatusSent);
+    return hook;
+}
+
 bool FacebookScene::queueAndSendUserInfo()
 {
-    saveUserInfo(userInfo);
-    if (engine::HttpRequest* rebuilt = getSavedHttpRequestForTag(kUpdateUserInfoTag)) {
-        enqueueHttpRequest(rebuilt);
-        rebuilt->release();
-    }
-    return sendHttpRequestQueueHead(this, engine::sel(&FacebookScene::cbHttpReq), false);
+    saveAndQueueUserInfo();
+    return sendHttpRequestQueueHead(facebookQueueHook(), false) != nullptr;
 }
 
 void FacebookScene::notifyLogInCompleted()
@@ -434,51 +431,27 @@ void FacebookScene::userLogOut(engine::Object*)
         onSimplePopupKeyBackClicked(confirm);
 }
 
-void FacebookScene::cbHttpReq(engine::HttpClient*, engine::HttpResponse* response)
+QueueReplyCheck FacebookScene::cbHttpReq(QueueReply& reply)
 {
-    if (!response || !isRunning()) return;
-    engine::HttpRequest* request = response->getHttpRequest();
-    if (!request || request->getTag() != kUpdateUserInfoTag) return;
-    engine::NotificationCenter* nc = engine::NotificationCenter::getInstance();
-    if (isHttpResponseIsError(response, false)) {
-        nc->postNotification(notificationName_showNetworkErrorPopup);
-        return;
-    }
-    CCDictionaryNoCheat* record = userRecordFromResponse(response);
-    if (!record) {
-        // A good status without a record: kept for a later send, like a failed one.
-        nc->postNotification(notificationName_showNetworkErrorPopup);
-        return;
-    }
-    engine::Ref<engine::HttpRequest> keep(request);
-    engine::Ref<FacebookScene> self(this);
+    if (reply.tag() != kUpdateUserInfoTag) return QueueReplyCheck::Go;
+    const engine::String* udid = stringFor(reply.record, "udid");
+    if (!isTrue(reply.record->objectForKey("is_user_exists")) || !udid || udid->str().empty())
+        return QueueReplyCheck::Go;
+    // The Facebook user already owns a player record: this device takes that account over, and
+    // the purge empties the queue and the saved requests.
+    engine::UserDefault::getInstance()->setStringForKey("udid", udid->str());
+    engine::UserDefault::getInstance()->flush();
+    purgeAllLocalData();
+    SceneFlow::replaceWithFade(SceneFlow::title());
+    return QueueReplyCheck::Left;
+}
 
-    const engine::String* udid = stringFor(record, "udid");
-    if (isTrue(record->objectForKey("is_user_exists")) && udid && !udid->str().empty()) {
-        // The Facebook user already owns a player record: this device takes that account over.
-        engine::UserDefault::getInstance()->setStringForKey("udid", udid->str());
-        engine::UserDefault::getInstance()->flush();
-        purgeAllLocalData();
-        if (httpReqestQueue) httpReqestQueue->removeObject(request);
-        removeSavedHttpRequest(kUpdateUserInfoTag);
-        if (engine::Scene* title = s_titleSceneCreator ? s_titleSceneCreator() : nullptr)
-            engine::Director::getInstance()->replaceScene(
-                engine::TransitionFade::create(durationForSceneTransition, title));
-        else
-            nc->postNotification(notificationName_forceReplaceSceneToTitleScene);
-        return;
-    }
-
-    if (httpReqestQueue) httpReqestQueue->removeObject(request);
-    removeSavedHttpRequest(request);
-    // A newer change already lives in the local user info; the older reply must not undo it.
-    if (!isNewerUserInfoUpdateWaiting(request)) updateUserInfo(record);
-    if (sendHttpRequestQueueHead(this, engine::sel(&FacebookScene::cbHttpReq), false)) return;
+void FacebookScene::facebookStatusSent()
+{
     if (VeskFacebookAgent::getInstance()->isLogIn())
         onLogInFinished(logInResultCode);
     else
         onLogOutFinished();
-    nc->postNotification(notificationName_dismissLoadingSprite);
 }
 
 void FacebookScene::fbAppInvite(engine::Object*)

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core/RequestQueue.h"
 #include "core/facebook/VeskFacebookAgent.h"
 #include "engine/nodes/Layer.h"
 #include "library/popup/SimplePopup.h"
@@ -16,7 +17,6 @@ namespace engine {
 class Dictionary;
 class HttpClient;
 class HttpResponse;
-class Scene;
 }  // namespace engine
 
 // Tags of the Facebook message popups.
@@ -72,7 +72,11 @@ public:
     void gotImage(engine::HttpClient* client, engine::HttpResponse* response);
     void notifyLogInCompleted();
     void userLogOut(engine::Object* sender);
-    void cbHttpReq(engine::HttpClient* client, engine::HttpResponse* response);
+    // The scene's step in the reply path for the "update_user_info" it sends: a record that
+    // names another existing account moves the device to it (the title then boots with it).
+    QueueReplyCheck cbHttpReq(QueueReply& reply);
+    // Nothing is left to send: the hooks hear of the log-in or log-out once more.
+    void facebookStatusSent();
     void fbAppInvite(engine::Object* sender);
     void appInviteFinished(VeskFacebookResponse* response);
     void fbSendRequestToAppUser(engine::Object* sender);
@@ -80,11 +84,6 @@ public:
 
     engine::Dictionary* getMeDictionary() const { return meDictionary; }
     VeskFacebookAgent_UserActionResultCode getLogInResultCode() const { return logInResultCode; }
-
-    // The maker of the scene an adopted account restarts in (the launch registers the title
-    // scene's). Without one the overlay's return to the title is asked for instead.
-    using TitleSceneCreator = engine::Scene* (*)();
-    static void setTitleSceneCreator(TitleSceneCreator creator);
 
     static std::string fbMePlistPath();
     static std::string fbMeImagePath();
@@ -100,8 +99,9 @@ private:
     // message instead of leaving the unclosable popup up.
     void meFailed();
     void meTimedOut(float dt);
+    RequestQueueHook facebookQueueHook();
     // Steps shared by log-in and log-out: save the record as the pending update, queue it and
-    // send the queue's head with this scene as the reply target. True when a request went out.
+    // send the queue's head with this scene's hook. True when a request went out.
     bool queueAndSendUserInfo();
 
     engine::Dictionary* meDictionary = nullptr;  // retained

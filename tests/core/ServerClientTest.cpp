@@ -9,6 +9,7 @@
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
+#include "engine/nodes/Node.h"
 
 using engine::FakeHttpTransport;
 using engine::HttpRequest;
@@ -16,13 +17,28 @@ using engine::HttpResponse;
 
 namespace {
 
-// A screen stand-in: records the tags of the replies it got and can act on each.
-struct ReplyTarget : engine::Object {
+// A screen stand-in: records the tags of the replies it got and can act on each, as the reply
+// target of a request or, while running, through its hook on the queue's reply path.
+struct ReplyTarget : engine::Node {
     void cb(engine::HttpClient*, HttpResponse* response)
     {
         tags.push_back(response->getHttpRequest()->getTag());
         codes.push_back(response->getResponseCode());
         if (onReply) onReply(response);
+    }
+    void queued(QueueReply& reply) { cb(nullptr, reply.response); }
+    bool queuedFailed(QueueReply& reply)
+    {
+        queued(reply);
+        return false;
+    }
+    RequestQueueHook queueHook()
+    {
+        RequestQueueHook hook;
+        hook.screen = this;
+        hook.step = queueSel(&ReplyTarget::queued);
+        hook.failed = queueSel(&ReplyTarget::queuedFailed);
+        return hook;
     }
     std::vector<std::string> tags;
     std::vector<int> codes;
@@ -255,7 +271,8 @@ TEST_F(CoreServerClient, TheGlobalQueueHoldsOneUnsentUpdate)
 
     // Once the head is on its way, a newer update queues behind it.
     engine::HttpClient::getInstance()->setDeferredDelivery(true);
-    ASSERT_TRUE(sendHttpRequestQueueHead(target, engine::sel(&ReplyTarget::cb)));
+    target->onEnter();
+    ASSERT_TRUE(sendHttpRequestQueueHead(target->queueHook()));
     userInfo->setObject(engine::Float::create(3), "matatabi_num");
     saveAndQueueUserInfo();
     ASSERT_EQ(httpReqestQueue->count(), 3u);

@@ -17,6 +17,7 @@
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
+#include "engine/nodes/Node.h"
 #include "library/data/HttpResponseUtils.h"
 
 using engine::Array;
@@ -27,18 +28,38 @@ using engine::String;
 
 namespace {
 
-// A screen that follows the queue protocol: every reply goes through the shared reply step.
-struct Screen : engine::Object {
-    void cbHttpRequest(engine::HttpClient*, HttpResponse* response)
+// A screen that follows the queue protocol: every reply goes through the shared reply step,
+// and the screen's hook only notes how each ended.
+struct Screen : engine::Node {
+    void succeeded(QueueReply& reply)
     {
-        tags.push_back(response->getHttpRequest()->getTag());
-        const bool ok = handleHttpRequestQueueReply(response, this, engine::sel(&Screen::cbHttpRequest));
+        installed.push_back(reply.installed);
+        ended(reply, true);
+    }
+    bool failed(QueueReply& reply)
+    {
+        ended(reply, false);
+        return reportsFailures;
+    }
+    void ended(QueueReply& reply, bool ok)
+    {
+        tags.push_back(reply.tag());
         results.push_back(ok);
-        if (afterReply) afterReply(response, ok);
+        if (afterReply) afterReply(reply.response, ok);
+    }
+    RequestQueueHook queueHook()
+    {
+        RequestQueueHook hook;
+        hook.screen = this;
+        hook.step = queueSel(&Screen::succeeded);
+        hook.failed = queueSel(&Screen::failed);
+        return hook;
     }
     std::vector<std::string> tags;
     std::vector<bool> results;
+    std::vector<bool> installed;  // of each good reply: whether its record became the user info
     std::function<void(HttpResponse*, bool)> afterReply;
+    bool reportsFailures = false;
 };
 
 // A boot request's reply target: keeps the reply body.
@@ -68,12 +89,14 @@ protected:
         quilloryServerURL = server->baseUrl();
         admin = std::make_unique<httplib::Client>("127.0.0.1", server->port());
         screen = new Screen();
+        screen->onEnter();
         setClock(1717171717);
     }
     void TearDown() override
     {
         engine::HttpClient::getInstance()->waitUntilIdle();
         CoreTest::TearDown();
+        screen->onExit();
         engine::safeRelease(screen);
         server->stop();
         quilloryServerURL = kDefaultServerURL;
@@ -138,7 +161,7 @@ protected:
     bool sendQueue()
     {
         const size_t before = screen->tags.size();
-        if (!sendHttpRequestQueueHead(screen, engine::sel(&Screen::cbHttpRequest))) return false;
+        if (!sendHttpRequestQueueHead(screen->queueHook())) return false;
         return pumpUntil([&] {
             return screen->tags.size() > before && VeskHttpClient::getInstance()->isIdle() &&
                    engine::HttpClient::getInstance()->waitUntilIdle(0);
@@ -268,7 +291,7 @@ TEST_F(CoreServerRoad, AnOlderReplyNeverUndoesANewerChange)
     ASSERT_FALSE(udid.empty());
     userInfo->setObject(engine::Float::create(10), "matatabi_num");
     saveAndQueueUserInfo();
-    ASSERT_TRUE(sendHttpRequestQueueHead(screen, engine::sel(&Screen::cbHttpRequest)));
+    ASSERT_TRUE(sendHttpRequestQueueHead(screen->queueHook()));
     // While the first update is on its way the player changes the record again.
     userInfo->setObject(engine::Float::create(20), "matatabi_num");
     saveAndQueueUserInfo();
@@ -279,6 +302,7 @@ TEST_F(CoreServerRoad, AnOlderReplyNeverUndoesANewerChange)
     ASSERT_TRUE(pumpUntil([&] { return screen->tags.size() == 2 && VeskHttpClient::getInstance()->isIdle(); }));
     EXPECT_EQ(screen->results, (std::vector<bool>{true, true}));
     EXPECT_EQ(localAfterEachReply, (std::vector<int>{20, 20}));
+    EXPECT_EQ(screen->installed, (std::vector<bool>{false, true}));
     EXPECT_EQ(intReading(serverRecord(udid)->objectForKey("matatabi_num")), 20);
     EXPECT_EQ(queued(), 0u);
     EXPECT_EQ(savedUpdates(), 0u);
@@ -290,7 +314,7 @@ TEST_F(CoreServerRoad, NewerSaveWithoutQueueingIsNotLostEither)
     ASSERT_FALSE(udid.empty());
     userInfo->setObject(engine::Float::create(10), "matatabi_num");
     saveAndQueueUserInfo();
-    ASSERT_TRUE(sendHttpRequestQueueHead(screen, engine::sel(&Screen::cbHttpRequest)));
+    ASSERT_TRUE(sendHttpRequestQueueHead(screen->queueHook()));
     // A screen saves a newer record and leaves the sending to a later screen.
     userInfo->setObject(engine::Float::create(30), "matatabi_num");
     saveUserInfo(userInfo);
@@ -303,6 +327,52 @@ TEST_F(CoreServerRoad, NewerSaveWithoutQueueingIsNotLostEither)
     enqueueHttpRequest(pending.get());
     ASSERT_TRUE(sendQueue());
     EXPECT_EQ(intReading(serverRecord(udid)->objectForKey("matatabi_num")), 30);
+}
+
+TEST_F(CoreServerRoad, AReplyAfterItsScreenLeftStaysForTheNextScreen)
+{
+    const std::string udid = bootNewPlayer();
+    ASSERT_FALSE(udid.empty());
+    userInfo->setObject(engine::Float::create(55), "matatabi_num");
+    saveAndQueueUserInfo();
+    NotificationLog log({"11", "17"});
+    ASSERT_TRUE(sendHttpRequestQueueHead(screen->queueHook()));
+    screen->onExit();
+    ASSERT_TRUE(pumpUntil([&] {
+        return VeskHttpClient::getInstance()->isIdle() && engine::HttpClient::getInstance()->waitUntilIdle(0);
+    }));
+    EXPECT_TRUE(screen->tags.empty());
+    EXPECT_TRUE(log.names().empty());
+    EXPECT_EQ(queued(), 1u);
+    EXPECT_EQ(savedUpdates(), 1u);
+
+    // The next screen sends it again, and the reply is that screen's.
+    engine::Ref<Screen> next(new Screen());
+    next->release();
+    next->onEnter();
+    ASSERT_TRUE(sendHttpRequestQueueHead(next->queueHook()));
+    ASSERT_TRUE(pumpUntil([&] { return next->tags.size() == 1 && VeskHttpClient::getInstance()->isIdle(); }));
+    EXPECT_EQ(next->results, std::vector<bool>{true});
+    EXPECT_EQ(log.names(), std::vector<std::string>{"17"});
+    EXPECT_EQ(queued(), 0u);
+    EXPECT_EQ(savedUpdates(), 0u);
+    EXPECT_EQ(intReading(serverRecord(udid)->objectForKey("matatabi_num")), 55);
+    next->onExit();
+}
+
+TEST_F(CoreServerRoad, AScreenThatReportsAFailureItselfGetsNoNetworkErrorPopup)
+{
+    ASSERT_FALSE(bootNewPlayer().empty());
+    userInfo->setObject(engine::Float::create(66), "matatabi_num");
+    saveAndQueueUserInfo();
+    adminPost("fault", R"({"count":1,"drop":true})");
+    screen->reportsFailures = true;
+    NotificationLog log({"11"});
+    ASSERT_TRUE(sendQueue());
+    EXPECT_EQ(screen->results, std::vector<bool>{false});
+    EXPECT_TRUE(log.names().empty());
+    EXPECT_EQ(queued(), 1u);
+    EXPECT_EQ(savedUpdates(), 1u);
 }
 
 TEST_F(CoreServerRoad, BodiesAndNumbersArriveExactly)

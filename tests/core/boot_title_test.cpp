@@ -12,17 +12,22 @@
 #include "core/CCJson.h"
 #include "core/CurrentDate.h"
 #include "core/Numbers.h"
+#include "core/RequestQueue.h"
 #include "core/SavedRequests.h"
+#include "core/SceneFlow.h"
 #include "core/UserInfo.h"
 #include "core/boot/SplashScene.h"
 #include "core/boot/TitleScene.h"
 #include "devserver/DevServer.h"
 #include "engine/base/Array.h"
+#include "engine/data/Log.h"
 #include "engine/data/UserDefault.h"
+#include "engine/director/Transition.h"
 #include "engine/menus/Menu.h"
 #include "engine/menus/MenuItem.h"
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"
+#include "engine/nodes/Layer.h"
 #include "map/MapScene.h"
 
 namespace {
@@ -170,6 +175,34 @@ TEST_F(BootTitle, ASavedUpdateFromTheLastRunGoesOutDuringTheBoot)
     if (saved) saved->release();
     const std::string record = adminPost("get_user", R"({"udid":")" + udid + R"("})");
     EXPECT_NE(record.find("\"matatabi_num\":42"), std::string::npos) << record;
+}
+
+// The screen before the title (here the last title, as the map's back key leaves a record
+// update on its way) sent the queue's head; it is still in flight when the new title boots.
+// The client keeps that request's first reply target, yet the reply reaches the new title.
+TEST_F(BootTitle, ABootWhoseQueueHeadIsAlreadyInFlightReachesTheButtons)
+{
+    boot();
+    const std::string udid = storedUdid();
+    userInfo->setObject(engine::Integer::create(77), "matatabi_num");
+    saveAndQueueUserInfo();
+    adminPost("fault", R"({"count":1,"endpoint":"update_user_info.php","delay_ms":600})");
+    TitleScene* before = runningLayer<TitleScene>();
+    ASSERT_NE(before->postQueueRequest(), nullptr);
+    auto* head = static_cast<HttpRequest*>(httpReqestQueue->firstObject());
+    ASSERT_TRUE(VeskHttpClient::getInstance()->isRequestPending(head));
+
+    NotificationLog log({notificationName_dismissLoadingSprite});
+    EXPECT_EQ(boot(true, 8000), std::vector<std::string>{"update_user_info"});
+    TitleScene* title = runningLayer<TitleScene>();
+    ASSERT_NE(title, before);
+    EXPECT_TRUE(title->getMenu()->isEnabled());
+    EXPECT_TRUE(title->isKeypadEnabled());
+    EXPECT_EQ(log.count(notificationName_dismissLoadingSprite), 1);
+    EXPECT_EQ(httpReqestQueue->count(), 0u);
+    EXPECT_EQ(getSavedHttpRequestForTag(kUpdateUserInfoTag), nullptr);
+    const std::string record = adminPost("get_user", R"({"udid":")" + udid + R"("})");
+    EXPECT_NE(record.find("\"matatabi_num\":77"), std::string::npos) << record;
 }
 
 TEST_F(BootTitle, GetUserInfoWithAnEmptyReplyCreatesANewAccount)
@@ -373,6 +406,149 @@ TEST_F(BootTitle, LifeIntervalsThatRanOutWhileClosedAreReplayedToTheDelegate)
     // adds the lives (the restore waited for the update's reply).
     EXPECT_EQ(withLifeTimer, 6);
     EXPECT_EQ(intReading(userInfo->objectForKey("life_num")), 4);
+}
+
+// ---- the scene flow ---------------------------------------------------------------------
+
+// What the stand-in destinations were asked for, in order.
+std::vector<std::string>& asked()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+engine::Scene* standInScene(const std::string& what)
+{
+    asked().push_back(what);
+    return engine::Scene::create();
+}
+engine::Layer* standInLayer(const std::string& what)
+{
+    asked().push_back(what);
+    return engine::Layer::create();
+}
+
+class SceneFlowTest : public BootTest {
+protected:
+    void SetUp() override
+    {
+        BootTest::SetUp();
+        linked = SceneFlow::destinations();
+        asked().clear();
+        base = engine::Scene::create();
+        director()->runWithScene(base);
+        step();
+    }
+    void TearDown() override
+    {
+        SceneFlow::destinations() = linked;
+        BootTest::TearDown();
+    }
+    static void standIns()
+    {
+        SceneDestinations& d = SceneFlow::destinations();
+        d.title = [] { return standInScene("title"); };
+        d.map = [](bool spotlight) { return standInScene(spotlight ? "map with spotlight" : "map"); };
+        d.stage = [] { return standInScene("stage"); };
+        d.lesson = [](int n) { return standInScene("lesson " + std::to_string(n)); };
+        d.clawGame = [] { return standInScene("claw game"); };
+        d.catRoom = [] { return standInScene("cat room"); };
+        d.clawGamePicture = [] { return standInLayer("claw game picture"); };
+        d.catRoomPicture = [] { return standInLayer("cat room picture"); };
+    }
+
+    SceneDestinations linked;  // as this program's folders filled it in
+    engine::Scene* base = nullptr;
+};
+
+struct FlowCase {
+    const char* label;
+    engine::Node* (*go)();
+    const char* asked;  // what the destination's creator is asked for
+};
+const FlowCase kDestinations[] = {
+    {"title", []() -> engine::Node* { return SceneFlow::title(); }, "title"},
+    {"map with its spotlight", []() -> engine::Node* { return SceneFlow::map(true); }, "map with spotlight"},
+    {"map without", []() -> engine::Node* { return SceneFlow::map(false); }, "map"},
+    {"stage", []() -> engine::Node* { return SceneFlow::stage(); }, "stage"},
+    {"first lesson", []() -> engine::Node* { return SceneFlow::lesson(1); }, "lesson 1"},
+    {"last lesson", []() -> engine::Node* { return SceneFlow::lesson(7); }, "lesson 7"},
+    {"claw game", []() -> engine::Node* { return SceneFlow::clawGame(); }, "claw game"},
+    {"cat room", []() -> engine::Node* { return SceneFlow::catRoom(); }, "cat room"},
+    {"claw game picture", []() -> engine::Node* { return SceneFlow::clawGamePicture(); }, "claw game picture"},
+    {"cat room picture", []() -> engine::Node* { return SceneFlow::catRoomPicture(); }, "cat room picture"},
+};
+
+TEST_F(SceneFlowTest, EachDestinationMakesItsSceneWithItsArgumentsAndRunsNothing)
+{
+    // The title is the core's own; the map registered itself when map/ was linked in.
+    EXPECT_EQ(linked.title, &TitleScene::scene);
+    EXPECT_EQ(linked.map, &MapScene::scene);
+
+    standIns();
+    for (const FlowCase& c : kDestinations) {
+        SCOPED_TRACE(c.label);
+        asked().clear();
+        engine::Node* made = c.go();
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(asked(), std::vector<std::string>{c.asked});
+        EXPECT_EQ(made->getParent(), nullptr);
+        step();
+        EXPECT_EQ(director()->getRunningScene(), base);
+    }
+}
+
+TEST_F(SceneFlowTest, AMissingDestinationOrLessonGivesNullAndALogLine)
+{
+    std::vector<std::string> lines;
+    engine::setLogSink([&](engine::LogPriority, const char*, const char* message) { lines.push_back(message); });
+    auto expectNothing = [&](engine::Node* made) {
+        EXPECT_EQ(made, nullptr);
+        EXPECT_TRUE(asked().empty());
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("scene flow"), std::string::npos) << lines[0];
+        lines.clear();
+    };
+    SceneFlow::destinations() = SceneDestinations{};
+    for (const FlowCase& c : kDestinations) {
+        SCOPED_TRACE(c.label);
+        expectNothing(c.go());
+    }
+    // A lesson outside 1 to 7 never reaches the creator.
+    standIns();
+    for (int lesson : {0, 8, -1}) {
+        SCOPED_TRACE(lesson);
+        expectNothing(SceneFlow::lesson(lesson));
+    }
+    engine::setLogSink({});
+    EXPECT_FALSE(SceneFlow::replaceWithFade(nullptr));
+    EXPECT_FALSE(SceneFlow::pushWithFade(nullptr));
+    step();
+    EXPECT_EQ(director()->getRunningScene(), base);
+}
+
+TEST_F(SceneFlowTest, ScenesChangeThroughTheGamesFade)
+{
+    engine::Scene* next = engine::Scene::create();
+    ASSERT_TRUE(SceneFlow::replaceWithFade(next));
+    step();
+    auto* fade = dynamic_cast<engine::TransitionFade*>(director()->getRunningScene());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_FLOAT_EQ(fade->getDuration(), durationForSceneTransition);
+    run(30);
+    EXPECT_EQ(director()->getRunningScene(), next);
+
+    // A pushed scene keeps the one under it, which a pop brings back.
+    engine::Scene* over = engine::Scene::create();
+    ASSERT_TRUE(SceneFlow::pushWithFade(over));
+    step();
+    fade = dynamic_cast<engine::TransitionFade*>(director()->getRunningScene());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_FLOAT_EQ(fade->getDuration(), durationForSceneTransition);
+    run(30);
+    EXPECT_EQ(director()->getRunningScene(), over);
+    director()->popScene();
+    step();
+    EXPECT_EQ(director()->getRunningScene(), next);
 }
 
 }  // namespace

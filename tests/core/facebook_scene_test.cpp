@@ -50,8 +50,6 @@ protected:
         root->addChild(scene);
         director()->runWithScene(root);
         step();
-        // As the launch registers it.
-        FacebookScene::setTitleSceneCreator(&TitleScene::scene);
         fb().setMe({"fb-1", "Taro", "Yamada"});
     }
     tavishe::SimplePopup* popup(int tag) { return dynamic_cast<tavishe::SimplePopup*>(scene->getChildByTag(tag)); }
