@@ -26,7 +26,7 @@
 #include "engine/data/UserDefault.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/platform/JavaBridge.h"
-#include "engine/support/EngineTest.h"
+#include "support/EngineTest.h"
 #include "library/values/CCScore.h"
 
 namespace coretest {

@@ -8,10 +8,10 @@
 #include "engine/data/FileUtils.h"
 #include "engine/data/Log.h"
 #include "engine/data/UserDefault.h"
-#include "fixtures/TempDir.h"
+#include "support/TempDir.h"
 
 using namespace engine;
-using testdata::TempDir;
+using testsupport::TempDir;
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include "engine/textures/Image.h"
 #include "engine/textures/Texture.h"
 #include "engine/textures/TextureCache.h"
-#include "render_test_util.h"
 #include "support/EngineTest.h"
+#include "support/Textures.h"
 
 using namespace engine;
-using rendertest::ScratchDir;
+using testsupport::TempDir;
 
 namespace {
 
@@ -54,10 +54,10 @@ protected:
     std::string png(const std::string& name, Color4B c = Color4B(255, 0, 0, 255), int w = 4, int h = 4)
     {
         const std::string path = dir.file(name);
-        EXPECT_TRUE(rendertest::writeSolidPNG(path, w, h, c));
+        EXPECT_TRUE(testsupport::writeSolidPNG(path, w, h, c));
         return path;
     }
-    ScratchDir dir;
+    TempDir dir;
 };
 
 // Logs its texture callbacks; counts instances alive so a test sees it kept alive.
@@ -98,9 +98,9 @@ class TextureImageDecode : public ::testing::TestWithParam<DecodeCase> {};
 TEST_P(TextureImageDecode, PngIsPremultipliedAtDecode)
 {
     const DecodeCase& c = GetParam();
-    ScratchDir dir;
-    ASSERT_TRUE(rendertest::writeSolidPNG(dir.file("a.png"), 3, 2, c.stored, c.alpha));
-    const std::vector<uint8_t> bytes = rendertest::readFile(dir.file("a.png"));
+    TempDir dir;
+    ASSERT_TRUE(testsupport::writeSolidPNG(dir.file("a.png"), 3, 2, c.stored, c.alpha));
+    const std::vector<uint8_t> bytes = testsupport::readBytes(dir.file("a.png"));
     Image image;
     ASSERT_TRUE(image.initWithImageData(bytes.data(), bytes.size()));
     EXPECT_EQ(image.getFormat(), Image::Format::PNG);
@@ -130,9 +130,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextureImageDecode,
 
 TEST(TextureImage, FailedDecodeLeavesAnEmptyImage)
 {
-    ScratchDir dir;
-    ASSERT_TRUE(rendertest::writeSolidPNG(dir.file("a.png"), 8, 8, Color4B(1, 2, 3, 4)));
-    std::vector<uint8_t> truncated = rendertest::readFile(dir.file("a.png"));
+    TempDir dir;
+    ASSERT_TRUE(testsupport::writeSolidPNG(dir.file("a.png"), 8, 8, Color4B(1, 2, 3, 4)));
+    std::vector<uint8_t> truncated = testsupport::readBytes(dir.file("a.png"));
     truncated.resize(truncated.size() / 2);
     const std::string garbage = "this is not a picture";
     const uint8_t jpegHeaderOnly[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00};
@@ -155,7 +155,7 @@ TEST(TextureImage, FailedDecodeLeavesAnEmptyImage)
 
 TEST(TextureImage, SavesPngAndJpegThatReadBack)
 {
-    ScratchDir dir;
+    TempDir dir;
     // 2x1: a half-transparent red and an opaque green pixel, premultiplied.
     const uint8_t raw[] = {128, 0, 0, 128, 0, 255, 0, 255};
     Image image;
@@ -183,7 +183,7 @@ TEST(TextureImage, SavesPngAndJpegThatReadBack)
     Image block;
     ASSERT_TRUE(block.initWithRawData(flat.data(), flat.size(), 16, 16));
     ASSERT_TRUE(block.saveToFile(dir.file("pic.JPG")));
-    const std::vector<uint8_t> bytes = rendertest::readFile(dir.file("pic.JPG"));
+    const std::vector<uint8_t> bytes = testsupport::readBytes(dir.file("pic.JPG"));
     Image jpeg;
     ASSERT_TRUE(jpeg.initWithImageData(bytes.data(), bytes.size()));
     EXPECT_EQ(jpeg.getFormat(), Image::Format::JPEG);
@@ -215,7 +215,7 @@ TEST_F(TextureTest, ImageTextureKeepsItsSizeAndAlphaKind)
     EXPECT_EQ(px[3], 128);
 
     const std::string rgbPath = dir.file("rgb.png");
-    ASSERT_TRUE(rendertest::writeSolidPNG(rgbPath, 2, 2, Color4B(0, 0, 255, 255), false));
+    ASSERT_TRUE(testsupport::writeSolidPNG(rgbPath, 2, 2, Color4B(0, 0, 255, 255), false));
     Texture* rgb = cache()->addImage(rgbPath);
     ASSERT_NE(rgb, nullptr);
     EXPECT_EQ(rgb->getPixelFormat(), PixelFormat::RGB888);

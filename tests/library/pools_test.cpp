@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,7 +12,6 @@
 #include "engine/network/HttpClient.h"
 #include "engine/nodes/Scene.h"
 #include "engine/scheduler/Scheduler.h"
-#include "engine/support/EngineTest.h"
 #include "engine/textures/Texture.h"
 #include "engine/textures/TextureCache.h"
 #include "library/pools/CCParticleSystemQuadEx.h"
@@ -22,6 +19,8 @@
 #include "library/pools/OneClassPool.h"
 #include "library/pools/Pausable.h"
 #include "library/pools/ScrollGameLayer.h"
+#include "support/EngineTest.h"
+#include "support/Fixtures.h"
 
 using namespace engine;
 using namespace tavishe;
@@ -30,12 +29,7 @@ namespace {
 
 std::string fixture(const std::string& name)
 {
-    std::string dir = FileUtils::directoryOf(__FILE__) + "fixtures/";
-    if (!FileUtils::isAbsolutePath(dir)) {
-        char cwd[4096];
-        dir = std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + dir;
-    }
-    return dir + name;
+    return testsupport::fixtureFolder(__FILE__) + name;
 }
 
 // ---- pool -------------------------------------------------------------------------------

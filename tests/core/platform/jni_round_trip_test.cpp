@@ -25,7 +25,7 @@
 #include "engine/base/Value.h"
 #include "engine/data/FileUtils.h"
 #include "engine/data/Log.h"
-#include "engine/support/EngineTest.h"
+#include "support/EngineTest.h"
 #include "platform/JavaSide.h"
 #include "platform/jni/EmbeddedJvm.h"
 #include "platform/jni/JniJavaSide.h"
