@@ -1,9 +1,9 @@
 #include "engine/director/Director.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "engine/actions/ActionManager.h"
+#include "engine/data/Log.h"
 #include "engine/director/Clock.h"
 #include "engine/director/GLView.h"
 #include "engine/director/Transition.h"
@@ -126,7 +126,7 @@ void Director::apply(const PendingRequest& r)
     switch (r.kind) {
     case Request::kRun:
         if (m_runningScene || !m_sceneStack.empty()) {
-            std::fprintf(stderr, "engine: runWithScene while a scene runs; use replaceScene\n");
+            devLog("runWithScene while a scene runs; use replaceScene");
             return;
         }
         scene->retain();
@@ -153,7 +153,7 @@ void Director::apply(const PendingRequest& r)
         return;
     case Request::kPop: {
         if (m_sceneStack.size() < 2) {
-            std::fprintf(stderr, "engine: popScene with no scene below the running one\n");
+            devLog("popScene with no scene below the running one");
             return;
         }
         Scene* old = m_runningScene;

@@ -4,9 +4,9 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
-#include <cstdio>
 #include <cstring>
 
+#include "engine/data/Log.h"
 #include "engine/gl/Capture.h"
 
 namespace engine {
@@ -43,7 +43,7 @@ const char* eglErrorText(EGLint e) {
 
 void fail(const char* what) {
     const EGLint e = eglGetError();
-    std::fprintf(stderr, "HeadlessContext: %s (%s 0x%04x)\n", what, eglErrorText(e), e);
+    devLog("HeadlessContext: %s (%s 0x%04x)", what, eglErrorText(e), e);
 }
 
 // The surfaceless platform needs no display server at all, so it is tried first.
@@ -100,7 +100,7 @@ HeadlessContext::~HeadlessContext() { destroy(); }
 bool HeadlessContext::create(int w, int h) {
     destroy();
     if (w <= 0 || h <= 0) {
-        std::fprintf(stderr, "HeadlessContext: bad size %dx%d\n", w, h);
+        devLog("HeadlessContext: bad size %dx%d", w, h);
         return false;
     }
     width_ = w;
@@ -117,8 +117,7 @@ bool HeadlessContext::createEgl() {
     bool surfaceless = d != EGL_NO_DISPLAY;
     if (!surfaceless) d = openDefaultDisplay();
     if (d == EGL_NO_DISPLAY) {
-        std::fprintf(stderr,
-                     "HeadlessContext: no EGL display (is Mesa's libegl-mesa0 installed?)\n");
+        devLog("HeadlessContext: no EGL display (is Mesa's libegl-mesa0 installed?)");
         return false;
     }
     display_ = d;
@@ -196,7 +195,7 @@ bool HeadlessContext::createFramebuffer() {
 
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        std::fprintf(stderr, "HeadlessContext: screen framebuffer incomplete (0x%04x)\n", status);
+        devLog("HeadlessContext: screen framebuffer incomplete (0x%04x)", status);
         return false;
     }
     glViewport(0, 0, width_, height_);
@@ -282,7 +281,7 @@ std::vector<uint8_t> HeadlessContext::readPixels(bool topFirst) const {
 
 bool HeadlessContext::savePNG(const std::string& path) const {
     if (!isValid()) {
-        std::fprintf(stderr, "HeadlessContext: no context to save %s from\n", path.c_str());
+        devLog("HeadlessContext: no context to save %s from", path.c_str());
         return false;
     }
     return writePNG(path, width_, height_, readPixels(true));

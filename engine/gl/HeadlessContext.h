@@ -18,7 +18,7 @@ public:
     HeadlessContext& operator=(const HeadlessContext&) = delete;
 
     // Brings up the context and the w x h screen framebuffer and leaves both current and
-    // bound, with the viewport covering it. False, with a message on stderr, when EGL or
+    // bound, with the viewport covering it. False, with a log line, when EGL or
     // GLES 2 is not available.
     bool create(int w, int h);
     void destroy();

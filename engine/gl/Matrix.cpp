@@ -1,7 +1,8 @@
 #include "engine/gl/Matrix.h"
 
 #include <cmath>
-#include <cstdio>
+
+#include "engine/data/Log.h"
 
 namespace engine {
 
@@ -181,7 +182,7 @@ void MatrixStack::pop()
     if (s.size() > 1)
         s.pop_back();
     else
-        std::fprintf(stderr, "engine: matrix stack underflow\n");
+        devLog("matrix stack underflow");
 }
 
 void MatrixStack::loadIdentity() { current().back() = Mat4(); }

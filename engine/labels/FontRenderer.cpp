@@ -9,6 +9,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "engine/data/Log.h"
+
 namespace engine {
 
 namespace {
@@ -45,7 +47,7 @@ public:
             FT_Done_Face(face);
             face = nullptr;
         }
-        if (!face) std::fprintf(stderr, "engine: cannot open font %s (face %d)\n", font.path.c_str(), index);
+        if (!face) devLog("cannot open font %s (face %d)", font.path.c_str(), index);
         m_faces[key] = face;  // failures are remembered too, so the log comes once
         return face;
     }
@@ -152,7 +154,7 @@ FontMap::FontMap()
             break;
         }
     }
-    if (m_default.path.empty()) std::fprintf(stderr, "engine: no font installed; labels stay empty\n");
+    if (m_default.path.empty()) devLog("no font installed; labels stay empty");
     resetForTests();
 }
 

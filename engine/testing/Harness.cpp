@@ -1,7 +1,6 @@
 #include "engine/testing/Harness.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +19,7 @@
 #include "engine/input/KeypadDispatcher.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/data/FileUtils.h"
+#include "engine/data/Log.h"
 #include "engine/labels/FontRenderer.h"
 #include "engine/ui/TextInput.h"
 #include "engine/data/UserDefault.h"
@@ -127,7 +127,7 @@ bool Harness::createScreenTarget()
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        std::fprintf(stderr, "harness: screen framebuffer incomplete (0x%04x)\n", status);
+        devLog("harness: screen framebuffer incomplete (0x%04x)", status);
         deleteScreenTarget();
         return false;
     }
