@@ -11,6 +11,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/gl/GL.h"
+#include "engine/gl/ScreenFramebuffer.h"
 
 namespace engine {
 class HeadlessContext;
@@ -101,7 +102,7 @@ public:
     void setRendererOverride(const std::string& renderer);
 
     GLView* view() const { return m_view; }
-    GLuint framebuffer() const { return m_fbo; }
+    GLuint framebuffer() const { return m_screen.name(); }
     int width() const { return m_width; }
     int height() const { return m_height; }
 
@@ -121,10 +122,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     Size m_design;
-    GLuint m_fbo = 0;
-    GLuint m_colorRb = 0;
-    GLuint m_depthRb = 0;
-    GLuint m_stencilRb = 0;
+    ScreenFramebuffer m_screen;
     double m_clock = 0;
     bool m_noDraw = false;
     std::function<void()> m_rendererInit;
