@@ -8,6 +8,7 @@
 #include "core/UserInfo.h"
 #include "engine/base/Array.h"
 #include "engine/base/Dictionary.h"
+#include "engine/base/ResettableState.h"
 #include "engine/base/Value.h"
 #include "engine/data/FileUtils.h"
 #include "engine/data/UserDefault.h"
@@ -86,6 +87,10 @@ void VeskHttpClient::destroyInstance()
     engine::safeRelease(g_instance);
     engine::safeRelease(g_callbacks);
 }
+
+namespace {
+const engine::ResettableState resetBetweenTests(engine::ResettableState::kClients, [] { VeskHttpClient::destroyInstance(); });
+}  // namespace
 
 std::string VeskHttpClient::savedRewardsPath() { return tavishe::getWritablePath() + kSavedRewardsFile; }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/actions/ActionManager.h"
+#include "engine/base/ResettableState.h"
 #include "engine/data/Log.h"
 #include "engine/director/Clock.h"
 #include "engine/director/GLView.h"
@@ -404,5 +405,9 @@ void Director::resetForTests()
     m_depthTest = false;
     if (m_glView) setGLDefaultValues();
 }
+
+namespace {
+const ResettableState resetBetweenTests(ResettableState::kScenes, [] { Director::getInstance()->resetForTests(); });
+}  // namespace
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/base/ResettableState.h"
 #include "engine/data/Log.h"
 
 namespace engine {
@@ -169,6 +170,10 @@ void MatrixStack::reset()
     m_modelView.assign(1, Mat4());
     m_mode = kModelView;
 }
+
+namespace {
+const ResettableState resetBetweenTests(ResettableState::kCaches, [] { MatrixStack::instance().reset(); });
+}  // namespace
 
 void MatrixStack::push()
 {

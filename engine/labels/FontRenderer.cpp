@@ -9,6 +9,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "engine/base/ResettableState.h"
 #include "engine/data/Log.h"
 
 namespace engine {
@@ -179,6 +180,10 @@ void FontMap::resetForTests()
     m_names[""] = m_default;
     m_names["Arial"] = m_default;
 }
+
+namespace {
+const ResettableState resetBetweenTests(ResettableState::kServices, [] { FontMap::instance().resetForTests(); });
+}  // namespace
 
 // ---------------------------------------------------------------------------------------
 

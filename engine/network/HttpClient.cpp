@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "engine/base/ResettableState.h"
 #include "engine/director/Director.h"
 #include "engine/scheduler/Scheduler.h"
 
@@ -256,5 +257,9 @@ void HttpClient::resetForTests()
     m_connectTimeout = kDefaultTimeoutSeconds;
     m_readTimeout = kDefaultTimeoutSeconds;
 }
+
+namespace {
+const ResettableState resetBetweenTests(ResettableState::kServices, [] { HttpClient::getInstance()->resetForTests(); });
+}  // namespace
 
 }  // namespace engine

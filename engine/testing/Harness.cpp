@@ -1,12 +1,13 @@
 #include "engine/testing/Harness.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include <unistd.h>
 
+#include "engine/base/ResettableState.h"
+#include "engine/data/FileUtils.h"
 #include "engine/director/Application.h"
 #include "engine/director/Clock.h"
 #include "engine/director/Director.h"
@@ -14,19 +15,9 @@
 #include "engine/events/NotificationCenter.h"
 #include "engine/gl/Capture.h"
 #include "engine/gl/HeadlessContext.h"
-#include "engine/gl/Matrix.h"
 #include "engine/input/KeypadDispatcher.h"
 #include "engine/input/TouchDispatcher.h"
-#include "engine/data/FileUtils.h"
-#include "engine/labels/FontRenderer.h"
-#include "engine/ui/TextInput.h"
-#include "engine/data/UserDefault.h"
-#include "engine/network/HttpClient.h"
 #include "engine/platform/JavaBridge.h"
-#include "engine/sound/SoundEngine.h"
-#include "engine/sprites/AnimationCache.h"
-#include "engine/sprites/SpriteFrameCache.h"
-#include "engine/textures/TextureCache.h"
 
 namespace engine::testing {
 
@@ -64,7 +55,7 @@ bool Harness::setUp(int w, int h, Size design, bool needContext)
     if (!m_view) {
         m_view = new GLView();
         Clock::setSource([] { return Harness::instance().now(); });
-        resetServices();
+        reset();
     }
     Director* director = Director::getInstance();
     if (director->getOpenGLView() != m_view) director->setOpenGLView(m_view);
@@ -116,32 +107,15 @@ const std::string& Harness::scratchFolder()
     return folder;
 }
 
-void Harness::resetServices()
+void Harness::reset()
 {
+    // Every service, cache and global that registered its reset, the game's among them.
+    ResettableState::resetAll();
+    JavaBridge::getInstance()->resetForTests();
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(scratchFolder(), ec))
         std::filesystem::remove_all(entry.path(), ec);
-    FileUtils::getInstance()->resetForTests();
     FileUtils::getInstance()->setWritablePath(scratchFolder());
-    UserDefault::getInstance()->resetForTests();
-    HttpClient::getInstance()->resetForTests();
-    SoundEngine::getInstance()->resetForTests();  // silent: tests never open an audio device
-    JavaBridge::getInstance()->resetForTests();
-    TextInput::getInstance()->resetForTests();
-    FontMap::instance().resetForTests();
-}
-
-void Harness::reset()
-{
-    Director* director = Director::getInstance();
-    director->resetForTests();
-    AutoreleasePool::instance().drain();
-    TextureCache::getInstance()->resetForTests();
-    SpriteFrameCache::getInstance()->resetForTests();
-    AnimationCache::getInstance()->resetForTests();
-    AutoreleasePool::instance().drain();
-    MatrixStack::instance().reset();
-    resetServices();
     m_clock = 0;
     m_noDraw = false;
     m_rendererInit = nullptr;

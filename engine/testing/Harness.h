@@ -38,8 +38,9 @@ public:
     bool setFrameSize(int w, int h);
     void setDesignSize(Size design);
 
-    // Puts the engine back to a clean state for the next test: scenes, notification
-    // node, input handlers, caches, pool, clock, view settings.
+    // Puts the process back to a clean state for the next test: every registered reset
+    // (engine/base/ResettableState.h: scenes, caches, services, the game's globals), the
+    // scratch folder, the clock, the view settings.
     void reset();
     void tearDown() { reset(); }
     // The process's private writable folder; emptied by every reset.
@@ -107,8 +108,6 @@ public:
     int height() const { return m_height; }
 
 private:
-    // Files, settings, HTTP, sound and the Java seam back to their test defaults.
-    void resetServices();
     Harness();
     bool ensureContext();
     bool createScreenTarget();
