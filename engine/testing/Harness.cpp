@@ -111,6 +111,7 @@ void Harness::reset()
 {
     // Every service, cache and global that registered its reset, the game's among them.
     ResettableState::resetAll();
+    // The Java seam's stand-ins go too; the seam registers no reset of its own.
     JavaBridge::getInstance()->resetForTests();
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(scratchFolder(), ec))

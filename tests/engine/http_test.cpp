@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "engine/director/Director.h"
-#include "engine/network/FakeHttpTransport.h"
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpTransport.h"
+#include "engine/testing/FakeHttpTransport.h"
 #include "support/EngineTest.h"
 #include "support/TempDir.h"
 
@@ -97,13 +97,7 @@ protected:
 
     static HttpClient* client() { return HttpClient::getInstance(); }
 
-    FakeHttpTransport* useFake()
-    {
-        auto fake = std::make_unique<FakeHttpTransport>();
-        FakeHttpTransport* raw = fake.get();
-        client()->setTransport(std::move(fake));
-        return raw;
-    }
+    static FakeHttpTransport* useFake() { return FakeHttpTransport::install(); }
 
     // Steps frames until the receiver holds n replies, for at most timeoutMs.
     bool stepUntilReplies(size_t n, int timeoutMs = 10000)

@@ -8,10 +8,10 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/data/FileUtils.h"
 #include "engine/director/Director.h"
-#include "engine/network/FakeHttpTransport.h"
 #include "engine/network/HttpClient.h"
 #include "engine/nodes/Scene.h"
 #include "engine/scheduler/Scheduler.h"
+#include "engine/testing/FakeHttpTransport.h"
 #include "engine/textures/Texture.h"
 #include "engine/textures/TextureCache.h"
 #include "library/pools/CCParticleSystemQuadEx.h"
@@ -266,9 +266,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        auto t = std::make_unique<FakeHttpTransport>();
-        fake = t.get();
-        HttpClient::getInstance()->setTransport(std::move(t));
+        fake = FakeHttpTransport::install();
         std::ifstream in(fixture("tmx/tiles.png"), std::ios::binary);
         png.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         ASSERT_FALSE(png.empty());
