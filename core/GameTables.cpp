@@ -10,6 +10,7 @@
 #include "core/Numbers.h"
 #include "engine/base/Array.h"
 #include "engine/base/Dictionary.h"
+#include "engine/base/ResettableState.h"
 #include "engine/base/Value.h"
 #include "library/data/StringUtils.h"
 
@@ -411,3 +412,7 @@ void getMeet9NumAndZanValue(unsigned stageNo, float used, int* pawPads, float* r
 namespace gametables {
 void resetForTests() { tables().clear(); }
 }  // namespace gametables
+
+namespace {
+const engine::ResettableState resetBetweenTests(engine::ResettableState::kClients, [] { gametables::resetForTests(); });
+}  // namespace

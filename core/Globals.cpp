@@ -2,6 +2,11 @@
 
 #include <cstdlib>
 
+#include "core/CCDictionaryNoCheat.h"
+#include "core/CurrentDate.h"
+#include "core/VeskTimer.h"
+#include "engine/base/Array.h"
+#include "engine/base/ResettableState.h"
 #include "library/values/CCScore.h"
 
 int lifeMax = 5;
@@ -137,3 +142,18 @@ void initializeGlobalState()
     movieAdTiming = new tavishe::CCScoreInt(3);
 }
 
+namespace {
+// The objects and values a test may have changed, back to their state after the start-up.
+const engine::ResettableState resetBetweenTests(engine::ResettableState::kClients, [] {
+    if (lifeTimer) lifeTimer->end();
+    engine::safeRelease(lifeTimer);
+    engine::safeRelease(lifeTimerDelegate);
+    engine::safeRelease(userInfo);
+    engine::safeRelease(httpReqestQueue);
+    engine::safeRelease(currentDate);
+    engine::safeRelease(userPresentArray);
+    appVersion.clear();
+    appVersionServer.clear();
+    if (movieAdTiming) movieAdTiming->setValue(3);
+});
+}  // namespace

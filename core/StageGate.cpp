@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/Numbers.h"
 #include "engine/base/Array.h"
+#include "engine/base/ResettableState.h"
 #include "library/data/StringUtils.h"
 
 namespace stagegate {
@@ -53,6 +54,11 @@ void setGateStageListForTests(const std::string& list)
     g.split = false;
 }
 }  // namespace stagegate
+
+namespace {
+const engine::ResettableState resetBetweenTests(engine::ResettableState::kClients,
+                                                [] { stagegate::setGateStageListForTests(stagegate::kGateStageList); });
+}  // namespace
 
 bool isLockedStage(unsigned stageNo, bool gateOnly, int* friendCount)
 {

@@ -8,6 +8,7 @@
 #include "core/UserInfo.h"
 #include "engine/base/Array.h"
 #include "engine/base/Dictionary.h"
+#include "engine/base/ResettableState.h"
 #include "engine/base/Value.h"
 #include "engine/data/FileUtils.h"
 #include "engine/data/Log.h"
@@ -89,6 +90,10 @@ void VeskHttpClient::destroyInstance()
     // No reply will come for the requests dropped with the client.
     dropHttpRequestQueueHook();
 }
+
+namespace {
+const engine::ResettableState resetBetweenTests(engine::ResettableState::kClients, [] { VeskHttpClient::destroyInstance(); });
+}  // namespace
 
 std::string VeskHttpClient::savedRewardsPath() { return tavishe::getWritablePath() + kSavedRewardsFile; }
 

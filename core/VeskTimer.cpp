@@ -12,6 +12,7 @@
 #include "core/UserInfo.h"
 #include "engine/base/Array.h"
 #include "engine/base/Dictionary.h"
+#include "engine/base/ResettableState.h"
 #include "engine/base/Value.h"
 #include "engine/data/FileUtils.h"
 #include "engine/data/Time.h"
@@ -389,6 +390,11 @@ engine::Array* VeskTimerHolder::getAllTimerName() const
 }
 
 void VeskTimerHolder::resetForTests() { timers->removeAllObjects(); }
+
+namespace {
+const engine::ResettableState resetBetweenTests(engine::ResettableState::kClients,
+                                                [] { VeskTimerHolder::getInstance()->resetForTests(); });
+}  // namespace
 
 // ---- LifeTimerDelegate ----------------------------------------------------------------------
 

@@ -1,9 +1,9 @@
 #include "engine/base/Array.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 
+#include "engine/data/Log.h"
 #include "engine/data/Random.h"
 
 namespace engine {
@@ -60,7 +60,7 @@ int Array::indexOfObject(const Object* o) const
 void Array::addObject(Object* o)
 {
     if (!o) {
-        std::fprintf(stderr, "engine: Array refuses a null object\n");
+        devLog("Array refuses a null object");
         return;
     }
     o->retain();

@@ -1,9 +1,8 @@
 #include "engine/base/Dictionary.h"
 
-#include <cstdio>
-
 #include "engine/base/Array.h"
 #include "engine/base/Value.h"
+#include "engine/data/Log.h"
 
 namespace engine {
 
@@ -27,14 +26,14 @@ Dictionary::~Dictionary() { removeAllObjects(); }
 bool Dictionary::acceptKind(KeyKind kind) const
 {
     if (m_kind == KeyKind::None || m_kind == kind) return true;
-    std::fprintf(stderr, "engine: Dictionary key of the wrong kind refused\n");
+    devLog("Dictionary key of the wrong kind refused");
     return false;
 }
 
 void Dictionary::setEntry(Object* value, const std::string* skey, int ikey)
 {
     if (!value) {
-        std::fprintf(stderr, "engine: Dictionary refuses a null value\n");
+        devLog("Dictionary refuses a null value");
         return;
     }
     value->retain();

@@ -3,9 +3,10 @@
 #include <cxxabi.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <typeinfo>
+
+#include "engine/data/Log.h"
 
 namespace engine {
 
@@ -36,7 +37,7 @@ void Object::retain() { ++m_refCount; }
 void Object::release()
 {
     if (m_refCount == 0) {
-        std::fprintf(stderr, "engine: release of a dead object %u\n", m_id);
+        logPrint(LogPriority::Error, "engine", "release of a dead object %u", m_id);
         std::abort();
     }
     if (--m_refCount == 0) delete this;

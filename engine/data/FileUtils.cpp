@@ -11,6 +11,7 @@
 
 #include "engine/base/Array.h"
 #include "engine/base/Dictionary.h"
+#include "engine/base/ResettableState.h"
 #include "engine/data/Log.h"
 #include "engine/data/Plist.h"
 
@@ -334,5 +335,9 @@ void FileUtils::resetForTests()
     m_cache.clear();
     m_writablePath.clear();
 }
+
+namespace {
+const ResettableState resetBetweenTests(ResettableState::kServices, [] { FileUtils::getInstance()->resetForTests(); });
+}  // namespace
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/base/ResettableState.h"
 #include "engine/data/FileUtils.h"
 #include "engine/data/Log.h"
 #include "engine/data/Plist.h"
@@ -223,5 +224,10 @@ void UserDefault::resetForTests()
     m_values.clear();
     m_order.clear();
 }
+
+namespace {
+const ResettableState resetBetweenTests(ResettableState::kServices,
+                                        [] { UserDefault::getInstance()->resetForTests(); });
+}  // namespace
 
 }  // namespace engine

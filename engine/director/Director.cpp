@@ -1,9 +1,10 @@
 #include "engine/director/Director.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "engine/actions/ActionManager.h"
+#include "engine/base/ResettableState.h"
+#include "engine/data/Log.h"
 #include "engine/director/Clock.h"
 #include "engine/director/GLView.h"
 #include "engine/director/Transition.h"
@@ -127,7 +128,7 @@ void Director::apply(const PendingRequest& r)
     switch (r.kind) {
     case Request::kRun:
         if (m_runningScene || !m_sceneStack.empty()) {
-            std::fprintf(stderr, "engine: runWithScene while a scene runs; use replaceScene\n");
+            devLog("runWithScene while a scene runs; use replaceScene");
             return;
         }
         scene->retain();
@@ -154,7 +155,7 @@ void Director::apply(const PendingRequest& r)
         return;
     case Request::kPop: {
         if (m_sceneStack.size() < 2) {
-            std::fprintf(stderr, "engine: popScene with no scene below the running one\n");
+            devLog("popScene with no scene below the running one");
             return;
         }
         Scene* old = m_runningScene;
@@ -409,5 +410,9 @@ void Director::resetForTests()
     m_depthTest = false;
     if (m_glView) setGLDefaultValues();
 }
+
+namespace {
+const ResettableState resetBetweenTests(ResettableState::kScenes, [] { Director::getInstance()->resetForTests(); });
+}  // namespace
 
 }  // namespace engine

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/data/Log.h"
+
 namespace engine {
 
 std::vector<uint8_t> readFramebufferRGBA(GLuint framebuffer, int w, int h, bool topFirst) {
@@ -49,13 +51,13 @@ struct PngFile {
 
 bool writePNG(const std::string& path, int w, int h, const std::vector<uint8_t>& rgba) {
     if (w <= 0 || h <= 0 || rgba.size() != static_cast<size_t>(w) * h * 4) {
-        std::fprintf(stderr, "writePNG: bad image size for %s\n", path.c_str());
+        devLog("writePNG: bad image size for %s", path.c_str());
         return false;
     }
     PngFile f;
     f.fp = std::fopen(path.c_str(), "wb");
     if (!f.fp) {
-        std::fprintf(stderr, "writePNG: cannot open %s for writing\n", path.c_str());
+        devLog("writePNG: cannot open %s for writing", path.c_str());
         return false;
     }
     f.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -64,7 +66,7 @@ bool writePNG(const std::string& path, int w, int h, const std::vector<uint8_t>&
     if (!f.info) return false;
     // libpng reports errors by longjmp; nothing with a destructor lives between here and the calls.
     if (setjmp(png_jmpbuf(f.png))) {
-        std::fprintf(stderr, "writePNG: libpng failed writing %s\n", path.c_str());
+        devLog("writePNG: libpng failed writing %s", path.c_str());
         return false;
     }
     png_init_io(f.png, f.fp);

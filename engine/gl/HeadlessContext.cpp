@@ -4,25 +4,13 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
-#include <cstdio>
-#include <cstring>
 
+#include "engine/data/Log.h"
 #include "engine/gl/Capture.h"
 
 namespace engine {
 
 namespace {
-
-bool hasExtension(const char* list, const char* name) {
-    if (!list || !name) return false;
-    const size_t n = std::strlen(name);
-    for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += n) {
-        const bool startOk = (p == list) || p[-1] == ' ';
-        const bool endOk = p[n] == ' ' || p[n] == '\0';
-        if (startOk && endOk) return true;
-    }
-    return false;
-}
 
 const char* eglErrorText(EGLint e) {
     switch (e) {
@@ -43,13 +31,13 @@ const char* eglErrorText(EGLint e) {
 
 void fail(const char* what) {
     const EGLint e = eglGetError();
-    std::fprintf(stderr, "HeadlessContext: %s (%s 0x%04x)\n", what, eglErrorText(e), e);
+    devLog("HeadlessContext: %s (%s 0x%04x)", what, eglErrorText(e), e);
 }
 
 // The surfaceless platform needs no display server at all, so it is tried first.
 EGLDisplay openSurfacelessDisplay() {
     const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    if (!hasExtension(client, "EGL_MESA_platform_surfaceless")) return EGL_NO_DISPLAY;
+    if (!extensionListHas(client, "EGL_MESA_platform_surfaceless")) return EGL_NO_DISPLAY;
     auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
         eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!getPlatformDisplay) return EGL_NO_DISPLAY;
@@ -100,7 +88,7 @@ HeadlessContext::~HeadlessContext() { destroy(); }
 bool HeadlessContext::create(int w, int h) {
     destroy();
     if (w <= 0 || h <= 0) {
-        std::fprintf(stderr, "HeadlessContext: bad size %dx%d\n", w, h);
+        devLog("HeadlessContext: bad size %dx%d", w, h);
         return false;
     }
     width_ = w;
@@ -117,8 +105,7 @@ bool HeadlessContext::createEgl() {
     bool surfaceless = d != EGL_NO_DISPLAY;
     if (!surfaceless) d = openDefaultDisplay();
     if (d == EGL_NO_DISPLAY) {
-        std::fprintf(stderr,
-                     "HeadlessContext: no EGL display (is Mesa's libegl-mesa0 installed?)\n");
+        devLog("HeadlessContext: no EGL display (is Mesa's libegl-mesa0 installed?)");
         return false;
     }
     display_ = d;
@@ -127,7 +114,7 @@ bool HeadlessContext::createEgl() {
         return false;
     }
     const bool noSurfaceOk =
-        surfaceless || hasExtension(eglQueryString(d, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
+        surfaceless || extensionListHas(eglQueryString(d, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
     EGLConfig cfg = nullptr;
     if (!chooseConfig(d, EGL_PBUFFER_BIT, &cfg) &&
         !(noSurfaceOk && chooseConfig(d, EGL_DONT_CARE, &cfg))) {
@@ -161,49 +148,9 @@ bool HeadlessContext::createEgl() {
 }
 
 bool HeadlessContext::createFramebuffer() {
-    const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     reserveNames();
-
-    glGenFramebuffers(1, &fbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-
-    glGenRenderbuffers(1, &colorRb_);
-    glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
-    glRenderbufferStorage(GL_RENDERBUFFER, hasExtension(ext, "GL_OES_rgb8_rgba8") ? GL_RGBA8_OES : GL_RGBA4,
-                          width_, height_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
-
-    if (hasExtension(ext, "GL_OES_packed_depth_stencil")) {
-        glGenRenderbuffers(1, &depthRb_);
-        glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width_, height_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
-    } else {
-        glGenRenderbuffers(1, &depthRb_);
-        glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
-        glRenderbufferStorage(GL_RENDERBUFFER,
-                              hasExtension(ext, "GL_OES_depth24") ? GL_DEPTH_COMPONENT24_OES
-                                                                   : GL_DEPTH_COMPONENT16,
-                              width_, height_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
-        glGenRenderbuffers(1, &stencilRb_);
-        glBindRenderbuffer(GL_RENDERBUFFER, stencilRb_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, width_, height_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencilRb_);
-    }
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
-        std::fprintf(stderr, "HeadlessContext: screen framebuffer incomplete (0x%04x)\n", status);
-        return false;
-    }
+    if (!screen_.create(width_, height_)) return false;
     glViewport(0, 0, width_, height_);
-    glClearColor(0.f, 0.f, 0.f, 1.f);
-    glClearDepthf(1.f);
-    glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     return true;
 }
 
@@ -241,10 +188,7 @@ void HeadlessContext::destroy() {
     if (d != EGL_NO_DISPLAY) {
         // Another context of the process may be current; only ours is released.
         if (context_ && eglGetCurrentContext() == static_cast<EGLContext>(context_)) {
-            if (fbo_) glDeleteFramebuffers(1, &fbo_);
-            if (colorRb_) glDeleteRenderbuffers(1, &colorRb_);
-            if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
-            if (stencilRb_) glDeleteRenderbuffers(1, &stencilRb_);
+            screen_.destroy();
             glFinish();
             eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         }
@@ -252,7 +196,7 @@ void HeadlessContext::destroy() {
         if (context_) eglDestroyContext(d, static_cast<EGLContext>(context_));
         // The display stays initialised: EGL shares it between every context of the process.
     }
-    fbo_ = colorRb_ = depthRb_ = stencilRb_ = 0;
+    screen_.forget();
     display_ = config_ = context_ = surface_ = nullptr;
     kind_ = "none";
 }
@@ -277,12 +221,12 @@ bool HeadlessContext::makeCurrent() {
 
 std::vector<uint8_t> HeadlessContext::readPixels(bool topFirst) const {
     if (!isValid()) return {};
-    return readFramebufferRGBA(fbo_, width_, height_, topFirst);
+    return readFramebufferRGBA(screen_.name(), width_, height_, topFirst);
 }
 
 bool HeadlessContext::savePNG(const std::string& path) const {
     if (!isValid()) {
-        std::fprintf(stderr, "HeadlessContext: no context to save %s from\n", path.c_str());
+        devLog("HeadlessContext: no context to save %s from", path.c_str());
         return false;
     }
     return writePNG(path, width_, height_, readPixels(true));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/gl/GL.h"
+#include "engine/gl/ScreenFramebuffer.h"
 
 namespace engine {
 
@@ -18,7 +19,7 @@ public:
     HeadlessContext& operator=(const HeadlessContext&) = delete;
 
     // Brings up the context and the w x h screen framebuffer and leaves both current and
-    // bound, with the viewport covering it. False, with a message on stderr, when EGL or
+    // bound, with the viewport covering it. False, with a log line, when EGL or
     // GLES 2 is not available.
     bool create(int w, int h);
     void destroy();
@@ -30,7 +31,7 @@ public:
     bool isValid() const { return context_ != nullptr; }
     bool makeCurrent();
 
-    GLuint framebuffer() const { return fbo_; }
+    GLuint framebuffer() const { return screen_.name(); }
     int width() const { return width_; }
     int height() const { return height_; }
     // Which EGL path came up: "surfaceless", "pbuffer" or "default display".
@@ -53,10 +54,7 @@ private:
     const char* kind_ = "none";
     int width_ = 0;
     int height_ = 0;
-    GLuint fbo_ = 0;
-    GLuint colorRb_ = 0;
-    GLuint depthRb_ = 0;
-    GLuint stencilRb_ = 0;
+    ScreenFramebuffer screen_;
     // First unused names of the context being destroyed (see recreate()).
     GLuint nextTexture_ = 0;
     GLuint nextBuffer_ = 0;

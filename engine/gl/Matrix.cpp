@@ -1,7 +1,9 @@
 #include "engine/gl/Matrix.h"
 
 #include <cmath>
-#include <cstdio>
+
+#include "engine/base/ResettableState.h"
+#include "engine/data/Log.h"
 
 namespace engine {
 
@@ -169,6 +171,10 @@ void MatrixStack::reset()
     m_mode = kModelView;
 }
 
+namespace {
+const ResettableState resetBetweenTests(ResettableState::kCaches, [] { MatrixStack::instance().reset(); });
+}  // namespace
+
 void MatrixStack::push()
 {
     auto& s = current();
@@ -181,7 +187,7 @@ void MatrixStack::pop()
     if (s.size() > 1)
         s.pop_back();
     else
-        std::fprintf(stderr, "engine: matrix stack underflow\n");
+        devLog("matrix stack underflow");
 }
 
 void MatrixStack::loadIdentity() { current().back() = Mat4(); }

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "engine/base/ResettableState.h"
+#include "engine/data/Log.h"
+
 namespace engine {
 
 namespace {
@@ -45,7 +48,7 @@ public:
             FT_Done_Face(face);
             face = nullptr;
         }
-        if (!face) std::fprintf(stderr, "engine: cannot open font %s (face %d)\n", font.path.c_str(), index);
+        if (!face) devLog("cannot open font %s (face %d)", font.path.c_str(), index);
         m_faces[key] = face;  // failures are remembered too, so the log comes once
         return face;
     }
@@ -152,7 +155,7 @@ FontMap::FontMap()
             break;
         }
     }
-    if (m_default.path.empty()) std::fprintf(stderr, "engine: no font installed; labels stay empty\n");
+    if (m_default.path.empty()) devLog("no font installed; labels stay empty");
     resetForTests();
 }
 
@@ -177,6 +180,10 @@ void FontMap::resetForTests()
     m_names[""] = m_default;
     m_names["Arial"] = m_default;
 }
+
+namespace {
+const ResettableState resetBetweenTests(ResettableState::kServices, [] { FontMap::instance().resetForTests(); });
+}  // namespace
 
 // ---------------------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "engine/base/ResettableState.h"
 #include "engine/director/Director.h"
 #include "engine/scheduler/Scheduler.h"
 
@@ -258,5 +259,9 @@ void HttpClient::resetForTests()
     m_readTimeout = kDefaultTimeoutSeconds;
     m_maxResponseBody = kDefaultMaxResponseBodyBytes;
 }
+
+namespace {
+const ResettableState resetBetweenTests(ResettableState::kServices, [] { HttpClient::getInstance()->resetForTests(); });
+}  // namespace
 
 }  // namespace engine

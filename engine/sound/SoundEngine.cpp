@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/base/ResettableState.h"
 #include "engine/data/FileUtils.h"
 #include "engine/data/Log.h"
 #include "engine/sound/MixerSoundBackend.h"
@@ -99,5 +100,10 @@ void SoundEngine::resetForTests()
     m_musicVolume = 1.0f;
     setBackend(std::make_unique<SilentSoundBackend>());
 }
+
+namespace {
+// Silent: tests never open an audio device.
+const ResettableState resetBetweenTests(ResettableState::kServices, [] { SoundEngine::getInstance()->resetForTests(); });
+}  // namespace
 
 }  // namespace engine

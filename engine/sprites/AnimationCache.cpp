@@ -1,5 +1,6 @@
 #include "engine/sprites/AnimationCache.h"
 
+#include "engine/base/ResettableState.h"
 #include "engine/sprites/Animation.h"
 
 namespace engine {
@@ -43,5 +44,10 @@ void AnimationCache::resetForTests()
     m_animations.clear();
     for (auto& kv : animations) kv.second->release();
 }
+
+namespace {
+const ResettableState resetBetweenTests(ResettableState::kCaches,
+                                        [] { AnimationCache::getInstance()->resetForTests(); });
+}  // namespace
 
 }  // namespace engine

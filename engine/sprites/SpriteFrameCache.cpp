@@ -4,6 +4,7 @@
 
 #include "engine/base/Dictionary.h"
 #include "engine/base/Geometry.h"
+#include "engine/base/ResettableState.h"
 #include "engine/base/Value.h"
 #include "engine/data/FileUtils.h"
 #include "engine/data/Log.h"
@@ -234,5 +235,10 @@ void SpriteFrameCache::removeSpriteFrames()
 }
 
 void SpriteFrameCache::resetForTests() { removeSpriteFrames(); }
+
+namespace {
+const ResettableState resetBetweenTests(ResettableState::kCaches,
+                                        [] { SpriteFrameCache::getInstance()->resetForTests(); });
+}  // namespace
 
 }  // namespace engine

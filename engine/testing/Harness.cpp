@@ -1,14 +1,13 @@
 #include "engine/testing/Harness.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include <unistd.h>
 
+#include "engine/base/ResettableState.h"
+#include "engine/data/FileUtils.h"
 #include "engine/director/Application.h"
 #include "engine/director/Clock.h"
 #include "engine/director/Director.h"
@@ -16,18 +15,8 @@
 #include "engine/events/NotificationCenter.h"
 #include "engine/gl/Capture.h"
 #include "engine/gl/HeadlessContext.h"
-#include "engine/gl/Matrix.h"
 #include "engine/input/KeypadDispatcher.h"
 #include "engine/input/TouchDispatcher.h"
-#include "engine/data/FileUtils.h"
-#include "engine/labels/FontRenderer.h"
-#include "engine/ui/TextInput.h"
-#include "engine/data/UserDefault.h"
-#include "engine/network/HttpClient.h"
-#include "engine/sound/SoundEngine.h"
-#include "engine/sprites/AnimationCache.h"
-#include "engine/sprites/SpriteFrameCache.h"
-#include "engine/textures/TextureCache.h"
 
 namespace engine::testing {
 
@@ -65,7 +54,7 @@ bool Harness::setUp(int w, int h, Size design, bool needContext)
     if (!m_view) {
         m_view = new GLView();
         Clock::setSource([] { return Harness::instance().now(); });
-        resetServices();
+        reset();
     }
     Director* director = Director::getInstance();
     if (director->getOpenGLView() != m_view) director->setOpenGLView(m_view);
@@ -77,7 +66,7 @@ bool Harness::setUp(int w, int h, Size design, bool needContext)
 bool Harness::setFrameSize(int w, int h)
 {
     if (w <= 0 || h <= 0) return false;
-    if (hasContext() && (w != m_width || h != m_height || !m_fbo)) {
+    if (hasContext() && (w != m_width || h != m_height || !m_screen.name())) {
         deleteScreenTarget();
         m_width = w;
         m_height = h;
@@ -86,7 +75,7 @@ bool Harness::setFrameSize(int w, int h)
     m_width = w;
     m_height = h;
     m_view->setFrameSize(float(w), float(h));
-    m_view->setFramebuffer(m_fbo);
+    m_view->setFramebuffer(m_screen.name());
     Director::getInstance()->setProjection(Director::getInstance()->getProjection());
     return true;
 }
@@ -98,52 +87,12 @@ void Harness::setDesignSize(Size design)
     Director::getInstance()->setProjection(Director::getInstance()->getProjection());
 }
 
-bool Harness::createScreenTarget()
-{
-    const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    auto has = [ext](const char* name) { return ext && std::strstr(ext, name); };
-    glGenFramebuffers(1, &m_fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-    glGenRenderbuffers(1, &m_colorRb);
-    glBindRenderbuffer(GL_RENDERBUFFER, m_colorRb);
-    glRenderbufferStorage(GL_RENDERBUFFER, has("GL_OES_rgb8_rgba8") ? GL_RGBA8_OES : GL_RGBA4, m_width, m_height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colorRb);
-    glGenRenderbuffers(1, &m_depthRb);
-    glBindRenderbuffer(GL_RENDERBUFFER, m_depthRb);
-    if (has("GL_OES_packed_depth_stencil")) {
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, m_width, m_height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depthRb);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthRb);
-    } else {
-        glRenderbufferStorage(GL_RENDERBUFFER, has("GL_OES_depth24") ? GL_DEPTH_COMPONENT24_OES : GL_DEPTH_COMPONENT16,
-                              m_width, m_height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depthRb);
-        glGenRenderbuffers(1, &m_stencilRb);
-        glBindRenderbuffer(GL_RENDERBUFFER, m_stencilRb);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, m_width, m_height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_stencilRb);
-    }
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
-        std::fprintf(stderr, "harness: screen framebuffer incomplete (0x%04x)\n", status);
-        deleteScreenTarget();
-        return false;
-    }
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    return true;
-}
+bool Harness::createScreenTarget() { return m_screen.create(m_width, m_height); }
 
 void Harness::deleteScreenTarget()
 {
-    if (hasContext()) {
-        if (m_fbo) glDeleteFramebuffers(1, &m_fbo);
-        GLuint rbs[3] = {m_colorRb, m_depthRb, m_stencilRb};
-        for (GLuint& rb : rbs)
-            if (rb) glDeleteRenderbuffers(1, &rb);
-    }
-    m_fbo = m_colorRb = m_depthRb = m_stencilRb = 0;
+    if (hasContext()) m_screen.destroy();
+    m_screen.forget();
 }
 
 const std::string& Harness::scratchFolder()
@@ -157,31 +106,14 @@ const std::string& Harness::scratchFolder()
     return folder;
 }
 
-void Harness::resetServices()
+void Harness::reset()
 {
+    // Every service, cache and global that registered its reset, the game's among them.
+    ResettableState::resetAll();
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(scratchFolder(), ec))
         std::filesystem::remove_all(entry.path(), ec);
-    FileUtils::getInstance()->resetForTests();
     FileUtils::getInstance()->setWritablePath(scratchFolder());
-    UserDefault::getInstance()->resetForTests();
-    HttpClient::getInstance()->resetForTests();
-    SoundEngine::getInstance()->resetForTests();  // silent: tests never open an audio device
-    TextInput::getInstance()->resetForTests();
-    FontMap::instance().resetForTests();
-}
-
-void Harness::reset()
-{
-    Director* director = Director::getInstance();
-    director->resetForTests();
-    AutoreleasePool::instance().drain();
-    TextureCache::getInstance()->resetForTests();
-    SpriteFrameCache::getInstance()->resetForTests();
-    AnimationCache::getInstance()->resetForTests();
-    AutoreleasePool::instance().drain();
-    MatrixStack::instance().reset();
-    resetServices();
     m_clock = 0;
     m_noDraw = false;
     m_rendererInit = nullptr;
@@ -259,8 +191,8 @@ void Harness::back() { Director::getInstance()->getKeypadDispatcher()->dispatchB
 
 std::vector<uint8_t> Harness::readPixels(bool topFirst) const
 {
-    if (!hasContext() || !m_fbo) return {};
-    return readFramebufferRGBA(m_fbo, m_width, m_height, topFirst);
+    if (!hasContext() || !m_screen.name()) return {};
+    return readFramebufferRGBA(m_screen.name(), m_width, m_height, topFirst);
 }
 
 std::vector<uint8_t> Harness::readFramebuffer(GLuint framebuffer, int w, int h, bool topFirst)
@@ -270,10 +202,10 @@ std::vector<uint8_t> Harness::readFramebuffer(GLuint framebuffer, int w, int h, 
 
 Color4B Harness::pixelAt(int x, int y) const
 {
-    if (!hasContext() || !m_fbo || x < 0 || y < 0 || x >= m_width || y >= m_height) return Color4B(0, 0, 0, 0);
+    if (!hasContext() || !m_screen.name() || x < 0 || y < 0 || x >= m_width || y >= m_height) return Color4B(0, 0, 0, 0);
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_screen.name());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     uint8_t px[4] = {0, 0, 0, 0};
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
@@ -323,10 +255,10 @@ bool Harness::loseContext()
 {
     if (!hasContext()) return false;
     // Every name dies with the context; none is deleted.
-    m_fbo = m_colorRb = m_depthRb = m_stencilRb = 0;
+    m_screen.forget();
     if (!m_context->recreate()) return false;
     if (!createScreenTarget()) return false;
-    m_view->setFramebuffer(m_fbo);
+    m_view->setFramebuffer(m_screen.name());
     if (m_rendererInit)
         m_rendererInit();
     else

@@ -11,6 +11,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/gl/GL.h"
+#include "engine/gl/ScreenFramebuffer.h"
 
 namespace engine {
 class HeadlessContext;
@@ -37,8 +38,9 @@ public:
     bool setFrameSize(int w, int h);
     void setDesignSize(Size design);
 
-    // Puts the engine back to a clean state for the next test: scenes, notification
-    // node, input handlers, caches, pool, clock, view settings.
+    // Puts the process back to a clean state for the next test: every registered reset
+    // (engine/base/ResettableState.h: scenes, caches, services, the game's globals), the
+    // scratch folder, the clock, the view settings.
     void reset();
     void tearDown() { reset(); }
     // The process's private writable folder; emptied by every reset.
@@ -101,13 +103,11 @@ public:
     void setRendererOverride(const std::string& renderer);
 
     GLView* view() const { return m_view; }
-    GLuint framebuffer() const { return m_fbo; }
+    GLuint framebuffer() const { return m_screen.name(); }
     int width() const { return m_width; }
     int height() const { return m_height; }
 
 private:
-    // Files, settings, HTTP and sound back to their test defaults.
-    void resetServices();
     Harness();
     bool ensureContext();
     bool createScreenTarget();
@@ -121,10 +121,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     Size m_design;
-    GLuint m_fbo = 0;
-    GLuint m_colorRb = 0;
-    GLuint m_depthRb = 0;
-    GLuint m_stencilRb = 0;
+    ScreenFramebuffer m_screen;
     double m_clock = 0;
     bool m_noDraw = false;
     std::function<void()> m_rendererInit;

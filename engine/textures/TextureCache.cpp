@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/base/Dictionary.h"
+#include "engine/base/ResettableState.h"
 #include "engine/data/FileUtils.h"
 #include "engine/data/Log.h"
 #include "engine/director/Director.h"
@@ -243,6 +244,10 @@ void TextureCache::resetForTests()
     removeAllTextures();
     Texture::setDefaultAlphaPixelFormat(PixelFormat::RGBA8888);
 }
+
+namespace {
+const ResettableState resetBetweenTests(ResettableState::kCaches, [] { TextureCache::getInstance()->resetForTests(); });
+}  // namespace
 
 // ---- reload list ------------------------------------------------------------------------
 

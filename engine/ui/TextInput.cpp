@@ -1,5 +1,7 @@
 #include "engine/ui/TextInput.h"
 
+#include "engine/base/ResettableState.h"
+
 namespace engine {
 
 TextInput* TextInput::getInstance()
@@ -48,5 +50,9 @@ void TextInput::resetForTests()
     m_delegate = nullptr;
     if (previous) previous->textInputDetached();
 }
+
+namespace {
+const ResettableState resetBetweenTests(ResettableState::kServices, [] { TextInput::getInstance()->resetForTests(); });
+}  // namespace
 
 }  // namespace engine

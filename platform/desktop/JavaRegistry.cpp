@@ -1,5 +1,6 @@
 #include "platform/desktop/JavaRegistry.h"
 
+#include "engine/base/ResettableState.h"
 #include "engine/data/Log.h"
 #include "platform/desktop/DesktopNatives.h"
 
@@ -12,6 +13,12 @@ JavaRegistry* JavaRegistry::getInstance()
     static JavaRegistry* instance = new JavaRegistry();
     return instance;
 }
+
+namespace {
+// Stand-ins a test registered never answer the next test.
+const engine::ResettableState resetBetweenTests(engine::ResettableState::kServices,
+                                                [] { JavaRegistry::getInstance()->resetForTests(); });
+}  // namespace
 
 bool JavaRegistry::add(const std::string& classPath, const std::string& method, const std::string& signature,
                        Answer fn, bool isStatic)

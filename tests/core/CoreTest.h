@@ -1,7 +1,8 @@
 #pragma once
 // Fixture for the application core's data side: the engine without drawing, the core's globals
-// put back to their load state around every test, a Java side that answers the app version and
-// an uptime the test moves, and helpers to watch notifications and to run frames until a reply.
+// put back to their load state around every test (the harness's reset does it after each), a
+// Java side that answers the app version and an uptime the test moves, and helpers to watch
+// notifications and to run frames until a reply.
 
 #include <gtest/gtest.h>
 
@@ -20,14 +21,15 @@
 #include "core/VeskHttpClient.h"
 #include "core/VeskTimer.h"
 #include "engine/base/Array.h"
+#include "engine/base/ResettableState.h"
 #include "engine/base/Value.h"
 #include "engine/data/FileUtils.h"
 #include "engine/data/Time.h"
 #include "engine/data/UserDefault.h"
 #include "engine/events/NotificationCenter.h"
-#include "engine/support/EngineTest.h"
 #include "library/values/CCScore.h"
 #include "platform/desktop/JavaRegistry.h"
+#include "support/EngineTest.h"
 
 namespace coretest {
 
@@ -119,25 +121,12 @@ protected:
         EngineLogicTest::TearDown();
     }
 
-    // The globals a test may have touched, back to their state at load.
+    // The game's state as a new process finds it (its files stay): the resets that the core's
+    // globals and singletons registered where they are defined.
     static void resetCoreState()
     {
-        VeskHttpClient::destroyInstance();
-        if (lifeTimer) lifeTimer->end();
-        engine::safeRelease(lifeTimer);
-        engine::safeRelease(lifeTimerDelegate);
-        VeskTimerHolder::getInstance()->resetForTests();
-        engine::safeRelease(userInfo);
-        engine::safeRelease(httpReqestQueue);
-        engine::safeRelease(currentDate);
-        engine::safeRelease(userPresentArray);
-        gametables::resetForTests();
-        stagegate::setGateStageListForTests(stagegate::kGateStageList);
-        appVersion.clear();
-        appVersionServer.clear();
-        movieAdTiming->setValue(3);
+        engine::ResettableState::resetStage(engine::ResettableState::kClients);
         javaAppVersion() = "1.6";
-        engine::AutoreleasePool::instance().drain();
     }
 
     static int64_t& uptime()

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "CoreTest.h"
+#include "LocalServerTest.h"
 #include "core/CCJson.h"
 #include "core/RequestQueue.h"
 #include "core/SavedRequests.h"
@@ -95,32 +96,14 @@ protected:
 
 // The local game server on a loopback port, the core pointed at it.
 template <class Base>
-class FacebookServerFixture : public FacebookFixture<Base> {
+class FacebookServerFixture : public LocalServerTest<FacebookFixture<Base>> {
 protected:
+    using LocalServerTest<FacebookFixture<Base>>::adminPost;
+
     void SetUp() override
     {
-        FacebookFixture<Base>::SetUp();
-        server = std::make_unique<devserver::DevServer>(devserver::Options{});
-        ASSERT_TRUE(server->start());
-        quilloryServerURL = server->baseUrl();
-        admin = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+        LocalServerTest<FacebookFixture<Base>>::SetUp();
         CoreTest::setClock(1717171717);
-    }
-    void TearDown() override
-    {
-        engine::HttpClient::getInstance()->waitUntilIdle();
-        FacebookFixture<Base>::TearDown();
-        server->stop();
-        quilloryServerURL = kDefaultServerURL;
-    }
-
-    std::string adminPost(const std::string& hook, const std::string& body)
-    {
-        auto res = admin->Post(("/admin/" + hook).c_str(), body, "application/json");
-        EXPECT_TRUE(res) << hook;
-        if (!res) return {};
-        EXPECT_EQ(res->status, 200) << hook << ": " << res->body;
-        return res->body;
     }
     // A text member of an admin reply or of the stored record.
     static std::string member(const std::string& json, const char* key)
@@ -168,9 +151,6 @@ protected:
     {
         return VeskHttpClient::getInstance()->isIdle() && engine::HttpClient::getInstance()->waitUntilIdle(0);
     }
-
-    std::unique_ptr<devserver::DevServer> server;
-    std::unique_ptr<httplib::Client> admin;
 };
 
 }  // namespace coretest

@@ -12,7 +12,7 @@
 #include "core/social/AppLinkReceiver.h"
 #include "devserver/DevServer.h"
 #include "engine/base/Dictionary.h"
-#include "engine/network/FakeHttpTransport.h"
+#include "engine/testing/FakeHttpTransport.h"
 #include "engine/network/HttpClient.h"
 #include "platform/desktop/DesktopJava.h"
 #include "platform/desktop/FacebookStandIn.h"
@@ -36,8 +36,7 @@ protected:
     void SetUp() override
     {
         CoreTest::SetUp();
-        fake = new FakeHttpTransport();
-        engine::HttpClient::getInstance()->setTransport(std::unique_ptr<engine::HttpTransport>(fake));
+        fake = FakeHttpTransport::install();
         auto isLogIn = [this](const platform::JavaArgs&) { return platform::JavaValue::boolean(loggedIn); };
         platform::desktop::JavaRegistry::getInstance()->registerInstanceMethod(kWrapper, "isLogIn", "()Z", isLogIn);
         engine::UserDefault::getInstance()->setStringForKey("udid", "u-1&2=3");

@@ -8,7 +8,7 @@
 #include "engine/base/Dictionary.h"
 #include "engine/base/Value.h"
 #include "engine/data/FileUtils.h"
-#include "engine/support/EngineTest.h"
+#include "support/EngineTest.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/TextureCache.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BootFixture.h"
+#include "LocalServerTest.h"
 #include "core/CCJson.h"
 #include "core/CurrentDate.h"
 #include "core/Numbers.h"
@@ -35,31 +36,8 @@ namespace {
 using engine::Array;
 using engine::HttpRequest;
 
-class BootTitle : public BootTest {
+class BootTitle : public coretest::LocalServerTest<BootTest> {
 protected:
-    void SetUp() override
-    {
-        BootTest::SetUp();
-        server = std::make_unique<devserver::DevServer>(devserver::Options{});
-        ASSERT_TRUE(server->start());
-        quilloryServerURL = server->baseUrl();
-        admin = std::make_unique<httplib::Client>("127.0.0.1", server->port());
-    }
-    void TearDown() override
-    {
-        engine::HttpClient::getInstance()->waitUntilIdle();
-        BootTest::TearDown();
-        server->stop();
-        quilloryServerURL = kDefaultServerURL;
-    }
-
-    std::string adminPost(const std::string& hook, const std::string& body)
-    {
-        auto res = admin->Post(("/admin/" + hook).c_str(), body, "application/json");
-        EXPECT_TRUE(res) << hook;
-        return res ? res->body : std::string();
-    }
-
     // A new process's boot: no game clock, no user info, the queue rebuilt from the saved file.
     static void restart()
     {
@@ -106,9 +84,6 @@ protected:
         auto* s = userInfo ? dynamic_cast<engine::String*>(userInfo->objectForKey(key)) : nullptr;
         return s ? s->str() : std::string();
     }
-
-    std::unique_ptr<devserver::DevServer> server;
-    std::unique_ptr<httplib::Client> admin;
 };
 
 const std::vector<std::string> kFirstBoot = {"get_server_timestamp", "create_new_user", "get_user_info"};

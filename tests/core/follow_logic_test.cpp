@@ -6,7 +6,7 @@
 #include "core/helpers/FollowLogic.h"
 #include "engine/base/Array.h"
 #include "engine/nodes/Scene.h"
-#include "engine/support/EngineTest.h"
+#include "support/EngineTest.h"
 
 using engine::Node;
 using engine::Point;

@@ -12,7 +12,7 @@
 #include "engine/base/Value.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/gl/GL.h"
-#include "engine/network/FakeHttpTransport.h"
+#include "engine/testing/FakeHttpTransport.h"
 #include "engine/nodes/Scene.h"
 #include "engine/textures/Image.h"
 
@@ -59,10 +59,8 @@ protected:
         director()->runWithScene(root);
         step();
         fb().setLoggedIn(true);
-        auto t = std::make_unique<engine::FakeHttpTransport>();
-        transport = t.get();
+        transport = engine::FakeHttpTransport::install();
         transport->setDefaultReply({200, "", pngBytes(), "", 0});
-        engine::HttpClient::getInstance()->setTransport(std::move(t));
     }
     void TearDown() override
     {

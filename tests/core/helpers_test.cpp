@@ -20,7 +20,7 @@
 #include "engine/nodes/Scene.h"
 #include "engine/tilemap/TMXMapInfo.h"
 #include "engine/tilemap/TMXTiledMap.h"
-#include "engine/support/EngineTest.h"
+#include "support/EngineTest.h"
 #include "library/popup/SimplePopup.h"
 
 using engine::Array;

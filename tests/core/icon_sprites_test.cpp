@@ -10,7 +10,7 @@
 #include "engine/data/FileUtils.h"
 #include "engine/nodes/Scene.h"
 #include "engine/sprites/Sprite.h"
-#include "engine/support/EngineTest.h"
+#include "support/EngineTest.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/Texture.h"
 #include "library/render/CCMask.h"

@@ -23,7 +23,7 @@
 #include "engine/rendertexture/RenderTexture.h"
 #include "engine/sound/SoundEngine.h"
 #include "engine/sprites/Sprite.h"
-#include "engine/support/EngineTest.h"
+#include "support/EngineTest.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/Texture.h"
 

@@ -9,11 +9,13 @@
 #include "engine/armature/Armature.h"
 #include "engine/nodes/Scene.h"
 #include "engine/sprites/Sprite.h"
-#include "gfx_test_util.h"
 #include "support/EngineTest.h"
+#include "support/Pixels.h"
+#include "support/SceneTest.h"
+#include "support/Textures.h"
 
 using namespace engine;
-using namespace gfxtest;
+using namespace testsupport;
 
 namespace {
 
@@ -40,16 +42,9 @@ public:
     std::vector<std::string> calls;
 };
 
-class ArmatureTest : public EngineTest {
+class ArmatureTest : public PendingSceneTest {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        scene = Scene::create();
-        director()->runWithScene(scene);
-    }
-    rendertest::ScratchDir dir;
-    Scene* scene = nullptr;
+    TempDir dir;
 };
 
 }  // namespace

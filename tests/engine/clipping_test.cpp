@@ -14,28 +14,24 @@
 #include "engine/nodes/Scene.h"
 #include "engine/rendertexture/RenderTexture.h"
 #include "engine/sprites/Sprite.h"
-#include "gfx_test_util.h"
 #include "support/EngineTest.h"
+#include "support/Pixels.h"
+#include "support/SceneTest.h"
+#include "support/Textures.h"
 
 using namespace engine;
-using namespace gfxtest;
+using namespace testsupport;
 
 namespace {
 
 const Point kCentre(320, 568);
 
-class ClippingTest : public EngineTest {
+class ClippingTest : public PendingSceneTest {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        scene = Scene::create();
-        director()->runWithScene(scene);
-    }
     void TearDown() override
     {
         ClippingNode::setStencilBitsForTests(-1);
-        EngineTest::TearDown();
+        PendingSceneTest::TearDown();
     }
 
     // White disc of radius 45 in a 100 x 100 image, transparent around it.
@@ -70,8 +66,7 @@ protected:
     ::testing::AssertionResult green(Point offset) { return rgbNear(kCentre + offset, Color3B(0, 255, 0)); }
     ::testing::AssertionResult black(Point offset) { return rgbNear(kCentre + offset, Color3B(0, 0, 0)); }
 
-    rendertest::ScratchDir dir;
-    Scene* scene = nullptr;
+    TempDir dir;
 };
 
 // Logs the lifecycle calls it gets.

@@ -14,11 +14,11 @@
 #include "engine/gl/Vertex.h"
 #include "engine/rendertexture/RenderTexture.h"
 #include "engine/textures/Texture.h"
-#include "gfx_test_util.h"
+#include "support/Pixels.h"
 #include "support/EngineTest.h"
 
 using namespace engine;
-using namespace gfxtest;
+using namespace testsupport;
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "support/LogScene.h"
 
 using namespace engine;
-using enginetest::Log;
-using enginetest::LogScene;
+using testsupport::Log;
+using testsupport::LogScene;
 
 namespace {
 

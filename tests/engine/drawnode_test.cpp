@@ -11,22 +11,18 @@
 #include "engine/gl/Renderer.h"
 #include "engine/nodes/Scene.h"
 #include "engine/rendertexture/RenderTexture.h"
-#include "gfx_test_util.h"
 #include "support/EngineTest.h"
+#include "support/Pixels.h"
+#include "support/SceneTest.h"
+#include "support/Textures.h"
 
 using namespace engine;
-using namespace gfxtest;
+using namespace testsupport;
 
 namespace {
 
-class DrawNodeTest : public EngineTest {
+class DrawNodeTest : public PendingSceneTest {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        scene = Scene::create();
-        director()->runWithScene(scene);
-    }
 
     // Renders `node` alone into a fresh transparent w x h texture.
     static Pixels render(Node* node, int w, int h)
@@ -55,8 +51,6 @@ protected:
         quad(e, f - radius, e + w, f);
         quad(e, f + h, e + w, f + h + radius);
     }
-
-    Scene* scene = nullptr;
 };
 
 }  // namespace

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/data/FileUtils.h"
-#include "fixtures/TempDir.h"
+#include "support/TempDir.h"
 
 using namespace engine;
-using testdata::TempDir;
+using testsupport::TempDir;
 
 namespace {
 
@@ -44,13 +44,13 @@ TEST_F(FilesTest, LookupTable)
         std::string expected;  // full path, or the name itself when missing
         bool exists;
     } cases[] = {
-        {"only_cutin.png", root / "images/hd/cutin/only_cutin.png", true},
-        {"both.png", root / "images/hd/both.png", true},  // a search path beats the bare root
-        {"Sounds/x.ogg", root / "Sounds/x.ogg", true},
+        {"only_cutin.png", root.file("images/hd/cutin/only_cutin.png"), true},
+        {"both.png", root.file("images/hd/both.png"), true},  // a search path beats the bare root
+        {"Sounds/x.ogg", root.file("Sounds/x.ogg"), true},
         {absolute, absolute, true},
-        {"question mark_btn.png", root / "images/hd/question mark_btn.png", true},
+        {"question mark_btn.png", root.file("images/hd/question mark_btn.png"), true},
         {"missing.png", "missing.png", false},
-        {root / "missing.png", root / "missing.png", false},
+        {root.file("missing.png"), root.file("missing.png"), false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(fu->fullPathForFilename(c.name), c.expected) << c.name;
@@ -60,11 +60,11 @@ TEST_F(FilesTest, LookupTable)
 
 TEST_F(FilesTest, ChangingSearchPathsClearsTheCache)
 {
-    EXPECT_EQ(fu->fullPathForFilename("both.png"), root / "images/hd/both.png");
+    EXPECT_EQ(fu->fullPathForFilename("both.png"), root.file("images/hd/both.png"));
     fu->setSearchPaths({});
-    EXPECT_EQ(fu->fullPathForFilename("both.png"), root / "both.png");
+    EXPECT_EQ(fu->fullPathForFilename("both.png"), root.file("both.png"));
     fu->addSearchPath("images/hd");
-    EXPECT_EQ(fu->fullPathForFilename("both.png"), root / "images/hd/both.png");
+    EXPECT_EQ(fu->fullPathForFilename("both.png"), root.file("images/hd/both.png"));
 }
 
 TEST_F(FilesTest, RelativeNamesNeverResolveAgainstTheWorkingDirectory)
@@ -99,18 +99,18 @@ TEST_F(FilesTest, ReadFile)
         EXPECT_EQ(fu->getFileData("missing.png", mode, &size), nullptr) << mode;
         EXPECT_EQ(size, 0u);
     }
-    EXPECT_EQ(fu->getStringFromFile(root / "Sounds/x.ogg"), "ogg");
+    EXPECT_EQ(fu->getStringFromFile(root.file("Sounds/x.ogg")), "ogg");
     EXPECT_EQ(fu->getStringFromFile("missing.png"), "");
 }
 
 TEST_F(FilesTest, WritablePathEndsInSlashAndExists)
 {
     TempDir w;
-    fu->setWritablePath(w / "nested/deeper");
+    fu->setWritablePath(w.file("nested/deeper"));
     std::string p = fu->getWritablePath();
     ASSERT_FALSE(p.empty());
     EXPECT_EQ(p.back(), '/');
-    EXPECT_EQ(p, w / "nested/deeper/");
+    EXPECT_EQ(p, w.file("nested/deeper/"));
     struct stat st;
     ASSERT_EQ(stat(p.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -118,12 +118,12 @@ TEST_F(FilesTest, WritablePathEndsInSlashAndExists)
     // The default is never empty either (kept inside the scratch folder here).
     const char* oldXdg = std::getenv("XDG_DATA_HOME");
     std::string savedXdg = oldXdg ? oldXdg : "";
-    setenv("XDG_DATA_HOME", (w / "xdg").c_str(), 1);
+    setenv("XDG_DATA_HOME", w.file("xdg").c_str(), 1);
     fu->resetForTests();
     std::string def = fu->getWritablePath();
     if (oldXdg) setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
     else unsetenv("XDG_DATA_HOME");
-    EXPECT_EQ(def, w / "xdg/nekopuzzle/");
+    EXPECT_EQ(def, w.file("xdg/nekopuzzle/"));
     EXPECT_EQ(stat(def.c_str(), &st), 0);
 }
 
@@ -148,18 +148,18 @@ TEST(FilesAtomic, FailedRenameLeavesTheOldFile)
     FileUtils::setBeforeRenameHookForTests([&](const std::string& tmp) {
         hookRan = true;
         EXPECT_EQ(FileUtils::directoryOf(tmp), dir.path());  // same folder as the target
-        EXPECT_EQ(testdata::readAll(tmp), "new");
+        EXPECT_EQ(testsupport::readAll(tmp), "new");
         return false;
     });
     EXPECT_FALSE(FileUtils::writeFileAtomically(target, "new", 3));
     FileUtils::setBeforeRenameHookForTests({});
     EXPECT_TRUE(hookRan);
-    EXPECT_EQ(testdata::readAll(target), "old");
+    EXPECT_EQ(testsupport::readAll(target), "old");
 
     EXPECT_TRUE(FileUtils::writeFileAtomically(target, "new", 3, 0600));
-    EXPECT_EQ(testdata::readAll(target), "new");
+    EXPECT_EQ(testsupport::readAll(target), "new");
     struct stat st;
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_FALSE(FileUtils::writeFileAtomically(dir / "no/such/folder/x", "a", 1));
+    EXPECT_FALSE(FileUtils::writeFileAtomically(dir.file("no/such/folder/x"), "a", 1));
 }

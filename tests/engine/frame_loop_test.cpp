@@ -11,8 +11,8 @@
 #include "support/LogScene.h"
 
 using namespace engine;
-using enginetest::Log;
-using enginetest::LogScene;
+using testsupport::Log;
+using testsupport::LogScene;
 
 namespace {
 

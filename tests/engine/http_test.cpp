@@ -12,17 +12,17 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/director/Director.h"
-#include "engine/network/FakeHttpTransport.h"
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpTransport.h"
+#include "engine/testing/FakeHttpTransport.h"
 #include "support/EngineTest.h"
+#include "support/TempDir.h"
 
 using namespace engine;
 
@@ -97,13 +97,7 @@ protected:
 
     static HttpClient* client() { return HttpClient::getInstance(); }
 
-    FakeHttpTransport* useFake()
-    {
-        auto fake = std::make_unique<FakeHttpTransport>();
-        FakeHttpTransport* raw = fake.get();
-        client()->setTransport(std::move(fake));
-        return raw;
-    }
+    static FakeHttpTransport* useFake() { return FakeHttpTransport::install(); }
 
     // Steps frames until the receiver holds n replies, for at most timeoutMs.
     bool stepUntilReplies(size_t n, int timeoutMs = 10000)
@@ -665,17 +659,12 @@ TEST_F(HttpLoopbackTest, RefusedConnectionFailsWithTransportText)
 
 TEST_F(HttpLoopbackTest, SelfSignedHttpsCertificateIsRefused)
 {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("http_test_tls_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string key = (dir / "key.pem").string();
-    const std::string cert = (dir / "cert.pem").string();
+    const testsupport::TempDir dir;
+    const std::string key = dir.file("key.pem");
+    const std::string cert = dir.file("cert.pem");
     const std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " + key +
                             " -out " + cert + " >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) {
-        std::filesystem::remove_all(dir);
-        GTEST_SKIP() << "openssl command not available";
-    }
+    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "openssl command not available";
     httplib::SSLServer tls(cert.c_str(), key.c_str());
     ASSERT_TRUE(tls.is_valid());
     tls.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
@@ -688,7 +677,6 @@ TEST_F(HttpLoopbackTest, SelfSignedHttpsCertificateIsRefused)
     const bool got = stepUntilReplies(1);
     tls.stop();
     t.join();
-    std::filesystem::remove_all(dir);
     ASSERT_TRUE(got);
     const Reply& r = receiver->replies[0];
     EXPECT_FALSE(r.succeed);

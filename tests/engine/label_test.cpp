@@ -15,6 +15,7 @@
 #include "engine/textures/Texture.h"
 #include "engine/textures/TextureCache.h"
 #include "support/EngineTest.h"
+#include "support/SceneTest.h"
 
 namespace {
 
@@ -274,20 +275,17 @@ engine::Texture* makeStrip()
     return t;
 }
 
-class LabelTest : public EngineTest {
+class LabelTest : public SceneTest {
 protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
+        SceneTest::SetUp();
         FontMap::instance().resetForTests();
-        scene = engine::Scene::create();
-        director()->runWithScene(scene);
-        step();
     }
     void TearDown() override
     {
         FontMap::instance().resetForTests();
-        EngineTest::TearDown();
+        SceneTest::TearDown();
     }
 
     // Pixels of a design rect that are not the black background.
@@ -301,8 +299,6 @@ protected:
             }
         return n;
     }
-
-    engine::Scene* scene = nullptr;
 };
 
 struct AtlasCase {

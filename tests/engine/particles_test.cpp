@@ -9,22 +9,18 @@
 #include "engine/nodes/Scene.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/rendertexture/RenderTexture.h"
-#include "gfx_test_util.h"
 #include "support/EngineTest.h"
+#include "support/Pixels.h"
+#include "support/SceneTest.h"
+#include "support/Textures.h"
 
 using namespace engine;
-using namespace gfxtest;
+using namespace testsupport;
 
 namespace {
 
-class ParticlesTest : public EngineTest {
+class ParticlesTest : public PendingSceneTest {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        scene = Scene::create();
-        director()->runWithScene(scene);
-    }
 
     // Particles that sit still where they are born: no variance, endless, `size` points wide.
     static ParticleSystemQuad* still(unsigned total, float size = 10)
@@ -42,8 +38,7 @@ protected:
         return Point((q.bl.vertices.x + q.tr.vertices.x) / 2, (q.bl.vertices.y + q.tr.vertices.y) / 2);
     }
 
-    rendertest::ScratchDir dir;
-    Scene* scene = nullptr;
+    TempDir dir;
 };
 
 // Keeps the particles' x in place while the emitter moves, and lets them follow on y.

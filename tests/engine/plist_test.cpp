@@ -8,10 +8,10 @@
 #include "engine/base/Value.h"
 #include "engine/data/FileUtils.h"
 #include "engine/data/Plist.h"
-#include "fixtures/TempDir.h"
+#include "support/TempDir.h"
 
 using namespace engine;
-using testdata::TempDir;
+using testsupport::TempDir;
 
 namespace {
 
@@ -66,7 +66,7 @@ TEST_F(PlistTest, RoundTripKeepsStringsAndKeyOrder)
     root->setObject(requests, "requests");
     root->setObject(String::create(""), "<key & 'quoted'>");
 
-    std::string path = dir / "saved_requests.xml";
+    std::string path = dir.file("saved_requests.xml");
     ASSERT_TRUE(fu->writeToFile(root, path));
     Dictionary* back = fu->dictionaryWithContentsOfFile(path);
     ASSERT_NE(back, nullptr);
@@ -134,9 +134,9 @@ TEST_F(PlistTest, BrokenFilesReadNull)
         std::string path = dir.write("broken.plist", c.text);
         EXPECT_EQ(fu->dictionaryWithContentsOfFile(path), nullptr) << c.label;
     }
-    EXPECT_EQ(fu->dictionaryWithContentsOfFile(dir / "missing.plist"), nullptr);
+    EXPECT_EQ(fu->dictionaryWithContentsOfFile(dir.file("missing.plist")), nullptr);
     dir.write("empty.plist", "");
-    EXPECT_EQ(fu->dictionaryWithContentsOfFile(dir / "empty.plist"), nullptr);
+    EXPECT_EQ(fu->dictionaryWithContentsOfFile(dir.file("empty.plist")), nullptr);
 }
 
 TEST_F(PlistTest, TextThatIsNotValidUtf8KeepsTheFileReadable)
@@ -160,7 +160,7 @@ TEST_F(PlistTest, TextThatIsNotValidUtf8KeepsTheFileReadable)
         d->setObject(String::create("kept"), "saved");
         d->setObject(String::create(c.written), "outside");
         d->setObject(String::create("v"), "key " + c.written);
-        std::string path = dir / "saved_game_request_ids.xml";
+        std::string path = dir.file("saved_game_request_ids.xml");
         ASSERT_TRUE(fu->writeToFile(d, path)) << c.label;
         Dictionary* back = fu->dictionaryWithContentsOfFile(path);
         ASSERT_NE(back, nullptr) << c.label;
@@ -185,9 +185,9 @@ TEST_F(PlistTest, WriterMapsEveryTypeAndEmptiesToEmptyDict)
     d->setObject(plain, "skipped");
     plain->release();
 
-    std::string path = dir / "all.xml";
+    std::string path = dir.file("all.xml");
     ASSERT_TRUE(fu->writeToFile(d, path));
-    std::string text = testdata::readAll(path);
+    std::string text = testsupport::readAll(path);
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", 0), 0u);
     EXPECT_EQ(text.find("skipped"), std::string::npos);
     Dictionary* back = fu->dictionaryWithContentsOfFile(path);
@@ -203,12 +203,12 @@ TEST_F(PlistTest, WriterMapsEveryTypeAndEmptiesToEmptyDict)
 
     // An emptied file is an empty root dictionary.
     ASSERT_TRUE(fu->writeToFile(Dictionary::create(), path));
-    EXPECT_NE(testdata::readAll(path).find("<dict/>"), std::string::npos);
+    EXPECT_NE(testsupport::readAll(path).find("<dict/>"), std::string::npos);
     Dictionary* empty = fu->dictionaryWithContentsOfFile(path);
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->count(), 0u);
 
-    EXPECT_FALSE(fu->writeToFile(d, dir / "no/such/folder/x.xml"));
+    EXPECT_FALSE(fu->writeToFile(d, dir.file("no/such/folder/x.xml")));
     EXPECT_FALSE(fu->writeToFile(nullptr, path));
 }
 
@@ -277,7 +277,7 @@ TEST_F(PlistTest, IntegersReadInSixtyFourBitsAndRealsInDoublePrecision)
     auto* d = Dictionary::create();
     for (double v : {1735000001.0, 0.1, 1e300, 4294967296.0, 1.0 / 3})
         d->setObject(Double::create(v), std::to_string(v));
-    const std::string path = dir / "doubles.xml";
+    const std::string path = dir.file("doubles.xml");
     ASSERT_TRUE(fu->writeToFile(d, path));
     Dictionary* back = fu->dictionaryWithContentsOfFile(path);
     ASSERT_NE(back, nullptr);

@@ -9,24 +9,20 @@
 #include "engine/nodes/Scene.h"
 #include "engine/progress/ProgressTimer.h"
 #include "engine/sprites/Sprite.h"
-#include "gfx_test_util.h"
 #include "support/EngineTest.h"
+#include "support/Pixels.h"
+#include "support/SceneTest.h"
+#include "support/Textures.h"
 
 using namespace engine;
-using namespace gfxtest;
+using namespace testsupport;
 
 namespace {
 
 const Point kCentre(320, 568);
 
-class ProgressTest : public EngineTest {
+class ProgressTest : public PendingSceneTest {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        scene = Scene::create();
-        director()->runWithScene(scene);
-    }
     ProgressTimer* timerAtCentre(Sprite* sprite)
     {
         ProgressTimer* t = ProgressTimer::create(sprite);
@@ -37,8 +33,7 @@ protected:
     Sprite* square() { return Sprite::createWithTexture(solid(dir, "square.png", 100, 100, kGreen)); }
     bool shown(Point offset) { return bool(rgbNear(kCentre + offset, Color3B(0, 255, 0))); }
 
-    rendertest::ScratchDir dir;
-    Scene* scene = nullptr;
+    TempDir dir;
 };
 
 const Point kUpperRight(25, 25), kLowerRight(25, -25), kLowerLeft(-25, -25), kUpperLeft(-25, 25);

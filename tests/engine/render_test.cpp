@@ -16,32 +16,21 @@
 #include "engine/sprites/Sprite.h"
 #include "engine/textures/Texture.h"
 #include "engine/textures/TextureCache.h"
-#include "render_test_util.h"
 #include "support/EngineTest.h"
+#include "support/Pixels.h"
+#include "support/SceneTest.h"
+#include "support/Textures.h"
 
 using namespace engine;
-using rendertest::ScratchDir;
+using namespace testsupport;
 
 namespace {
 
-const Color4B kBlack(0, 0, 0, 255);
-const Color4B kRed(255, 0, 0, 255);
-const Color4B kGreen(0, 255, 0, 255);
-const Color4B kBlue(0, 0, 255, 255);
-
-class RenderTest : public EngineTest {
+class RenderTest : public PendingSceneTest {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        scene = Scene::create();
-        director()->runWithScene(scene);
-    }
     Texture* solid(const std::string& name, Color4B c, int w = 16, int h = 16, bool alpha = true)
     {
-        const std::string path = dir.file(name);
-        EXPECT_TRUE(rendertest::writeSolidPNG(path, w, h, c, alpha));
-        return TextureCache::getInstance()->addImage(path);
+        return testsupport::solid(dir, name, w, h, c, alpha);
     }
     Sprite* spriteAt(Texture* t, float x, float y, Node* parent = nullptr)
     {
@@ -52,8 +41,7 @@ protected:
     }
     unsigned drawCalls() const { return Renderer::instance().drawCalls(); }
 
-    ScratchDir dir;
-    Scene* scene = nullptr;
+    TempDir dir;
 };
 
 }  // namespace
@@ -179,7 +167,7 @@ TEST_F(RenderTest, QuadsFollowTheModelViewOfTheirNode)
 {
     // Left half red, right half green.
     const std::string path = dir.file("lr.png");
-    ASSERT_TRUE(rendertest::writePNG(path, 20, 20, [](int x, int) { return x < 10 ? kRed : kGreen; }));
+    ASSERT_TRUE(writePNG(path, 20, 20, [](int x, int) { return x < 10 ? kRed : kGreen; }));
     Node* parent = Node::create();
     parent->setPosition(200, 200);
     parent->setScale(3);
@@ -320,7 +308,7 @@ TEST_F(RenderTest, AlphaTestProgramLetsTheBackShowThroughTransparentTexels)
     director()->setProjection(Projection::k2D);
     director()->setDepthTest(true);
     const std::string path = dir.file("hole.png");
-    ASSERT_TRUE(rendertest::writePNG(path, 40, 40, [](int x, int) { return x < 20 ? Color4B(0, 0, 0, 0) : kRed; }));
+    ASSERT_TRUE(writePNG(path, 40, 40, [](int x, int) { return x < 20 ? Color4B(0, 0, 0, 0) : kRed; }));
     Texture* back = solid("back.png", kBlue, 40, 40);
     for (bool alphaTest : {false, true}) {
         scene->removeAllChildren();

@@ -8,11 +8,13 @@
 #include "engine/sprites/Sprite.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/TextureCache.h"
-#include "gfx_test_util.h"
 #include "support/EngineTest.h"
+#include "support/Pixels.h"
+#include "support/SceneTest.h"
+#include "support/Textures.h"
 
 using namespace engine;
-using namespace gfxtest;
+using namespace testsupport;
 
 namespace {
 

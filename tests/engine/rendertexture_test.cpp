@@ -21,24 +21,18 @@
 #include "engine/textures/Image.h"
 #include "engine/textures/Texture.h"
 #include "engine/textures/TextureCache.h"
-#include "gfx_test_util.h"
 #include "support/EngineTest.h"
+#include "support/Pixels.h"
+#include "support/SceneTest.h"
+#include "support/Textures.h"
 
 using namespace engine;
-using namespace gfxtest;
+using namespace testsupport;
 
 namespace {
 
-class RenderTextureTest : public EngineTest {
+class RenderTextureTest : public SceneTest {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        scene = Scene::create();
-        director()->runWithScene(scene);
-        step();
-    }
-
     // Visits `node` into `rt` outside any frame.
     static void drawInto(RenderTexture* rt, Node* node)
     {
@@ -54,8 +48,7 @@ protected:
         return fbo;
     }
 
-    rendertest::ScratchDir dir;
-    Scene* scene = nullptr;
+    TempDir dir;
 };
 
 // Draws into a render texture from inside its own draw, with sprites pending in the

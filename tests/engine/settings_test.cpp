@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "engine/data/FileUtils.h"
-#include "engine/data/Log.h"
 #include "engine/data/UserDefault.h"
-#include "fixtures/TempDir.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 
 using namespace engine;
-using testdata::TempDir;
+using testsupport::TempDir;
 
 namespace {
 
@@ -130,12 +130,14 @@ TEST_F(SettingsTest, CrashBeforeTheRenameKeepsTheOldFile)
 TEST_F(SettingsTest, UnparsableFileReadsEmptyAndValuesAreNeverLogged)
 {
     std::vector<std::string> lines;
-    setLogSink([&](LogPriority, const char* tag, const char* msg) { lines.push_back(std::string(tag) + ": " + msg); });
-    dir.write("UserDefault.xml", "<plist><dict><key>udid</key><string>secret-udid");
-    EXPECT_EQ(ud->getStringForKey("udid", "none"), "none");
-    ud->setStringForKey("udid", "secret-udid");
-    ud->flush();
-    setLogSink({});
+    {
+        testsupport::LogCapture log;
+        dir.write("UserDefault.xml", "<plist><dict><key>udid</key><string>secret-udid");
+        EXPECT_EQ(ud->getStringForKey("udid", "none"), "none");
+        ud->setStringForKey("udid", "secret-udid");
+        ud->flush();
+        lines = log.texts();
+    }
     EXPECT_FALSE(lines.empty());  // the broken file is reported
     for (const auto& l : lines) EXPECT_EQ(l.find("secret-udid"), std::string::npos) << l;
     restart();

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +18,7 @@
 #include "engine/data/FileUtils.h"
 #include "engine/sound/MixerSoundBackend.h"
 #include "engine/sound/SoundEngine.h"
+#include "support/TempDir.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -56,7 +55,6 @@ class SoundTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() / ("sound_test_" + std::to_string(::getpid()));
         fs::create_directories(dir / "Sounds");
         std::ofstream(dir / "Sounds" / "stage_clear.ogg") << "not really ogg";
         FileUtils::getInstance()->resetForTests();
@@ -69,12 +67,12 @@ protected:
     {
         SoundEngine::getInstance()->resetForTests();
         FileUtils::getInstance()->resetForTests();
-        fs::remove_all(dir);
     }
 
     static SoundEngine* sound() { return SoundEngine::getInstance(); }
 
-    fs::path dir;
+    testsupport::TempDir temp;
+    fs::path dir = temp.path();
     RecordingSoundBackend* recorder = nullptr;
 };
 

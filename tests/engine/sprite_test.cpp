@@ -16,41 +16,27 @@
 #include "engine/sprites/TextureAtlas.h"
 #include "engine/textures/Texture.h"
 #include "engine/textures/TextureCache.h"
-#include "render_test_util.h"
 #include "support/EngineTest.h"
+#include "support/Pixels.h"
+#include "support/SceneTest.h"
+#include "support/Textures.h"
 
 using namespace engine;
-using rendertest::ScratchDir;
+using namespace testsupport;
 
 namespace {
 
-const Color4B kBlack(0, 0, 0, 255);
-const Color4B kRed(255, 0, 0, 255);
-const Color4B kGreen(0, 255, 0, 255);
-const Color4B kBlue(0, 0, 255, 255);
-
-class SpriteTest : public EngineTest {
+class SpriteTest : public PendingSceneTest {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        scene = Scene::create();
-        director()->runWithScene(scene);
-    }
-    Texture* image(const std::string& name, int w, int h, const rendertest::PixelFn& fn)
-    {
-        EXPECT_TRUE(rendertest::writePNG(dir.file(name), w, h, fn));
-        return TextureCache::getInstance()->addImage(dir.file(name));
-    }
+    Texture* image(const std::string& name, int w, int h, const PixelFn& fn) { return texture(dir, name, w, h, fn); }
     Texture* solid(const std::string& name, Color4B c, int w = 16, int h = 16)
     {
-        return image(name, w, h, [c](int, int) { return c; });
+        return testsupport::solid(dir, name, w, h, c);
     }
     SpriteFrameCache* frames() { return SpriteFrameCache::getInstance(); }
     unsigned drawCalls() const { return Renderer::instance().drawCalls(); }
 
-    ScratchDir dir;
-    Scene* scene = nullptr;
+    TempDir dir;
 };
 
 }  // namespace
@@ -268,12 +254,12 @@ std::string sheet(int format, const std::string& p)
 
 TEST_F(SpriteTest, SheetFormatsZeroToThreeGiveTheSameFrames)
 {
-    ASSERT_TRUE(rendertest::writeSolidPNG(dir.file("sheet.png"), 64, 32, kRed));
-    ASSERT_TRUE(rendertest::writeSolidPNG(dir.file("format0.png"), 64, 32, kRed));
+    ASSERT_TRUE(writeSolidPNG(dir.file("sheet.png"), 64, 32, kRed));
+    ASSERT_TRUE(writeSolidPNG(dir.file("format0.png"), 64, 32, kRed));
     for (int format = 0; format <= 3; ++format) {
         const std::string prefix = "f" + std::to_string(format) + "_";
         const std::string file = dir.file("format" + std::to_string(format) + ".plist");
-        ASSERT_TRUE(dir.writeText("format" + std::to_string(format) + ".plist", sheet(format, prefix)));
+        ASSERT_NE(dir.write("format" + std::to_string(format) + ".plist", sheet(format, prefix)), "");
         ASSERT_TRUE(frames()->addSpriteFramesWithFile(file)) << format;
         SpriteFrame* a = frames()->spriteFrameByName(prefix + "a");
         SpriteFrame* b = frames()->spriteFrameByName(prefix + "b");
@@ -319,13 +305,13 @@ TEST_F(SpriteTest, RotatedSheetFrameDrawsUpright)
     // The upright picture: 16x32, top half red with a blue top-left quarter, bottom half green.
     auto upright = [](int x, int y) { return y < 16 ? (x < 8 ? kBlue : kRed) : kGreen; };
     // In the sheet it is 32x16: sheet (x', y') shows upright (y', 31 - x').
-    ASSERT_TRUE(rendertest::writePNG(dir.file("rot.png"), 32, 16,
+    ASSERT_TRUE(writePNG(dir.file("rot.png"), 32, 16,
                                      [&](int x, int y) { return upright(y, 31 - x); }));
     const std::string text =
         plist("<key>r</key><dict><key>frame</key><string>{{0,0},{16,32}}</string><key>offset</key>"
               "<string>{0,0}</string><key>sourceSize</key><string>{16,32}</string><key>rotated</key><true/></dict>",
               meta(2, "rot.png"));
-    ASSERT_TRUE(dir.writeText("rot.plist", text));
+    ASSERT_NE(dir.write("rot.plist", text), "");
     ASSERT_TRUE(frames()->addSpriteFramesWithFile(dir.file("rot.plist")));
     ASSERT_TRUE(frames()->spriteFrameByName("r")->isRotated());
     Sprite* s = Sprite::createWithSpriteFrameName("r");

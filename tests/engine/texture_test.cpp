@@ -17,11 +17,11 @@
 #include "engine/textures/Image.h"
 #include "engine/textures/Texture.h"
 #include "engine/textures/TextureCache.h"
-#include "render_test_util.h"
 #include "support/EngineTest.h"
+#include "support/Textures.h"
 
 using namespace engine;
-using rendertest::ScratchDir;
+using testsupport::TempDir;
 
 namespace {
 
@@ -57,10 +57,10 @@ protected:
     std::string png(const std::string& name, Color4B c = Color4B(255, 0, 0, 255), int w = 4, int h = 4)
     {
         const std::string path = dir.file(name);
-        EXPECT_TRUE(rendertest::writeSolidPNG(path, w, h, c));
+        EXPECT_TRUE(testsupport::writeSolidPNG(path, w, h, c));
         return path;
     }
-    ScratchDir dir;
+    TempDir dir;
 };
 
 // Logs its texture callbacks; counts instances alive so a test sees it kept alive.
@@ -101,9 +101,9 @@ class TextureImageDecode : public ::testing::TestWithParam<DecodeCase> {};
 TEST_P(TextureImageDecode, PngIsPremultipliedAtDecode)
 {
     const DecodeCase& c = GetParam();
-    ScratchDir dir;
-    ASSERT_TRUE(rendertest::writeSolidPNG(dir.file("a.png"), 3, 2, c.stored, c.alpha));
-    const std::vector<uint8_t> bytes = rendertest::readFile(dir.file("a.png"));
+    TempDir dir;
+    ASSERT_TRUE(testsupport::writeSolidPNG(dir.file("a.png"), 3, 2, c.stored, c.alpha));
+    const std::vector<uint8_t> bytes = testsupport::readBytes(dir.file("a.png"));
     Image image;
     ASSERT_TRUE(image.initWithImageData(bytes.data(), bytes.size()));
     EXPECT_EQ(image.getFormat(), Image::Format::PNG);
@@ -133,9 +133,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextureImageDecode,
 
 TEST(TextureImage, FailedDecodeLeavesAnEmptyImage)
 {
-    ScratchDir dir;
-    ASSERT_TRUE(rendertest::writeSolidPNG(dir.file("a.png"), 8, 8, Color4B(1, 2, 3, 4)));
-    std::vector<uint8_t> truncated = rendertest::readFile(dir.file("a.png"));
+    TempDir dir;
+    ASSERT_TRUE(testsupport::writeSolidPNG(dir.file("a.png"), 8, 8, Color4B(1, 2, 3, 4)));
+    std::vector<uint8_t> truncated = testsupport::readBytes(dir.file("a.png"));
     truncated.resize(truncated.size() / 2);
     const std::string garbage = "this is not a picture";
     const uint8_t jpegHeaderOnly[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00};
@@ -164,11 +164,11 @@ void putBigEndian(std::vector<uint8_t>& b, size_t at, uint32_t v, int bytes)
 }
 
 // A small real PNG whose header claims w x h (its IHDR checksum mended, so only the size lies).
-std::vector<uint8_t> pngClaiming(const ScratchDir& dir, uint32_t w, uint32_t h)
+std::vector<uint8_t> pngClaiming(const TempDir& dir, uint32_t w, uint32_t h)
 {
     const std::string path = dir.file("claim.png");
-    EXPECT_TRUE(rendertest::writeSolidPNG(path, 1, 1, Color4B(1, 2, 3, 255)));
-    std::vector<uint8_t> b = rendertest::readFile(path);
+    EXPECT_TRUE(testsupport::writeSolidPNG(path, 1, 1, Color4B(1, 2, 3, 255)));
+    std::vector<uint8_t> b = testsupport::readBytes(path);
     putBigEndian(b, 16, w, 4);
     putBigEndian(b, 20, h, 4);
     putBigEndian(b, 29, static_cast<uint32_t>(crc32(0, b.data() + 12, 17)), 4);
@@ -176,12 +176,12 @@ std::vector<uint8_t> pngClaiming(const ScratchDir& dir, uint32_t w, uint32_t h)
 }
 
 // A small real JPEG whose frame header claims w x h.
-std::vector<uint8_t> jpegClaiming(const ScratchDir& dir, uint16_t w, uint16_t h)
+std::vector<uint8_t> jpegClaiming(const TempDir& dir, uint16_t w, uint16_t h)
 {
     const std::string path = dir.file("claim.jpg");
     const std::vector<uint8_t> rgb(8 * 8 * 3, 200);
     EXPECT_TRUE(Image::writeJPEGFile(path, rgb.data(), 8, 8, 3));
-    std::vector<uint8_t> b = rendertest::readFile(path);
+    std::vector<uint8_t> b = testsupport::readBytes(path);
     for (size_t i = 0; i + 9 < b.size(); ++i) {
         if (b[i] == 0xFF && b[i + 1] == 0xC0) {
             putBigEndian(b, i + 5, h, 2);
@@ -196,15 +196,15 @@ std::vector<uint8_t> jpegClaiming(const ScratchDir& dir, uint16_t w, uint16_t h)
 
 TEST(TextureImage, PicturesBeyondTheSizeLimitAreRefusedAfterTheirHeader)
 {
-    ScratchDir dir;
+    TempDir dir;
     auto realPNG = [&](int w, int h) {
-        EXPECT_TRUE(rendertest::writeSolidPNG(dir.file("real.png"), w, h, Color4B(9, 8, 7, 255)));
-        return rendertest::readFile(dir.file("real.png"));
+        EXPECT_TRUE(testsupport::writeSolidPNG(dir.file("real.png"), w, h, Color4B(9, 8, 7, 255)));
+        return testsupport::readBytes(dir.file("real.png"));
     };
     auto realJPEG = [&](int w, int h) {
         const std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3, 90);
         EXPECT_TRUE(Image::writeJPEGFile(dir.file("real.jpg"), rgb.data(), w, h, 3));
-        return rendertest::readFile(dir.file("real.jpg"));
+        return testsupport::readBytes(dir.file("real.jpg"));
     };
     struct Case {
         const char* label;
@@ -250,7 +250,7 @@ TEST(TextureImage, PicturesBeyondTheSizeLimitAreRefusedAfterTheirHeader)
 
 TEST(TextureImage, SavesPngAndJpegThatReadBack)
 {
-    ScratchDir dir;
+    TempDir dir;
     // 2x1: a half-transparent red and an opaque green pixel, premultiplied.
     const uint8_t raw[] = {128, 0, 0, 128, 0, 255, 0, 255};
     Image image;
@@ -278,7 +278,7 @@ TEST(TextureImage, SavesPngAndJpegThatReadBack)
     Image block;
     ASSERT_TRUE(block.initWithRawData(flat.data(), flat.size(), 16, 16));
     ASSERT_TRUE(block.saveToFile(dir.file("pic.JPG")));
-    const std::vector<uint8_t> bytes = rendertest::readFile(dir.file("pic.JPG"));
+    const std::vector<uint8_t> bytes = testsupport::readBytes(dir.file("pic.JPG"));
     Image jpeg;
     ASSERT_TRUE(jpeg.initWithImageData(bytes.data(), bytes.size()));
     EXPECT_EQ(jpeg.getFormat(), Image::Format::JPEG);
@@ -310,7 +310,7 @@ TEST_F(TextureTest, ImageTextureKeepsItsSizeAndAlphaKind)
     EXPECT_EQ(px[3], 128);
 
     const std::string rgbPath = dir.file("rgb.png");
-    ASSERT_TRUE(rendertest::writeSolidPNG(rgbPath, 2, 2, Color4B(0, 0, 255, 255), false));
+    ASSERT_TRUE(testsupport::writeSolidPNG(rgbPath, 2, 2, Color4B(0, 0, 255, 255), false));
     Texture* rgb = cache()->addImage(rgbPath);
     ASSERT_NE(rgb, nullptr);
     EXPECT_EQ(rgb->getPixelFormat(), PixelFormat::RGB888);

@@ -1,4 +1,3 @@
-#include <unistd.h>
 #include <zlib.h>
 
 #include <gtest/gtest.h>
@@ -17,8 +16,9 @@
 #include "engine/tilemap/TMXLayer.h"
 #include "engine/tilemap/TMXMapInfo.h"
 #include "engine/tilemap/TMXTiledMap.h"
-#include "fixtures/TempDir.h"
 #include "support/EngineTest.h"
+#include "support/Fixtures.h"
+#include "support/TempDir.h"
 
 using namespace engine;
 
@@ -29,10 +29,7 @@ constexpr uint32_t H = kTMXTileHorizontalFlag, V = kTMXTileVerticalFlag, D = kTM
 // Absolute, whichever way the compiler was handed this file.
 std::string fixtures()
 {
-    std::string dir = FileUtils::directoryOf(__FILE__) + "fixtures/tmx/";
-    if (FileUtils::isAbsolutePath(dir)) return dir;
-    char cwd[4096];
-    return std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + dir;
+    return testsupport::fixtureFolder(__FILE__) + "tmx/";
 }
 
 // The cells of the "bg" layer in every grid_* fixture.
@@ -326,7 +323,7 @@ TEST_F(TMXInfoTest, HostileMapsFailCleanly)
     for (const auto& c : nullCases)
         EXPECT_EQ(TMXMapInfo::formatWithXML(c.xml, fixtures()), nullptr) << c.label;
     EXPECT_EQ(TMXMapInfo::formatWithTMXFile(fixtures() + "missing.tmx"), nullptr);
-    testdata::TempDir dir;
+    testsupport::TempDir dir;
     EXPECT_EQ(TMXMapInfo::formatWithTMXFile(dir.write("empty.tmx", "")), nullptr);
 
     // Bad cell data leaves the map readable and that layer without data.
@@ -672,7 +669,7 @@ TEST_F(TileMapTest, ResolvesNamesThroughSearchPaths)
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->getMapInfo()->getTMXFileName(), fixtures() + "grid_gzip.tmx");
     // An image path that is not beside the map is found by name through the search paths.
-    testdata::TempDir dir;
+    testsupport::TempDir dir;
     std::string xml = fu->getStringFromFile(fixtures() + "iso.tmx");
     std::string elsewhere = dir.write("maps/iso_copy.tmx", xml);
     TMXMapInfo* info = TMXMapInfo::formatWithTMXFile(elsewhere);

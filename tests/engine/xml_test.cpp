@@ -6,7 +6,7 @@
 
 #include "engine/data/FileUtils.h"
 #include "engine/data/SAXParser.h"
-#include "fixtures/TempDir.h"
+#include "support/TempDir.h"
 
 using namespace engine;
 
@@ -200,7 +200,7 @@ TEST(XmlParser, NullBufferIsEmptyWhateverItsLength)
 
 TEST(XmlParser, ParserIsReusableAndParsesFiles)
 {
-    testdata::TempDir dir;
+    testsupport::TempDir dir;
     std::string path = dir.write("doc.xml", "<a>one</a>");
     SAXParser p;
     ASSERT_TRUE(p.init("UTF-8"));
@@ -210,5 +210,5 @@ TEST(XmlParser, ParserIsReusableAndParsesFiles)
     EXPECT_TRUE(p.parse(path));
     EXPECT_TRUE(p.parse(path));
     EXPECT_EQ(r.texts, (std::vector<std::string>{"one", "one"}));
-    EXPECT_FALSE(p.parse(dir / "missing.xml"));
+    EXPECT_FALSE(p.parse(dir.file("missing.xml")));
 }

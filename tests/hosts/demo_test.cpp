@@ -5,7 +5,7 @@
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
 #include "engine/nodes/Scene.h"
-#include "engine/support/EngineTest.h"
+#include "support/EngineTest.h"
 #include "hosts/demo/DemoScene.h"
 
 namespace {

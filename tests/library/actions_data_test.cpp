@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "actions_support.h"
+#include "ActionTest.h"
 #include "engine/actions/Actions.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/sprites/SpriteFrame.h"
@@ -21,7 +21,7 @@ using namespace libtest;
 
 namespace {
 
-class ActionsData : public SceneTest {};
+class ActionsData : public ActionTest {};
 
 struct Store {
     float f = 0;

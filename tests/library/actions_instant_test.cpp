@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "actions_support.h"
+#include "ActionTest.h"
 #include "engine/actions/Actions.h"
 #include "engine/armature/Armature.h"
 #include "engine/base/Array.h"
@@ -22,7 +22,7 @@ using namespace libtest;
 
 namespace {
 
-class ActionsInstant : public SceneTest {};
+class ActionsInstant : public ActionTest {};
 
 // Records when its selectors run, in seconds of harness time.
 class Ticker : public NodeRGBA {
@@ -223,7 +223,7 @@ TEST_F(ActionsInstant, RemoveSelfTogetherFollowsThePartnerOutOfTheTree)
     Node* node = addNode(Point());
     node->runAction(CCRemoveSelfTogether::create(partner));
     frames(3);
-    EXPECT_EQ(node->getParent(), scene());
+    EXPECT_EQ(node->getParent(), scene);
     EXPECT_EQ(node->numberOfRunningActions(), 1u);
 
     node->retain();
@@ -241,7 +241,7 @@ struct FrameoutCase {
     bool removed;
 };
 
-class ActionsFrameout : public SceneTest, public ::testing::WithParamInterface<FrameoutCase> {};
+class ActionsFrameout : public ActionTest, public ::testing::WithParamInterface<FrameoutCase> {};
 }  // namespace
 
 TEST_P(ActionsFrameout, ZeroRectangleMeansTheWindow)
@@ -261,11 +261,11 @@ INSTANTIATE_TEST_SUITE_P(
     Window, ActionsFrameout,
     ::testing::Values(FrameoutCase{"inside", Point(100, 100), false},
                       FrameoutCase{"touches left edge", Point(-10, 100), false},
-                      FrameoutCase{"touches top edge", Point(100, enginetest::kHeight), false},
+                      FrameoutCase{"touches top edge", Point(100, testsupport::kHeight), false},
                       FrameoutCase{"off left", Point(-10.5f, 100), true},
-                      FrameoutCase{"off right", Point(enginetest::kWidth + 0.5f, 100), true},
+                      FrameoutCase{"off right", Point(testsupport::kWidth + 0.5f, 100), true},
                       FrameoutCase{"off bottom", Point(100, -11), true},
-                      FrameoutCase{"off top", Point(100, enginetest::kHeight + 1), true}));
+                      FrameoutCase{"off top", Point(100, testsupport::kHeight + 1), true}));
 
 TEST_F(ActionsInstant, RemoveSelfWhenFrameoutRemovesAMovingNodeOnceItsBoxLeaves)
 {
@@ -296,7 +296,7 @@ TEST_F(ActionsInstant, RemoveSelfWhenFrameoutFromLayerUsesTheLayerSpace)
     Ref<Node> noLayer = addNode(Point(250, 250));
     noLayer->runAction(CCRemoveSelfWhenFrameoutFromLayer::create(nullptr));
     frames(1);
-    EXPECT_EQ(inside->getParent(), scene());
+    EXPECT_EQ(inside->getParent(), scene);
     EXPECT_EQ(outside->getParent(), nullptr);
     EXPECT_EQ(noLayer->getParent(), nullptr);
 }
@@ -372,7 +372,7 @@ TEST_F(ActionsInstant, RemoveSelfAtLastRemovesWhenTheFadeEndsAndCleansUpOnlyWhen
         seconds(0.5f);
         EXPECT_EQ(node->getOpacity(), 127) << cleanup;
         seconds(0.5f - kFrame);
-        EXPECT_EQ(node->getParent(), scene()) << cleanup;
+        EXPECT_EQ(node->getParent(), scene) << cleanup;
         frames(1);
         EXPECT_EQ(node->getParent(), nullptr) << cleanup;
         EXPECT_EQ(node->getOpacity(), 0) << cleanup;

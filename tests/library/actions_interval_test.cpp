@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "actions_support.h"
+#include "ActionTest.h"
 #include "engine/actions/Actions.h"
 #include "engine/data/Random.h"
 #include "engine/nodes/Camera.h"
@@ -22,7 +22,7 @@ using namespace libtest;
 
 namespace {
 
-class ActionsInterval : public SceneTest {};
+class ActionsInterval : public ActionTest {};
 
 struct Sample {
     float t;

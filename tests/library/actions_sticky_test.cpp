@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "actions_support.h"
+#include "ActionTest.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Dictionary.h"
 #include "engine/scheduler/Scheduler.h"
@@ -19,7 +19,7 @@ using namespace libtest;
 
 namespace {
 
-class ActionsSticky : public SceneTest {};
+class ActionsSticky : public ActionTest {};
 
 // Logs its name each time the updater moves it.
 class RecordingSticky : public CCStickyWithSpace {
@@ -203,11 +203,11 @@ TEST_F(ActionsSticky, ActionDroppedByItsManagerLetsGoOfTheTarget)
     sprite->setPosition(Point(200, 200));
     frames(2);
     EXPECT_EQ(label->getPosition(), Point(100, 140));
-    EXPECT_EQ(label->getParent(), scene());
+    EXPECT_EQ(label->getParent(), scene);
 
     bool destroyed = false;
     TrackedNode* tracked = TrackedNode::create(&destroyed);
-    scene()->addChild(tracked);
+    scene->addChild(tracked);
     tracked->runAction(CCStickyWithSpace::create(sprite, Point(), 0, true));
     frames(1);
     tracked->stopAllActions();
@@ -227,7 +227,7 @@ TEST_F(ActionsSticky, TargetThatJoinsTheTreeLaterWaitsThenFollows)
     EXPECT_EQ(label->getPosition(), Point(5, 5));
     EXPECT_EQ(label->numberOfRunningActions(), 1u);
 
-    scene()->addChild(label.get());
+    scene->addChild(label.get());
     sprite->setPosition(Point(120, 100));
     frames(1);
     EXPECT_EQ(label->getPosition(), Point(120, 140));
@@ -285,7 +285,7 @@ TEST_F(ActionsSticky, WindowFormsPlaceTheTargetAtAWorldPoint)
     EXPECT_EQ(a->getPosition(), Point(200, 300));
     Node* b = addNode(Point(), layer);
     b->runAction(CCStickyInWrdRect::create(Point(0.5f, 0.5f), 0, false));
-    EXPECT_EQ(b->getPosition(), Point(enginetest::kWidth / 2 - 100, enginetest::kHeight / 2 - 100));
+    EXPECT_EQ(b->getPosition(), Point(testsupport::kWidth / 2 - 100, testsupport::kHeight / 2 - 100));
     layer->setPosition(Point(0, 0));
     frames(1);
     EXPECT_EQ(a->getPosition(), Point(300, 400));

@@ -15,32 +15,23 @@
 #include "engine/sprites/Sprite.h"
 #include "engine/sprites/SpriteBatchNode.h"
 #include "engine/sprites/SpriteFrame.h"
-#include "engine/support/EngineTest.h"
 #include "engine/textures/TextureCache.h"
-#include "libgfx_support.h"
 #include "library/render/CCClippingNodeExt.h"
 #include "library/render/CCColorFilterSprite.h"
 #include "library/render/CCMask.h"
 #include "library/render/CCRenderTextureExt.h"
+#include "support/EngineTest.h"
+#include "support/Pixels.h"
+#include "support/SceneTest.h"
+#include "support/Textures.h"
 
 using namespace engine;
 using namespace tavishe;
-using namespace libgfx;
+using namespace testsupport;
 
 namespace {
 
-class ClipMaskTest : public EngineTest {
-protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        scene = Scene::create();
-        director()->runWithScene(scene);
-        step();
-    }
-
-    Scene* scene = nullptr;
-};
+class ClipMaskTest : public SceneTest {};
 
 // ---- clipping node -----------------------------------------------------------------------
 

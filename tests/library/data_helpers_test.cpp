@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,13 +14,14 @@
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
 #include "engine/nodes/Node.h"
-#include "engine/support/EngineTest.h"
 #include "engine/testing/Harness.h"
 #include "engine/textures/Image.h"
 #include "library/data/CCJson.h"
 #include "library/data/HttpResponseUtils.h"
 #include "library/data/StringUtils.h"
 #include "library/data/VeskXMLParser.h"
+#include "support/EngineTest.h"
+#include "support/Fixtures.h"
 
 using namespace engine;
 using namespace tavishe;
@@ -31,12 +30,7 @@ namespace {
 
 std::string fixture(const std::string& name)
 {
-    std::string dir = FileUtils::directoryOf(__FILE__) + "fixtures/";
-    if (!FileUtils::isAbsolutePath(dir)) {
-        char cwd[4096];
-        dir = std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + dir;
-    }
-    return dir + name;
+    return testsupport::fixtureFolder(__FILE__) + name;
 }
 
 std::string str(Object* o)

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,11 +9,12 @@
 #include "engine/nodes/Scene.h"
 #include "engine/scheduler/Scheduler.h"
 #include "engine/sprites/Sprite.h"
-#include "engine/support/EngineTest.h"
 #include "engine/textures/TextureCache.h"
 #include "library/debug/CCDebugAction.h"
 #include "library/debug/Diagnostics.h"
 #include "library/gamekit/LifeGauge.h"
+#include "support/EngineTest.h"
+#include "support/Fixtures.h"
 
 using namespace engine;
 using namespace tavishe;
@@ -24,10 +23,7 @@ namespace {
 
 std::string fixtures()
 {
-    std::string dir = FileUtils::directoryOf(__FILE__) + "fixtures/";
-    if (FileUtils::isAbsolutePath(dir)) return dir;
-    char cwd[4096];
-    return std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + dir;
+    return testsupport::fixtureFolder(__FILE__);
 }
 
 class DebugTest : public EngineTest {};

@@ -9,36 +9,29 @@
 #include "engine/nodes/Layer.h"
 #include "engine/nodes/Scene.h"
 #include "engine/rendertexture/RenderTexture.h"
-#include "engine/support/EngineTest.h"
-#include "libgfx_support.h"
 #include "library/effects/CCSpotLight.h"
 #include "library/render/CCDrawNodeExt.h"
 #include "library/render/ShaderNode.h"
 #include "library/render/SpriteBlur.h"
+#include "support/EngineTest.h"
+#include "support/Pixels.h"
+#include "support/SceneTest.h"
+#include "support/Textures.h"
 
 using namespace engine;
 using namespace tavishe;
-using namespace libgfx;
+using namespace testsupport;
 
 namespace {
 
-class DrawingNodesTest : public EngineTest {
+class DrawingNodesTest : public SceneTest {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        scene = Scene::create();
-        director()->runWithScene(scene);
-        step();
-    }
     static std::string writeFile(const std::string& name, const std::string& text)
     {
         const std::string path = engine::testing::Harness::scratchFolder() + name;
         std::ofstream(path) << text;
         return path;
     }
-
-    Scene* scene = nullptr;
 };
 
 // ---- draw node -----------------------------------------------------------------------------

@@ -1,5 +1,4 @@
 #include <sys/time.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -20,13 +19,15 @@
 #include "engine/sprites/Sprite.h"
 #include "engine/sprites/SpriteBatchNode.h"
 #include "engine/sprites/SpriteFrame.h"
-#include "engine/support/EngineTest.h"
 #include "library/gamekit/LifeGauge.h"
 #include "library/gamekit/LifePointLayer.h"
-#include "library/gamekit/PauseMenuLayer.h"
 #include "library/gamekit/PausableLayer.h"
+#include "library/gamekit/PauseMenuLayer.h"
 #include "library/gamekit/XTLayer.h"
 #include "library/gamekit/ZorvJoystick.h"
+#include "support/EngineTest.h"
+#include "support/Fixtures.h"
+#include "support/SceneTest.h"
 
 using namespace engine;
 using namespace tavishe;
@@ -35,25 +36,10 @@ namespace {
 
 std::string png()
 {
-    std::string dir = FileUtils::directoryOf(__FILE__) + "fixtures/tmx/";
-    if (!FileUtils::isAbsolutePath(dir)) {
-        char cwd[4096];
-        dir = std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + dir;
-    }
-    return dir + "tiles.png";
+    return testsupport::fixtureFolder(__FILE__) + "tmx/tiles.png";
 }
 
-class GameKitTest : public EngineTest {
-protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        scene = Scene::create();
-        director()->runWithScene(scene);
-        step();
-    }
-    Scene* scene = nullptr;
-};
+class GameKitTest : public SceneTest {};
 
 // ---- joystick ---------------------------------------------------------------------------
 

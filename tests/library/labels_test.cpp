@@ -3,7 +3,7 @@
 
 #include "engine/labels/LabelTTF.h"
 #include "engine/nodes/Scene.h"
-#include "engine/support/EngineTest.h"
+#include "support/EngineTest.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/Texture.h"
 #include "library/ui/ScoreLabel.h"

@@ -10,12 +10,13 @@
 #include "engine/nodes/Layer.h"
 #include "engine/nodes/Scene.h"
 #include "engine/sprites/Sprite.h"
-#include "engine/support/EngineTest.h"
-#include "libgfx_support.h"
 #include "library/effects/CCLightingNode.h"
+#include "support/EngineTest.h"
+#include "support/Pixels.h"
+#include "support/Textures.h"
 
 using namespace engine;
-using namespace libgfx;
+using namespace testsupport;
 
 namespace {
 

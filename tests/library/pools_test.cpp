@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,11 +8,10 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/data/FileUtils.h"
 #include "engine/director/Director.h"
-#include "engine/network/FakeHttpTransport.h"
 #include "engine/network/HttpClient.h"
 #include "engine/nodes/Scene.h"
 #include "engine/scheduler/Scheduler.h"
-#include "engine/support/EngineTest.h"
+#include "engine/testing/FakeHttpTransport.h"
 #include "engine/textures/Texture.h"
 #include "engine/textures/TextureCache.h"
 #include "library/pools/CCParticleSystemQuadEx.h"
@@ -22,6 +19,8 @@
 #include "library/pools/OneClassPool.h"
 #include "library/pools/Pausable.h"
 #include "library/pools/ScrollGameLayer.h"
+#include "support/EngineTest.h"
+#include "support/Fixtures.h"
 
 using namespace engine;
 using namespace tavishe;
@@ -30,12 +29,7 @@ namespace {
 
 std::string fixture(const std::string& name)
 {
-    std::string dir = FileUtils::directoryOf(__FILE__) + "fixtures/";
-    if (!FileUtils::isAbsolutePath(dir)) {
-        char cwd[4096];
-        dir = std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + dir;
-    }
-    return dir + name;
+    return testsupport::fixtureFolder(__FILE__) + name;
 }
 
 // ---- pool -------------------------------------------------------------------------------
@@ -272,9 +266,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        auto t = std::make_unique<FakeHttpTransport>();
-        fake = t.get();
-        HttpClient::getInstance()->setTransport(std::move(t));
+        fake = FakeHttpTransport::install();
         std::ifstream in(fixture("tmx/tiles.png"), std::ios::binary);
         png.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         ASSERT_FALSE(png.empty());

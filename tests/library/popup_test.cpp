@@ -10,8 +10,9 @@
 #include "engine/menus/MenuItem.h"
 #include "engine/nodes/Scene.h"
 #include "engine/scheduler/Scheduler.h"
-#include "engine/support/EngineTest.h"
 #include "library/popup/SimplePopup.h"
+#include "support/EngineTest.h"
+#include "support/SceneTest.h"
 
 using namespace engine;
 using tavishe::SimplePopup;
@@ -107,20 +108,17 @@ public:
     int presses = 0;
 };
 
-class PopupTest : public EngineLogicTest {
+class PopupTest : public LogicSceneTest {
 protected:
     void SetUp() override
     {
-        EngineLogicTest::SetUp();
+        LogicSceneTest::SetUp();
         TestPopup::destroyed = 0;
-        scene = Scene::create();
-        director()->runWithScene(scene);
-        step();
     }
     void TearDown() override
     {
         SimplePopupActionManager::purgeForTests();
-        EngineLogicTest::TearDown();
+        LogicSceneTest::TearDown();
     }
 
     TestPopup* addPopup(const std::string& name)
@@ -133,7 +131,6 @@ protected:
     static TouchDispatcher* touches() { return Director::getInstance()->getTouchDispatcher(); }
     static SimplePopupActionManager* manager() { return SimplePopupActionManager::getInstanceIfExists(); }
 
-    Scene* scene = nullptr;
     Recorder recorder;
 };
 

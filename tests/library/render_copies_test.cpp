@@ -8,17 +8,18 @@
 #include "engine/nodes/Scene.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/sprites/SpriteBatchNode.h"
-#include "engine/support/EngineTest.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/TextureCache.h"
-#include "libgfx_support.h"
 #include "library/render/RenderTextureUtils.h"
+#include "support/EngineTest.h"
+#include "support/Pixels.h"
+#include "support/Textures.h"
 
 using namespace engine;
 using namespace tavishe;
-using namespace libgfx;
-using enginetest::kHeight;
-using enginetest::kWidth;
+using namespace testsupport;
+using testsupport::kHeight;
+using testsupport::kWidth;
 
 namespace {
 

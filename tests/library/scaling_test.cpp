@@ -1,4 +1,4 @@
-#include "engine/support/EngineTest.h"
+#include "support/EngineTest.h"
 #include "library/ui/CCPScaleUtil.h"
 
 using engine::Point;

@@ -9,35 +9,34 @@
 #include "engine/nodes/Scene.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/sprites/SpriteBatchNode.h"
-#include "engine/support/EngineTest.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/TextureCache.h"
-#include "libgfx_support.h"
 #include "library/effects/CCSpriteAsync.h"
 #include "library/effects/CCSpritePhantomMove.h"
 #include "library/effects/ShatteredSprite.h"
+#include "support/EngineTest.h"
+#include "support/Pixels.h"
+#include "support/SceneTest.h"
+#include "support/Textures.h"
 
 using namespace engine;
 using namespace tavishe;
-using namespace libgfx;
+using namespace testsupport;
 
 namespace {
 
-class SpriteEffectsTest : public EngineTest {
+class SpriteEffectsTest : public SceneTest {
 protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
-        scene = Scene::create();
-        director()->runWithScene(scene);
-        step();
+        SceneTest::SetUp();
         engine::random::srand(7);
     }
     void TearDown() override
     {
         ShatteredSprite::setCacheEnable(false);
         ShatteredSprite::purseTextureCache();
-        EngineTest::TearDown();
+        SceneTest::TearDown();
     }
     static std::string writePicture(const std::string& name, int w, int h, const Color4B& c)
     {
@@ -47,8 +46,6 @@ protected:
         EXPECT_TRUE(Image::writePNGFile(path, pixels.data(), w, h, 4));
         return path;
     }
-
-    Scene* scene = nullptr;
 };
 
 // ---- background-loaded sprite --------------------------------------------------------------

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,8 +9,9 @@
 #include "engine/testing/Harness.h"
 #include "engine/tilemap/TMXLayer.h"
 #include "engine/tilemap/TMXTiledMap.h"
-#include "engine/support/EngineTest.h"
 #include "library/tilemap/TMXUtils.h"
+#include "support/EngineTest.h"
+#include "support/Fixtures.h"
 
 using namespace engine;
 using namespace tavishe;
@@ -23,10 +22,7 @@ constexpr uint32_t H = kTMXTileHorizontalFlag, V = kTMXTileVerticalFlag, D = kTM
 
 std::string fixtures()
 {
-    std::string dir = FileUtils::directoryOf(__FILE__) + "fixtures/tmx/";
-    if (FileUtils::isAbsolutePath(dir)) return dir;
-    char cwd[4096];
-    return std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + dir;
+    return testsupport::fixtureFolder(__FILE__) + "tmx/";
 }
 
 ::testing::AssertionResult samePoint(const Point& got, const Point& want)

@@ -8,11 +8,12 @@
 #include "engine/nodes/Scene.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/sprites/SpriteBatchNode.h"
-#include "engine/support/EngineTest.h"
 #include "engine/textures/Image.h"
 #include "library/ui/CCMenuItemButtons.h"
 #include "library/ui/CCMenuItemSpriteRendererBatchNode.h"
 #include "library/ui/CCRadioMenu.h"
+#include "support/EngineTest.h"
+#include "support/SceneTest.h"
 
 using namespace engine;
 using namespace tavishe;
@@ -43,15 +44,8 @@ T* makeButton(Node* normal, Listener* listener = nullptr)
     return b;
 }
 
-class ButtonTest : public EngineLogicTest {
+class ButtonTest : public LogicSceneTest {
 protected:
-    void SetUp() override
-    {
-        EngineLogicTest::SetUp();
-        scene = Scene::create();
-        director()->runWithScene(scene);
-        step();
-    }
     // A running picture, so its actions are stepped.
     NodeRGBA* picture()
     {
@@ -59,7 +53,6 @@ protected:
         n->setContentSize(Size(100, 50));
         return n;
     }
-    Scene* scene = nullptr;
 };
 
 }  // namespace

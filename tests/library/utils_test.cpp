@@ -9,7 +9,7 @@
 #include "engine/director/GLView.h"
 #include "engine/nodes/Node.h"
 #include "engine/sprites/Animation.h"
-#include "engine/support/EngineTest.h"
+#include "support/EngineTest.h"
 #include "library/util/Utils.h"
 #include "library/values/CCScore.h"
 

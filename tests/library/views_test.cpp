@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/nodes/Scene.h"
-#include "engine/support/EngineTest.h"
+#include "support/EngineTest.h"
 #include "engine/views/TableView.h"
 #include "library/views/CCScrollViewPinch.h"
 #include "library/views/VeskTableView.h"

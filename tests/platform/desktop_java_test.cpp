@@ -7,7 +7,7 @@
 #include "engine/data/FileUtils.h"
 #include "engine/director/Clock.h"
 #include "engine/sound/SoundEngine.h"
-#include "engine/support/EngineTest.h"
+#include "support/EngineTest.h"
 #include "engine/testing/Harness.h"
 #include "platform/JavaSide.h"
 #include "platform/NativeMethods.h"

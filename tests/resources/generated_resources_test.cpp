@@ -21,8 +21,9 @@
 #include "engine/sound/MixerSoundBackend.h"
 #include "engine/sprites/SpriteFrame.h"
 #include "engine/sprites/SpriteFrameCache.h"
-#include "engine/support/EngineTest.h"
 #include "engine/textures/Image.h"
+#include "support/EngineTest.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -186,17 +187,9 @@ TEST(ResourcesLookup, EveryFileIsFoundByTheNameTheGameUses)
 // the sheet path is covered before any screen needs one.
 class ResourcesSheets : public EngineTest {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        char templ[] = "/tmp/neko_resources_XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        tmp = templ;
-    }
     void TearDown() override
     {
         engine::SpriteFrameCache::getInstance()->removeSpriteFrames();
-        if (!tmp.empty()) fs::remove_all(tmp);
         EngineTest::TearDown();
     }
 
@@ -230,7 +223,8 @@ protected:
         }
     }
 
-    fs::path tmp;
+    testsupport::TempDir dir;
+    fs::path tmp = dir.path();
 };
 
 TEST_F(ResourcesSheets, ManifestSheetsLoadIntoTheFrameCache)

@@ -16,7 +16,7 @@
 #include "core/sound/VeskAsyncSound.h"
 #include "engine/data/Log.h"
 #include "engine/events/NotificationCenter.h"
-#include "engine/support/EngineTest.h"
+#include "support/EngineTest.h"
 #include "platform/JavaSignature.h"
 #include "platform/NativeMethods.h"
 #include "platform/desktop/DesktopJava.h"

@@ -4,7 +4,7 @@
 
 #include "core/platform/JniExports.h"
 #include "core/platform/VeskAdfurikunMovieReward.h"
-#include "engine/support/EngineTest.h"
+#include "support/EngineTest.h"
 #include "platform/desktop/DesktopJava.h"
 #include "platform/desktop/JavaRegistry.h"
 #include "platform/desktop/RewardedVideoStandIn.h"

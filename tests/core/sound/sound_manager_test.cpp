@@ -17,7 +17,7 @@
 #include "engine/nodes/Layer.h"
 #include "engine/nodes/Node.h"
 #include "engine/sound/SoundEngine.h"
-#include "engine/support/EngineTest.h"
+#include "support/EngineTest.h"
 #include "platform/desktop/AsyncSoundStandIn.h"
 #include "platform/desktop/DesktopJava.h"
 #include "platform/desktop/JavaRegistry.h"

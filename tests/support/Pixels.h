@@ -1,22 +1,19 @@
 #pragma once
-// Shared by the render-texture, clipping, draw-node, progress, particle and armature tests:
-// pixel grids read back from a framebuffer, and small scene-building helpers.
+// Pixels read back from the screen, a render texture or any framebuffer, and the colour checks
+// the drawing tests make on them (one step per channel wide unless told otherwise).
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "engine/base/Geometry.h"
 #include "engine/gl/GL.h"
-#include "engine/nodes/Layer.h"
 #include "engine/rendertexture/RenderTexture.h"
 #include "engine/testing/Harness.h"
-#include "engine/textures/TextureCache.h"
-#include "render_test_util.h"
+#include "engine/textures/Texture.h"
 
-namespace gfxtest {
+namespace testsupport {
 
 const engine::Color4B kClear(0, 0, 0, 0);
 const engine::Color4B kBlack(0, 0, 0, 255);
@@ -49,8 +46,8 @@ inline Pixels readFramebuffer(GLuint fbo, int w, int h)
 
 inline Pixels readTarget(engine::RenderTexture* rt)
 {
-    const int w = rt->getTexture()->getPixelsWide(), h = rt->getTexture()->getPixelsHigh();
-    return readFramebuffer(rt->getFramebuffer(), w, h);
+    return readFramebuffer(rt->getFramebuffer(), rt->getTexture()->getPixelsWide(),
+                           rt->getTexture()->getPixelsHigh());
 }
 
 inline Pixels readScreen()
@@ -68,6 +65,13 @@ inline ::testing::AssertionResult near(const engine::Color4B& got, const engine:
                                          << ")";
 }
 
+// Colour only: the screen's alpha after blending is nobody's concern.
+inline ::testing::AssertionResult nearRgb(engine::Color4B got, const engine::Color4B& expected, int tolerance = 1)
+{
+    got.a = expected.a;
+    return near(got, expected, tolerance);
+}
+
 inline ::testing::AssertionResult pixelIs(const Pixels& p, int x, int y, const engine::Color4B& expected,
                                           int tolerance = 1)
 {
@@ -76,38 +80,12 @@ inline ::testing::AssertionResult pixelIs(const Pixels& p, int x, int y, const e
     return r;
 }
 
-// Colour only (the screen's alpha after blending is nobody's concern).
 inline ::testing::AssertionResult rgbIs(const Pixels& p, int x, int y, const engine::Color4B& expected,
                                         int tolerance = 1)
 {
-    engine::Color4B got = p.at(x, y);
-    got.a = expected.a;
-    auto r = near(got, expected, tolerance);
+    auto r = nearRgb(p.at(x, y), expected, tolerance);
     if (!r) r << " at (" << x << ", " << y << ")";
     return r;
 }
 
-// An opaque colour layer of w x h with its lower-left corner at (x, y).
-inline engine::LayerColor* rect(const engine::Color4B& c, float x, float y, float w, float h)
-{
-    engine::LayerColor* l = engine::LayerColor::create(c, w, h);
-    l->setPosition(x, y);
-    return l;
-}
-
-// A texture from a PNG written into `dir`; y counts from the image's top row.
-inline engine::Texture* texture(const rendertest::ScratchDir& dir, const std::string& name, int w, int h,
-                                const rendertest::PixelFn& pixel)
-{
-    const std::string path = dir.file(name);
-    EXPECT_TRUE(rendertest::writePNG(path, w, h, pixel));
-    return engine::TextureCache::getInstance()->addImage(path);
-}
-
-inline engine::Texture* solid(const rendertest::ScratchDir& dir, const std::string& name, int w, int h,
-                              const engine::Color4B& c)
-{
-    return texture(dir, name, w, h, [c](int, int) { return c; });
-}
-
-}  // namespace gfxtest
+}  // namespace testsupport

@@ -3,10 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 
-#include <unistd.h>
-
+#include "support/TempDir.h"
 #include "tests/devserver/DevserverFixture.h"
 
 namespace devserver::testing {
@@ -110,10 +108,9 @@ TEST_F(DevserverBoot, FirstFetchOfANewDayMarksTheDailyBonus)
 
 TEST_F(DevserverBoot, AccountsSurviveARestartWithADatabaseFile)
 {
-    auto dir = std::filesystem::temp_directory_path() / ("neko-devserver-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const testsupport::TempDir dir;
     Options options;
-    options.dbPath = (dir / "server.db").string();
+    options.dbPath = dir.file("server.db");
     startServer(options);
     std::string udid = newPlayer();
     postJson("update_user_info.php", jsonBody(R"({"udid":")" + udid + R"(","matatabi_num":77})"));
@@ -124,7 +121,6 @@ TEST_F(DevserverBoot, AccountsSurviveARestartWithADatabaseFile)
     ASSERT_TRUE(info.IsArray() && !info.Empty());
     EXPECT_EQ(json::integer(info[0], "matatabi_num"), 77);
     server.reset();
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(DevserverBoot, EndpointsLiveUnderTheBasePath)

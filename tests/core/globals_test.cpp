@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <functional>
 
 #include "CoreTest.h"
 #include "core/AppVersionCheck.h"
@@ -101,4 +102,50 @@ TEST_F(CoreGlobals, VersionGate)
     appVersion = "1.4";
     javaAppVersion() = "9.9";
     EXPECT_FALSE(checkAppVersionIsEqualOrHigher("1.5"));
+}
+
+// What the core registers for the reset between tests (the harness runs the same stage first).
+TEST_F(CoreGlobals, RegisteredResetsPutTheGameStateBack)
+{
+    struct Case {
+        const char* label;
+        std::function<void()> change;
+        std::function<bool()> isDefault;
+    };
+    const Case cases[] = {
+        {"user info", [] { installUserInfo(R"({"udid":"u"})"); }, [] { return userInfo == nullptr; }},
+        {"request queue", [] { httpReqestQueue = new engine::Array(); }, [] { return httpReqestQueue == nullptr; }},
+        {"game clock", [] { setClock(1717171717); }, [] { return currentDate == nullptr; }},
+        {"life timer",
+         [] {
+             lifeTimer = new VeskTimer("lifeTimer");
+             lifeTimer->start(lifeInterval, true, true);
+         },
+         [] { return lifeTimer == nullptr; }},
+        {"named timers",
+         [] {
+             VeskTimer* t = VeskTimerHolder::getInstance()->createTimer("probe");
+             VeskTimerHolder::getInstance()->setTimer(t);
+             t->release();
+         },
+         [] { return VeskTimerHolder::getInstance()->getTimer("probe") == nullptr; }},
+        {"cat table of the first version asked",
+         [] {
+             javaAppVersion() = "1.4";
+             getMyVezuInfoArray();
+             javaAppVersion() = "1.5";
+         },
+         [] { return getMyVezuInfoArray()->count() == 19; }},
+        {"gate stages", [] { stagegate::setGateStageListForTests("5"); },
+         [] { return !isLockedStage(5u, true, nullptr); }},
+        {"app version", [] { appVersion = "9.9"; }, [] { return appVersion.empty(); }},
+        {"movie ad timing", [] { movieAdTiming->setValue(7); }, [] { return movieAdTiming->getValue() == 3; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        c.change();
+        ASSERT_FALSE(c.isDefault()) << "the change did not take";
+        engine::ResettableState::resetStage(engine::ResettableState::kClients);
+        EXPECT_TRUE(c.isDefault());
+    }
 }

@@ -5,7 +5,7 @@
 #include "core/RequestQueue.h"
 #include "core/SavedRequests.h"
 #include "core/UserInfo.h"
-#include "engine/network/FakeHttpTransport.h"
+#include "engine/testing/FakeHttpTransport.h"
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
@@ -50,8 +50,7 @@ protected:
     void SetUp() override
     {
         CoreTest::SetUp();
-        fake = new FakeHttpTransport();
-        engine::HttpClient::getInstance()->setTransport(std::unique_ptr<engine::HttpTransport>(fake));
+        fake = FakeHttpTransport::install();
         target = new ReplyTarget();
     }
     void TearDown() override

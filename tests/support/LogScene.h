@@ -7,7 +7,7 @@
 #include "engine/director/Director.h"
 #include "engine/nodes/Scene.h"
 
-namespace enginetest {
+namespace testsupport {
 
 using Log = std::vector<std::string>;
 
@@ -60,4 +60,4 @@ private:
     Log& m_log;
 };
 
-}  // namespace enginetest
+}  // namespace testsupport

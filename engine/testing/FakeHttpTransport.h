@@ -21,6 +21,10 @@ public:
         int delayMs = 0;      // waits this long (abortable) before answering
     };
 
+    // A new fake made the HTTP client's transport. The client owns it: the pointer is good until
+    // the client's transport is replaced or reset.
+    static FakeHttpTransport* install();
+
     void push(Reply reply);
     void setDefaultReply(Reply reply);
 

@@ -1,7 +1,7 @@
 #pragma once
-// Shared fixtures. EngineTest: the process-wide headless GL context behind a 640x1136 GL
-// view (design 640x1136), engine state reset after every test. EngineLogicTest: the same
-// engine without drawing, for tests that never look at pixels; it runs without GL too.
+// The engine fixtures. EngineTest: the process-wide headless GL context behind a 640x1136 GL
+// view (design 640x1136), everything reset after every test. EngineLogicTest: the same engine
+// without drawing, for tests that never look at pixels; it runs without GL too.
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,9 @@
 #include "engine/director/Director.h"
 #include "engine/director/GLView.h"
 #include "engine/testing/Harness.h"
+#include "support/Pixels.h"
 
-namespace enginetest {
+namespace testsupport {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 1136;
@@ -38,25 +39,22 @@ protected:
     static ::testing::AssertionResult pixelNear(engine::Point design, engine::Color4B expected,
                                                 int tolerance = 1)
     {
-        const engine::Color4B got = harness().pixelAtDesign(design);
-        if (engine::testing::Harness::colorNear(got, expected, tolerance)) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure()
-               << "pixel at (" << design.x << ", " << design.y << ") is (" << int(got.r) << ", " << int(got.g)
-               << ", " << int(got.b) << ", " << int(got.a) << "), expected (" << int(expected.r) << ", "
-               << int(expected.g) << ", " << int(expected.b) << ", " << int(expected.a) << ")";
+        return atDesign(near(harness().pixelAtDesign(design), expected, tolerance), design);
     }
 
     // Colour only: blending leaves the screen's alpha at values no one looks at.
     static ::testing::AssertionResult rgbNear(engine::Point design, engine::Color3B expected, int tolerance = 1)
     {
-        const engine::Color4B got = harness().pixelAtDesign(design);
-        if (engine::testing::Harness::colorNear(got, engine::Color4B(expected.r, expected.g, expected.b, got.a),
-                                                tolerance))
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "pixel at (" << design.x << ", " << design.y << ") is ("
-                                             << int(got.r) << ", " << int(got.g) << ", " << int(got.b)
-                                             << "), expected (" << int(expected.r) << ", " << int(expected.g)
-                                             << ", " << int(expected.b) << ")";
+        return atDesign(nearRgb(harness().pixelAtDesign(design), engine::Color4B(expected.r, expected.g, expected.b, 255),
+                                tolerance),
+                        design);
+    }
+
+private:
+    static ::testing::AssertionResult atDesign(::testing::AssertionResult r, engine::Point design)
+    {
+        if (!r) r << " at (" << design.x << ", " << design.y << ")";
+        return r;
     }
 };
 
@@ -65,7 +63,7 @@ protected:
     bool needsGL() const override { return false; }
 };
 
-}  // namespace enginetest
+}  // namespace testsupport
 
-using enginetest::EngineLogicTest;
-using enginetest::EngineTest;
+using testsupport::EngineLogicTest;
+using testsupport::EngineTest;

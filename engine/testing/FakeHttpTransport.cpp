@@ -1,9 +1,20 @@
-#include "engine/network/FakeHttpTransport.h"
+#include "engine/testing/FakeHttpTransport.h"
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
+#include "engine/network/HttpClient.h"
+
 namespace engine {
+
+FakeHttpTransport* FakeHttpTransport::install()
+{
+    auto fake = std::make_unique<FakeHttpTransport>();
+    FakeHttpTransport* installed = fake.get();
+    HttpClient::getInstance()->setTransport(std::move(fake));
+    return installed;
+}
 
 void FakeHttpTransport::push(Reply reply)
 {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "CoreTest.h"
+#include "LocalServerTest.h"
 #include "core/CCJson.h"
 #include "core/Numbers.h"
 #include "core/RequestQueue.h"
@@ -79,36 +80,20 @@ struct Fetch : engine::Object {
     engine::Ref<CCDictionaryNoCheat> record;
 };
 
-class CoreServerRoad : public CoreTest {
+class CoreServerRoad : public coretest::LocalServerTest<CoreTest> {
 protected:
     void SetUp() override
     {
-        CoreTest::SetUp();
-        server = std::make_unique<devserver::DevServer>(devserver::Options{});
-        ASSERT_TRUE(server->start());
-        quilloryServerURL = server->baseUrl();
-        admin = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+        LocalServerTest::SetUp();
         screen = new Screen();
         screen->onEnter();
         setClock(1717171717);
     }
     void TearDown() override
     {
-        engine::HttpClient::getInstance()->waitUntilIdle();
-        CoreTest::TearDown();
+        LocalServerTest::TearDown();
         screen->onExit();
         engine::safeRelease(screen);
-        server->stop();
-        quilloryServerURL = kDefaultServerURL;
-    }
-
-    std::string adminPost(const std::string& hook, const std::string& body)
-    {
-        auto res = admin->Post(("/admin/" + hook).c_str(), body, "application/json");
-        EXPECT_TRUE(res) << hook;
-        if (!res) return {};
-        EXPECT_EQ(res->status, 200) << hook << ": " << res->body;
-        return res->body;
     }
     // The record the server holds for the udid, as a masking dictionary.
     CCDictionaryNoCheat* serverRecord(const std::string& udid)
@@ -179,8 +164,6 @@ protected:
     static unsigned queued() { return httpReqestQueue ? httpReqestQueue->count() : 0; }
     static int local(const char* key) { return intReading(userInfo->objectForKey(key)); }
 
-    std::unique_ptr<devserver::DevServer> server;
-    std::unique_ptr<httplib::Client> admin;
     Screen* screen = nullptr;
 };
 

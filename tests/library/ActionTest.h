@@ -9,46 +9,39 @@
 #include "engine/nodes/Node.h"
 #include "engine/nodes/NodeRGBA.h"
 #include "engine/nodes/Scene.h"
-#include "engine/support/EngineTest.h"
+#include "support/SceneTest.h"
 
 namespace libtest {
 
 constexpr float kFrame = 1.f / 64;
 
-class SceneTest : public EngineLogicTest {
+class ActionTest : public LogicSceneTest {
 protected:
     void SetUp() override
     {
-        EngineLogicTest::SetUp();
-        m_scene = engine::Scene::create();
-        director()->runWithScene(m_scene);
-        step(kFrame);
-        ASSERT_TRUE(m_scene->isRunning());
+        LogicSceneTest::SetUp();
+        ASSERT_TRUE(scene->isRunning());
     }
     void TearDown() override
     {
         // Actions whose nodes leave the tree end in the next frame.
-        m_scene->removeAllChildren();
+        scene->removeAllChildren();
         step(kFrame);
-        EngineLogicTest::TearDown();
+        LogicSceneTest::TearDown();
     }
-
-    engine::Scene* scene() const { return m_scene; }
+    float firstFrame() const override { return kFrame; }
 
     template <class T = engine::NodeRGBA>
     T* addNode(const engine::Point& position, engine::Node* parent = nullptr)
     {
         T* node = T::create();
         node->setPosition(position);
-        (parent ? parent : m_scene)->addChild(node);
+        (parent ? parent : scene)->addChild(node);
         return node;
     }
 
     static void frames(int n) { run(n, kFrame); }
     static void seconds(float s) { run(static_cast<int>(s / kFrame + 0.5f), kFrame); }
-
-private:
-    engine::Scene* m_scene = nullptr;
 };
 
 // A node that says when it dies.
