@@ -36,18 +36,16 @@ I integerTweenValue(I to, int64_t delta, float t)
 
 // ---- instant writers --------------------------------------------------------------------
 
-#define TAVISHE_WRITER(Class, Type, Arg)                                     \
-    Class* Class::create(Object* owner, Type* pointer, Arg value)           \
-    {                                                                        \
-        auto* a = new Class();                                               \
-        a->init(owner, pointer, value);                                      \
-        return autoreleased(a);                                              \
-    }                                                                        \
-    Class* Class::copy()                                                     \
-    {                                                                        \
-        auto* a = new Class();                                               \
-        a->init(m_owner, m_pointer, m_value);                                \
-        return a;                                                            \
+#define TAVISHE_WRITER(Class, Type, Arg)                                       \
+    Class* Class::create(Object* owner, Type* pointer, Arg value)              \
+    {                                                                          \
+        return createAutoreleased<Class>(&Class::init, owner, pointer, value); \
+    }                                                                          \
+    Class* Class::copy()                                                       \
+    {                                                                          \
+        auto* a = new Class();                                                 \
+        a->init(m_owner, m_pointer, m_value);                                  \
+        return a;                                                              \
     }
 
 TAVISHE_WRITER(CCUpdateDataBool, bool, bool)
@@ -72,19 +70,17 @@ void CCUpdateDataResetBitFlag::update(float)
 
 // ---- pointer tweens ---------------------------------------------------------------------
 
-#define TAVISHE_TWEEN(Class, Type, Arg)                                                  \
-    Class* Class::create(float duration, Object* owner, Type* pointer, Arg from, Arg to) \
-    {                                                                                    \
-        auto* a = new Class();                                                           \
-        a->init(duration, owner, pointer, from, to);                                     \
-        return autoreleased(a);                                                          \
-    }                                                                                    \
-    Class* Class::copy()                                                                 \
-    {                                                                                    \
-        auto* a = new Class();                                                           \
-        a->init(m_duration, m_owner, m_pointer, m_from, m_to);                           \
-        return a;                                                                        \
-    }                                                                                    \
+#define TAVISHE_TWEEN(Class, Type, Arg)                                                     \
+    Class* Class::create(float duration, Object* owner, Type* pointer, Arg from, Arg to)    \
+    {                                                                                       \
+        return createAutoreleased<Class>(&Class::init, duration, owner, pointer, from, to); \
+    }                                                                                       \
+    Class* Class::copy()                                                                    \
+    {                                                                                       \
+        auto* a = new Class();                                                              \
+        a->init(m_duration, m_owner, m_pointer, m_from, m_to);                              \
+        return a;                                                                           \
+    }                                                                                       \
     Class* Class::reverse() { return create(m_duration, m_owner, m_pointer, m_to, m_from); }
 
 TAVISHE_TWEEN(CCUpdateDataFloatInterval, float, float)
@@ -120,9 +116,7 @@ void CCUpdateDataCCPInterval::update(float t)
 
 CCUpdateContentSize* CCUpdateContentSize::create(float duration, const Size& from, const Size& to)
 {
-    auto* a = new CCUpdateContentSize();
-    a->init(duration, from, to);
-    return autoreleased(a);
+    return createAutoreleased<CCUpdateContentSize>(&CCUpdateContentSize::init, duration, from, to);
 }
 
 bool CCUpdateContentSize::init(float duration, const Size& from, const Size& to)
@@ -155,9 +149,7 @@ CCUpdateContentSize* CCUpdateContentSize::copy()
 
 CCUpdateTextureRect* CCUpdateTextureRect::create(float duration, const Rect& from, const Rect& to)
 {
-    auto* a = new CCUpdateTextureRect();
-    a->init(duration, from, to);
-    return autoreleased(a);
+    return createAutoreleased<CCUpdateTextureRect>(&CCUpdateTextureRect::init, duration, from, to);
 }
 
 bool CCUpdateTextureRect::init(float duration, const Rect& from, const Rect& to)
@@ -194,9 +186,8 @@ CCUpdateTextureRect* CCUpdateTextureRect::copy()
 
 CCUpdateTextureSize* CCUpdateTextureSize::create(float duration, const Size& from, const Size& to)
 {
-    auto* a = new CCUpdateTextureSize();
-    a->init(duration, Rect(Point(), from), Rect(Point(), to));
-    return autoreleased(a);
+    return createAutoreleased<CCUpdateTextureSize>(&CCUpdateTextureSize::init, duration, Rect(Point(), from),
+                                                   Rect(Point(), to));
 }
 
 void CCUpdateTextureSize::prepareUpdate()
@@ -217,9 +208,7 @@ CCUpdateTextureSize* CCUpdateTextureSize::copy()
 
 CCUpdateDisplayFrame* CCUpdateDisplayFrame::create(SpriteFrame* frame)
 {
-    auto* a = new CCUpdateDisplayFrame();
-    a->init(frame);
-    return autoreleased(a);
+    return createAutoreleased<CCUpdateDisplayFrame>(&CCUpdateDisplayFrame::init, frame);
 }
 
 CCUpdateDisplayFrame* CCUpdateDisplayFrame::createWithSpriteFrameName(const std::string& name)
@@ -252,9 +241,7 @@ CCUpdateDisplayFrame* CCUpdateDisplayFrame::copy()
 
 CCUpdateSpeed* CCUpdateSpeed::create(int tag, float speed)
 {
-    auto* a = new CCUpdateSpeed();
-    a->init(tag, speed);
-    return autoreleased(a);
+    return createAutoreleased<CCUpdateSpeed>(&CCUpdateSpeed::init, tag, speed);
 }
 
 bool CCUpdateSpeed::init(int tag, float speed)

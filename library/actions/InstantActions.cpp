@@ -33,9 +33,8 @@ Rect frameOrWindow(const Rect& frame)
 CCArmatureAnimationCall* CCArmatureAnimationCall::create(const std::string& name, int durationTo, int durationTween,
                                                          int loop, int tweenEasing)
 {
-    auto* a = new CCArmatureAnimationCall();
-    a->init(name, durationTo, durationTween, loop, tweenEasing);
-    return autoreleased(a);
+    return createAutoreleased<CCArmatureAnimationCall>(&CCArmatureAnimationCall::init, name, durationTo, durationTween,
+                                                       loop, tweenEasing);
 }
 
 bool CCArmatureAnimationCall::init(const std::string& name, int durationTo, int durationTween, int loop,
@@ -74,9 +73,7 @@ CCArmatureAnimationCall* CCArmatureAnimationCall::copy()
 
 CCAddToArray* CCAddToArray::create(Array* array)
 {
-    auto* a = new CCAddToArray();
-    a->init(array);
-    return autoreleased(a);
+    return createAutoreleased<CCAddToArray>(&CCAddToArray::init, array);
 }
 
 CCAddToArray::~CCAddToArray() { safeRelease(m_array); }
@@ -103,9 +100,7 @@ CCAddToArray* CCAddToArray::copy()
 
 CCRemoveFromArray* CCRemoveFromArray::create(Array* array)
 {
-    auto* a = new CCRemoveFromArray();
-    a->init(array);
-    return autoreleased(a);
+    return createAutoreleased<CCRemoveFromArray>(&CCRemoveFromArray::init, array);
 }
 
 void CCRemoveFromArray::update(float)
@@ -124,9 +119,7 @@ CCRemoveFromArray* CCRemoveFromArray::copy()
 
 CCConditionalProcess* CCConditionalProcess::create(const char* name, CCConditionalProcessDelegate* delegate)
 {
-    auto* a = new CCConditionalProcess();
-    a->init(name, delegate);
-    return autoreleased(a);
+    return createAutoreleased<CCConditionalProcess>(&CCConditionalProcess::init, name, delegate);
 }
 
 bool CCConditionalProcess::init(const char* name, CCConditionalProcessDelegate* delegate)
@@ -185,9 +178,7 @@ CCRemoveSelfByCondition* CCRemoveSelfByCondition::copy()
 
 CCRemoveSelfTogether* CCRemoveSelfTogether::create(Node* partner)
 {
-    auto* a = new CCRemoveSelfTogether();
-    a->init(partner);
-    return autoreleased(a);
+    return createAutoreleased<CCRemoveSelfTogether>(&CCRemoveSelfTogether::init, partner);
 }
 
 CCRemoveSelfTogether::~CCRemoveSelfTogether() { safeRelease(m_partner); }
@@ -215,9 +206,7 @@ CCRemoveSelfTogether* CCRemoveSelfTogether::copy()
 
 CCRemoveSelfWhenFrameout* CCRemoveSelfWhenFrameout::create(const Rect& frame)
 {
-    auto* a = new CCRemoveSelfWhenFrameout();
-    a->init(frame);
-    return autoreleased(a);
+    return createAutoreleased<CCRemoveSelfWhenFrameout>(&CCRemoveSelfWhenFrameout::init, frame);
 }
 
 bool CCRemoveSelfWhenFrameout::init(const Rect& frame)
@@ -244,9 +233,7 @@ CCRemoveSelfWhenFrameout* CCRemoveSelfWhenFrameout::copy()
 
 CCRemoveSelfWhenFrameoutFromLayer* CCRemoveSelfWhenFrameoutFromLayer::create(Node* layer)
 {
-    auto* a = new CCRemoveSelfWhenFrameoutFromLayer();
-    a->init(layer);
-    return autoreleased(a);
+    return createAutoreleased<CCRemoveSelfWhenFrameoutFromLayer>(&CCRemoveSelfWhenFrameoutFromLayer::init, layer);
 }
 
 CCRemoveSelfWhenFrameoutFromLayer::~CCRemoveSelfWhenFrameoutFromLayer() { safeRelease(m_layer); }
@@ -280,9 +267,7 @@ CCRemoveSelfWhenFrameoutFromLayer* CCRemoveSelfWhenFrameoutFromLayer::copy()
 
 CCNonRenderWhenFrameout* CCNonRenderWhenFrameout::create(const Rect& frame)
 {
-    auto* a = new CCNonRenderWhenFrameout();
-    a->init(frame);
-    return autoreleased(a);
+    return createAutoreleased<CCNonRenderWhenFrameout>(&CCNonRenderWhenFrameout::init, frame);
 }
 
 bool CCNonRenderWhenFrameout::init(const Rect& frame)
@@ -316,12 +301,7 @@ CCNonRenderWhenFrameout* CCNonRenderWhenFrameout::copy()
 
 CCRemoveSelfAtLast* CCRemoveSelfAtLast::create(FiniteTimeAction* action, bool cleanup)
 {
-    auto* a = new CCRemoveSelfAtLast();
-    if (!a->init(action, cleanup)) {
-        a->release();
-        return nullptr;
-    }
-    return autoreleased(a);
+    return createAutoreleased<CCRemoveSelfAtLast>(&CCRemoveSelfAtLast::init, action, cleanup);
 }
 
 CCRemoveSelfAtLast::~CCRemoveSelfAtLast() { safeRelease(m_inner); }
@@ -369,12 +349,7 @@ CCRemoveSelfAtLast* CCRemoveSelfAtLast::copy()
 
 CCPausable* CCPausable::create(Action* action, bool paused)
 {
-    auto* a = new CCPausable();
-    if (!a->init(action, paused)) {
-        a->release();
-        return nullptr;
-    }
-    return autoreleased(a);
+    return createAutoreleased<CCPausable>(&CCPausable::init, action, paused);
 }
 
 CCPausable::~CCPausable() { safeRelease(m_inner); }
@@ -426,9 +401,7 @@ CCPausable* CCPausable::copy()
 
 CCPause* CCPause::create(int tag)
 {
-    auto* a = new CCPause();
-    a->init(tag);
-    return autoreleased(a);
+    return createAutoreleased<CCPause>(&CCPause::init, tag);
 }
 
 bool CCPause::init(int tag)
@@ -452,9 +425,7 @@ CCPause* CCPause::copy()
 
 CCResume* CCResume::create(int tag)
 {
-    auto* a = new CCResume();
-    a->init(tag);
-    return autoreleased(a);
+    return createAutoreleased<CCResume>(&CCResume::init, tag);
 }
 
 bool CCResume::init(int tag)
@@ -490,9 +461,7 @@ CCResume* CCResume::copy()
 
 CCPostNotification* CCPostNotification::create(const std::string& name, Object* object)
 {
-    auto* a = new CCPostNotification();
-    a->init(name, object);
-    return autoreleased(a);
+    return createAutoreleased<CCPostNotification>(&CCPostNotification::init, name, object);
 }
 
 CCPostNotification::~CCPostNotification() { safeRelease(m_object); }
@@ -518,9 +487,8 @@ CCPostNotification* CCPostNotification::copy()
 CCScheduleSelector* CCScheduleSelector::create(SelSchedule selector, Object* target, float interval, unsigned repeat,
                                                float delay, bool paused, Scheduler* scheduler)
 {
-    auto* a = new CCScheduleSelector();
-    a->init(selector, target, interval, repeat, delay, paused, scheduler);
-    return autoreleased(a);
+    return createAutoreleased<CCScheduleSelector>(&CCScheduleSelector::init, selector, target, interval, repeat, delay,
+                                                  paused, scheduler);
 }
 
 bool CCScheduleSelector::init(SelSchedule selector, Object* target, float interval, unsigned repeat, float delay,
@@ -553,9 +521,7 @@ CCScheduleSelector* CCScheduleSelector::copy()
 CCScheduleOnce* CCScheduleOnce::create(SelSchedule selector, Object* target, float delay, bool paused,
                                        Scheduler* scheduler)
 {
-    auto* a = new CCScheduleOnce();
-    a->init(selector, target, 0, 0, delay, paused, scheduler);
-    return autoreleased(a);
+    return createAutoreleased<CCScheduleOnce>(&CCScheduleOnce::init, selector, target, 0, 0, delay, paused, scheduler);
 }
 
 CCScheduleOnce* CCScheduleOnce::copy()
@@ -567,9 +533,7 @@ CCScheduleOnce* CCScheduleOnce::copy()
 
 CCScheduleUpdate* CCScheduleUpdate::create(Object* target, int priority, bool paused, Scheduler* scheduler)
 {
-    auto* a = new CCScheduleUpdate();
-    a->init(target, priority, paused, scheduler);
-    return autoreleased(a);
+    return createAutoreleased<CCScheduleUpdate>(&CCScheduleUpdate::init, target, priority, paused, scheduler);
 }
 
 bool CCScheduleUpdate::init(Object* target, int priority, bool paused, Scheduler* scheduler)
@@ -596,9 +560,7 @@ CCScheduleUpdate* CCScheduleUpdate::copy()
 
 CCUnscheduleSelector* CCUnscheduleSelector::create(SelSchedule selector, Object* target, Scheduler* scheduler)
 {
-    auto* a = new CCUnscheduleSelector();
-    a->init(selector, target, scheduler);
-    return autoreleased(a);
+    return createAutoreleased<CCUnscheduleSelector>(&CCUnscheduleSelector::init, selector, target, scheduler);
 }
 
 bool CCUnscheduleSelector::init(SelSchedule selector, Object* target, Scheduler* scheduler)
@@ -623,9 +585,7 @@ CCUnscheduleSelector* CCUnscheduleSelector::copy()
 
 CCUnscheduleUpdate* CCUnscheduleUpdate::create(Object* target, Scheduler* scheduler)
 {
-    auto* a = new CCUnscheduleUpdate();
-    a->init(target, scheduler);
-    return autoreleased(a);
+    return createAutoreleased<CCUnscheduleUpdate>(&CCUnscheduleUpdate::init, target, scheduler);
 }
 
 bool CCUnscheduleUpdate::init(Object* target, Scheduler* scheduler)
@@ -652,9 +612,7 @@ CCUnscheduleUpdate* CCUnscheduleUpdate::copy()
 
 CCStopAction* CCStopAction::create(int tag)
 {
-    auto* a = new CCStopAction();
-    a->init(tag);
-    return autoreleased(a);
+    return createAutoreleased<CCStopAction>(&CCStopAction::init, tag);
 }
 
 bool CCStopAction::init(int tag)

@@ -32,12 +32,7 @@ T* copyOf(T* action)
 
 CCDelayedAction* CCDelayedAction::create(float delay, FiniteTimeAction* action)
 {
-    auto* a = new CCDelayedAction();
-    if (!a->init(delay, action)) {
-        a->release();
-        return nullptr;
-    }
-    return autoreleased(a);
+    return createAutoreleased<CCDelayedAction>(&CCDelayedAction::init, delay, action);
 }
 
 CCDelayedAction::~CCDelayedAction() { safeRelease(m_inner); }
@@ -125,9 +120,7 @@ void CCBlinkExtension::stop()
 
 CCBlinkOpacity* CCBlinkOpacity::create(float duration, uint8_t onOpacity, uint8_t offOpacity, unsigned blinks)
 {
-    auto* a = new CCBlinkOpacity();
-    a->init(duration, onOpacity, offOpacity, blinks);
-    return autoreleased(a);
+    return createAutoreleased<CCBlinkOpacity>(&CCBlinkOpacity::init, duration, onOpacity, offOpacity, blinks);
 }
 
 bool CCBlinkOpacity::init(float duration, uint8_t onOpacity, uint8_t offOpacity, unsigned blinks)
@@ -168,9 +161,7 @@ CCBlinkOpacity* CCBlinkOpacity::copy()
 
 CCBlinkColor* CCBlinkColor::create(float duration, const Color3B& onColor, const Color3B& offColor, unsigned blinks)
 {
-    auto* a = new CCBlinkColor();
-    a->init(duration, onColor, offColor, blinks);
-    return autoreleased(a);
+    return createAutoreleased<CCBlinkColor>(&CCBlinkColor::init, duration, onColor, offColor, blinks);
 }
 
 bool CCBlinkColor::init(float duration, const Color3B& onColor, const Color3B& offColor, unsigned blinks)
@@ -211,9 +202,7 @@ CCBlinkColor* CCBlinkColor::copy()
 
 CCBlinkBoolFlag* CCBlinkBoolFlag::create(float duration, bool* flag, unsigned blinks)
 {
-    auto* a = new CCBlinkBoolFlag();
-    a->init(duration, flag, blinks);
-    return autoreleased(a);
+    return createAutoreleased<CCBlinkBoolFlag>(&CCBlinkBoolFlag::init, duration, flag, blinks);
 }
 
 bool CCBlinkBoolFlag::init(float duration, bool* flag, unsigned blinks)
@@ -252,9 +241,7 @@ CCBlinkBoolFlag* CCBlinkBoolFlag::copy()
 
 CCBlinkCallFunc* CCBlinkCallFunc::create(float duration, CallFunc* onCall, CallFunc* offCall, unsigned blinks)
 {
-    auto* a = new CCBlinkCallFunc();
-    a->init(duration, onCall, offCall, blinks);
-    return autoreleased(a);
+    return createAutoreleased<CCBlinkCallFunc>(&CCBlinkCallFunc::init, duration, onCall, offCall, blinks);
 }
 
 CCBlinkCallFunc::~CCBlinkCallFunc()
@@ -314,9 +301,7 @@ void setOpacityDeep(Node* node, uint8_t opacity)
 
 CCFadeToChildrenTogether* CCFadeToChildrenTogether::create(float duration, uint8_t opacity)
 {
-    auto* a = new CCFadeToChildrenTogether();
-    a->init(duration, opacity);
-    return autoreleased(a);
+    return createAutoreleased<CCFadeToChildrenTogether>(&CCFadeToChildrenTogether::init, duration, opacity);
 }
 
 bool CCFadeToChildrenTogether::init(float duration, uint8_t opacity)
@@ -348,9 +333,7 @@ CCFadeToChildrenTogether* CCFadeToChildrenTogether::copy()
 
 CCFadeToLayer* CCFadeToLayer::create(float duration, uint8_t opacity)
 {
-    auto* a = new CCFadeToLayer();
-    a->init(duration, opacity);
-    return autoreleased(a);
+    return createAutoreleased<CCFadeToLayer>(&CCFadeToLayer::init, duration, opacity);
 }
 
 CCFadeToLayer* CCFadeToLayer::copy()
@@ -364,9 +347,7 @@ CCFadeToLayer* CCFadeToLayer::copy()
 
 CCFadeInControlStartOpocity* CCFadeInControlStartOpocity::create(float duration, float startOpacity)
 {
-    auto* a = new CCFadeInControlStartOpocity();
-    a->init(duration, startOpacity);
-    return autoreleased(a);
+    return createAutoreleased<CCFadeInControlStartOpocity>(&CCFadeInControlStartOpocity::init, duration, startOpacity);
 }
 
 bool CCFadeInControlStartOpocity::init(float duration, float startOpacity)
@@ -395,9 +376,8 @@ ActionInterval* CCFadeInControlStartOpocity::reverse()
 
 CCFadeOutControlStartOpocity* CCFadeOutControlStartOpocity::create(float duration, float startOpacity)
 {
-    auto* a = new CCFadeOutControlStartOpocity();
-    a->init(duration, startOpacity);
-    return autoreleased(a);
+    return createAutoreleased<CCFadeOutControlStartOpocity>(&CCFadeOutControlStartOpocity::init, duration,
+                                                            startOpacity);
 }
 
 bool CCFadeOutControlStartOpocity::init(float duration, float startOpacity)
@@ -428,9 +408,7 @@ ActionInterval* CCFadeOutControlStartOpocity::reverse()
 
 CCJumpXBy* CCJumpXBy::create(float duration, const Point& delta, float height, int jumps)
 {
-    auto* a = new CCJumpXBy();
-    a->initWithDuration(duration, delta, height, jumps);
-    return autoreleased(a);
+    return createAutoreleased<CCJumpXBy>(&CCJumpXBy::initWithDuration, duration, delta, height, jumps);
 }
 
 void CCJumpXBy::update(float t)
@@ -458,9 +436,7 @@ CCJumpXBy* CCJumpXBy::reverse() { return create(m_duration, -m_delta, m_height, 
 
 CCMoveByAnchorPoint* CCMoveByAnchorPoint::create(float duration, const Point& delta)
 {
-    auto* a = new CCMoveByAnchorPoint();
-    a->init(duration, delta);
-    return autoreleased(a);
+    return createAutoreleased<CCMoveByAnchorPoint>(&CCMoveByAnchorPoint::init, duration, delta);
 }
 
 bool CCMoveByAnchorPoint::init(float duration, const Point& delta)
@@ -496,9 +472,7 @@ CCMoveByAnchorPoint* CCMoveByAnchorPoint::reverse() { return create(m_duration, 
 
 CCMoveToAnchorPoint* CCMoveToAnchorPoint::create(float duration, const Point& anchor)
 {
-    auto* a = new CCMoveToAnchorPoint();
-    a->init(duration, anchor);
-    return autoreleased(a);
+    return createAutoreleased<CCMoveToAnchorPoint>(&CCMoveToAnchorPoint::init, duration, anchor);
 }
 
 bool CCMoveToAnchorPoint::init(float duration, const Point& anchor)
@@ -525,9 +499,7 @@ CCMoveToAnchorPoint* CCMoveToAnchorPoint::copy()
 
 CCMoveToOnlyY* CCMoveToOnlyY::create(float duration, const Point& position)
 {
-    auto* a = new CCMoveToOnlyY();
-    a->initWithDuration(duration, position);
-    return autoreleased(a);
+    return createAutoreleased<CCMoveToOnlyY>(&CCMoveToOnlyY::initWithDuration, duration, position);
 }
 
 void CCMoveToOnlyY::update(float t)
@@ -549,12 +521,7 @@ CCMoveToOnlyY* CCMoveToOnlyY::copy()
 
 CCResetable* CCResetable::create(ActionInterval* action)
 {
-    auto* a = new CCResetable();
-    if (!a->init(action)) {
-        a->release();
-        return nullptr;
-    }
-    return autoreleased(a);
+    return createAutoreleased<CCResetable>(&CCResetable::init, action);
 }
 
 CCResetable::~CCResetable() { safeRelease(m_inner); }
@@ -614,9 +581,7 @@ CCShake* CCShake::createWithDuration(float duration, float strength)
 
 CCShake* CCShake::createWithDuration(float duration, float strengthX, float strengthY)
 {
-    auto* a = new CCShake();
-    a->initWithDuration(duration, strengthX, strengthY);
-    return autoreleased(a);
+    return createAutoreleased<CCShake>(&CCShake::initWithDuration, duration, strengthX, strengthY);
 }
 
 bool CCShake::initWithDuration(float duration, float strengthX, float strengthY)
@@ -674,9 +639,8 @@ CCShakeAnchorPoint* CCShakeAnchorPoint::createWithDuration(float duration, float
 
 CCShakeAnchorPoint* CCShakeAnchorPoint::createWithDuration(float duration, float strengthX, float strengthY)
 {
-    auto* a = new CCShakeAnchorPoint();
-    a->initWithDuration(duration, strengthX, strengthY);
-    return autoreleased(a);
+    return createAutoreleased<CCShakeAnchorPoint>(&CCShakeAnchorPoint::initWithDuration, duration, strengthX,
+                                                  strengthY);
 }
 
 void CCShakeAnchorPoint::startWithTarget(Node* target)
@@ -704,9 +668,7 @@ CCShakeAnchorPoint* CCShakeAnchorPoint::copy()
 
 CCShake2* CCShake2::createWithDuration(float duration, const Point& strength, bool decay, int steps)
 {
-    auto* a = new CCShake2();
-    a->initWithDuration(duration, strength, decay, steps);
-    return autoreleased(a);
+    return createAutoreleased<CCShake2>(&CCShake2::initWithDuration, duration, strength, decay, steps);
 }
 
 bool CCShake2::initWithDuration(float duration, const Point& strength, bool decay, int steps)
@@ -762,9 +724,7 @@ CCShake2* CCShake2::copy()
 
 CCShake2AP* CCShake2AP::createWithDuration(float duration, const Point& strength, bool decay, int steps)
 {
-    auto* a = new CCShake2AP();
-    a->initWithDuration(duration, strength, decay, steps);
-    return autoreleased(a);
+    return createAutoreleased<CCShake2AP>(&CCShake2AP::initWithDuration, duration, strength, decay, steps);
 }
 
 void CCShake2AP::updatePosition(const Point& offset)
@@ -784,12 +744,7 @@ CCShake2AP* CCShake2AP::copy()
 
 CCShiftSpeed* CCShiftSpeed::create(Speed* speedAction, float duration, float targetSpeed)
 {
-    auto* a = new CCShiftSpeed();
-    if (!a->init(speedAction, duration, targetSpeed)) {
-        a->release();
-        return nullptr;
-    }
-    return autoreleased(a);
+    return createAutoreleased<CCShiftSpeed>(&CCShiftSpeed::init, speedAction, duration, targetSpeed);
 }
 
 CCShiftSpeed::~CCShiftSpeed() { safeRelease(m_speedAction); }
@@ -862,9 +817,7 @@ float cameraUpAngle(Node* target)
 
 VeskCameraRotateBy* VeskCameraRotateBy::create(float duration, float angle)
 {
-    auto* a = new VeskCameraRotateBy();
-    a->init(duration, angle);
-    return autoreleased(a);
+    return createAutoreleased<VeskCameraRotateBy>(&VeskCameraRotateBy::init, duration, angle);
 }
 
 bool VeskCameraRotateBy::init(float duration, float angle)
@@ -898,9 +851,7 @@ VeskCameraRotateBy* VeskCameraRotateBy::copy()
 
 VeskCameraRotateTo* VeskCameraRotateTo::create(float duration, float angle)
 {
-    auto* a = new VeskCameraRotateTo();
-    a->init(duration, angle);
-    return autoreleased(a);
+    return createAutoreleased<VeskCameraRotateTo>(&VeskCameraRotateTo::init, duration, angle);
 }
 
 void VeskCameraRotateTo::startWithTarget(Node* target)

@@ -74,9 +74,8 @@ bool managerHolds(CCStickyWithSpace* action)
 CCStickyWithSpace* CCStickyWithSpace::create(Node* stickyTarget, const Point& space, int priority,
                                              bool removeTargetOnStop, int updaterGroup)
 {
-    auto* a = new CCStickyWithSpace();
-    a->initWithTarget(stickyTarget, space, priority, removeTargetOnStop, updaterGroup);
-    return autoreleased(a);
+    return createAutoreleased<CCStickyWithSpace>(&CCStickyWithSpace::initWithTarget, stickyTarget, space, priority,
+                                                 removeTargetOnStop, updaterGroup);
 }
 
 CCStickyWithSpace::~CCStickyWithSpace()
@@ -221,9 +220,7 @@ CCStickyWithSpace* CCStickyWithSpace::copy()
 
 CCStickyWithSpace::ObjectPositionUpdater* CCStickyWithSpace::ObjectPositionUpdater::create(int group)
 {
-    auto* u = new ObjectPositionUpdater(group);
-    u->autorelease();
-    return u;
+    return autoreleased(new ObjectPositionUpdater(group));
 }
 
 CCStickyWithSpace::ObjectPositionUpdater::ObjectPositionUpdater(int group) : m_group(group) {}
@@ -372,10 +369,11 @@ void CCStickyWithSpace::ObjectPositionUpdater::update(float dt)
 CCStickyInRect* CCStickyInRect::create(Node* stickyTarget, const Point& anchorInTargetRect, int priority,
                                        bool removeTargetOnStop, int updaterGroup)
 {
-    auto* a = new CCStickyInRect();
-    a->initWithTarget(stickyTarget, Point(), priority, removeTargetOnStop, updaterGroup);
-    a->setAnchorPointInTargetRect(anchorInTargetRect);
-    return autoreleased(a);
+    return createAutoreleased<CCStickyInRect>([&](CCStickyInRect* a) {
+        if (!a->initWithTarget(stickyTarget, Point(), priority, removeTargetOnStop, updaterGroup)) return false;
+        a->setAnchorPointInTargetRect(anchorInTargetRect);
+        return true;
+    });
 }
 
 void CCStickyInRect::setAnchorPointInTargetRect(const Point& anchor)
@@ -411,9 +409,8 @@ CCStickyInRect* CCStickyInRect::copy()
 CCStickyWithWrdSpace* CCStickyWithWrdSpace::create(const Point& worldPoint, int priority, bool removeTargetOnStop,
                                                    int updaterGroup)
 {
-    auto* a = new CCStickyWithWrdSpace();
-    a->initWithTarget(nullptr, worldPoint, priority, removeTargetOnStop, updaterGroup);
-    return autoreleased(a);
+    return createAutoreleased<CCStickyWithWrdSpace>(&CCStickyWithWrdSpace::initWithTarget, nullptr, worldPoint,
+                                                    priority, removeTargetOnStop, updaterGroup);
 }
 
 CCStickyWithWrdSpace* CCStickyWithWrdSpace::copy()
@@ -426,10 +423,11 @@ CCStickyWithWrdSpace* CCStickyWithWrdSpace::copy()
 CCStickyInWrdRect* CCStickyInWrdRect::create(const Point& anchorInWindow, int priority, bool removeTargetOnStop,
                                              int updaterGroup)
 {
-    auto* a = new CCStickyInWrdRect();
-    a->initWithTarget(nullptr, Point(), priority, removeTargetOnStop, updaterGroup);
-    a->m_anchorInWindow = anchorInWindow;
-    return autoreleased(a);
+    return createAutoreleased<CCStickyInWrdRect>([&](CCStickyInWrdRect* a) {
+        if (!a->initWithTarget(nullptr, Point(), priority, removeTargetOnStop, updaterGroup)) return false;
+        a->m_anchorInWindow = anchorInWindow;
+        return true;
+    });
 }
 
 void CCStickyInWrdRect::updateSpace()
@@ -451,12 +449,8 @@ CCStickyInWrdRect* CCStickyInWrdRect::copy()
 CCStickyLowpassFilter* CCStickyLowpassFilter::create(CCStickyWithSpace* inner, const Point& speed, const Point& value,
                                                      bool bouncable)
 {
-    auto* a = new CCStickyLowpassFilter();
-    if (!a->initWithInner(inner, speed, value, bouncable)) {
-        a->release();
-        return nullptr;
-    }
-    return autoreleased(a);
+    return createAutoreleased<CCStickyLowpassFilter>(&CCStickyLowpassFilter::initWithInner, inner, speed, value,
+                                                     bouncable);
 }
 
 CCStickyLowpassFilter::~CCStickyLowpassFilter() { safeRelease(m_inner); }

@@ -26,13 +26,7 @@ CCDebugRect* CCDebugRect::create(bool flag) { return createWithColor(engine::Col
 
 CCDebugRect* CCDebugRect::createWithColor(const engine::Color4F& color, bool flag)
 {
-    auto* a = new CCDebugRect();
-    if (!a->initWithColor(color, flag)) {
-        a->release();
-        return nullptr;
-    }
-    a->autorelease();
-    return a;
+    return engine::createAutoreleased<CCDebugRect>([&](CCDebugRect* a) { return a->initWithColor(color, flag); });
 }
 
 CCDebugRect::~CCDebugRect()
@@ -72,13 +66,8 @@ CCDebugString* CCDebugString::create(const std::string& text, float a, float b)
 
 CCDebugString* CCDebugString::createWithColor(const engine::Color4F& color, const std::string& text, float a, float b)
 {
-    auto* s = new CCDebugString();
-    if (!s->initWithColor(color, text, a, b)) {
-        s->release();
-        return nullptr;
-    }
-    s->autorelease();
-    return s;
+    return engine::createAutoreleased<CCDebugString>(
+        [&](CCDebugString* s) { return s->initWithColor(color, text, a, b); });
 }
 
 CCDebugString::~CCDebugString() { scheduler()->unscheduleUpdateForTarget(this); }

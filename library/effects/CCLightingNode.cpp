@@ -62,7 +62,7 @@ int keyOf(const Object* o) { return int(o->getID()); }
 
 Dictionary* childDictionary(Dictionary* parent, int key)
 {
-    auto* d = dynamic_cast<Dictionary*>(parent->objectForKey(key));
+    auto* d = objectForKeyAs<Dictionary>(parent, key);
     if (!d) {
         d = Dictionary::create();
         parent->setObject(d, key);
@@ -230,8 +230,8 @@ void CCLightingNode::removeAllTargetsPromptly()
 float CCLightingNode::getLightValue(Node* target) const
 {
     if (!target || !m_targetInfos) return -1;
-    auto* info = dynamic_cast<Dictionary*>(m_targetInfos->objectForKey(keyOf(target)));
-    auto* light = info ? dynamic_cast<LightValue*>(info->objectForKey(kInfoLightValue)) : nullptr;
+    auto* info = objectForKeyAs<Dictionary>(m_targetInfos, keyOf(target));
+    auto* light = objectForKeyAs<LightValue>(info, kInfoLightValue);
     return light ? light->getValue() : -1;
 }
 
@@ -328,13 +328,13 @@ void CCLightingNode::lightTarget(Node* target)
 {
     Ref<Node> keepTarget(target);
     const int id = keyOf(target);
-    auto* info = dynamic_cast<Dictionary*>(m_targetInfos->objectForKey(id));
+    auto* info = objectForKeyAs<Dictionary>(m_targetInfos, id);
     if (!info) {
         info = Dictionary::create();
         m_targetInfos->setObject(info, id);
     }
     Ref<Dictionary> keepInfo(info);
-    if (!dynamic_cast<LightValue*>(info->objectForKey(kInfoLightValue))) startPulse(target, info);
+    if (!objectForKeyAs<LightValue>(info, kInfoLightValue)) startPulse(target, info);
     Ref<LightValue> light(static_cast<LightValue*>(info->objectForKey(kInfoLightValue)));
     if (auto* speed = dynamic_cast<Speed*>(getActionByTag(id))) speed->setSpeed(m_timeScale == 0 ? 1.f : 1.f / m_timeScale);
 
@@ -352,7 +352,7 @@ void CCLightingNode::lightTarget(Node* target)
     Ref<Texture> keepSilhouette(silhouette);
 
     Dictionary* perTarget = childDictionary(m_lightSprites, id);
-    auto* lightSprite = dynamic_cast<Sprite*>(perTarget->objectForKey(keyOf(silhouette)));
+    auto* lightSprite = objectForKeyAs<Sprite>(perTarget, keyOf(silhouette));
     if (!lightSprite) {
         lightSprite = Sprite::createWithTexture(silhouette);
         perTarget->setObject(lightSprite, keyOf(silhouette));
@@ -385,23 +385,20 @@ Texture* CCLightingNode::renderSprite(Sprite* sprite)
     const int textureId = keyOf(sprite->getTexture());
     const std::string key = textureKeyOf(sprite);
 
-    if (auto* known = dynamic_cast<Dictionary*>(m_textureCache->objectForKey(textureId)))
-        if (auto* silhouette = dynamic_cast<Texture*>(known->objectForKey(key))) return silhouette;
+    if (auto* known = objectForKeyAs<Dictionary>(m_textureCache, textureId))
+        if (auto* silhouette = objectForKeyAs<Texture>(known, key)) return silhouette;
 
     Dictionary* targets = childDictionary(m_renderTextureCache, textureId);
-    auto* rt = dynamic_cast<CCRenderTextureExt*>(targets->objectForKey(key));
+    auto* rt = objectForKeyAs<CCRenderTextureExt>(targets, key);
     if (!rt) {
         const Size cs = sprite->getContentSize();
         // Render textures hold RGBA 8888 or RGB 888.
         const PixelFormat format =
             sprite->getTexture()->getPixelFormat() == PixelFormat::RGB888 ? PixelFormat::RGB888 : PixelFormat::RGBA8888;
-        rt = new CCRenderTextureExt();
-        if (!rt->initWithWidthAndHeight(int(cs.width), int(cs.height), format, 0)) {
-            rt->release();
-            return nullptr;
-        }
+        rt = createAutoreleased<CCRenderTextureExt>(&CCRenderTextureExt::initWithWidthAndHeight, int(cs.width),
+                                                    int(cs.height), format, 0);
+        if (!rt) return nullptr;
         targets->setObject(rt, key);
-        rt->release();
     }
     Ref<CCRenderTextureExt> keepRt(rt);
 
@@ -452,8 +449,8 @@ Texture* CCLightingNode::renderNode(Node* node, Dictionary* info)
 {
     const int id = keyOf(node);
     int width = int(node->getContentSize().width), height = int(node->getContentSize().height);
-    auto* storedW = dynamic_cast<Integer*>(info->objectForKey(kInfoWidth));
-    auto* storedH = dynamic_cast<Integer*>(info->objectForKey(kInfoHeight));
+    auto* storedW = objectForKeyAs<Integer>(info, kInfoWidth);
+    auto* storedH = objectForKeyAs<Integer>(info, kInfoHeight);
     if (storedW && storedH) {
         width = storedW->getValue();
         height = storedH->getValue();
@@ -461,15 +458,12 @@ Texture* CCLightingNode::renderNode(Node* node, Dictionary* info)
 
     // Made once per target: later size changes do not resize it.
     Dictionary* targets = childDictionary(m_renderTextureCache, id);
-    auto* rt = dynamic_cast<CCRenderTextureExt*>(targets->objectForKey(id));
+    auto* rt = objectForKeyAs<CCRenderTextureExt>(targets, id);
     if (!rt) {
-        rt = new CCRenderTextureExt();
-        if (!rt->initWithWidthAndHeight(width, height, PixelFormat::RGBA8888, 0)) {
-            rt->release();
-            return nullptr;
-        }
+        rt = createAutoreleased<CCRenderTextureExt>(&CCRenderTextureExt::initWithWidthAndHeight, width, height,
+                                                    PixelFormat::RGBA8888, 0);
+        if (!rt) return nullptr;
         targets->setObject(rt, id);
-        rt->release();
     }
     Ref<CCRenderTextureExt> keepRt(rt);
 

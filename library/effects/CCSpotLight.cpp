@@ -20,13 +20,7 @@ constexpr float kSpreadEnd = 300;
 
 CCSpotLight* CCSpotLight::create(RenderTexture* renderTexture, float radius, const Color4B& colour)
 {
-    auto* light = new CCSpotLight();
-    if (!light->init(renderTexture, radius, colour)) {
-        light->release();
-        return nullptr;
-    }
-    light->autorelease();
-    return light;
+    return createAutoreleased<CCSpotLight>(&CCSpotLight::init, renderTexture, radius, colour);
 }
 
 CCSpotLight::~CCSpotLight() { safeRelease(m_renderTexture); }

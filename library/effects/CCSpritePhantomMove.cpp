@@ -26,13 +26,7 @@ Object* CCSpritePhantomMove::ActionPool::allocate() { return new EaseOut(); }
 
 CCSpritePhantomMove* CCSpritePhantomMove::create(Sprite* mainSprite)
 {
-    auto* trail = new CCSpritePhantomMove();
-    if (!trail->init(mainSprite)) {
-        trail->release();
-        return nullptr;
-    }
-    trail->autorelease();
-    return trail;
+    return createAutoreleased<CCSpritePhantomMove>(&CCSpritePhantomMove::init, mainSprite);
 }
 
 CCSpritePhantomMove::~CCSpritePhantomMove()
@@ -161,13 +155,7 @@ void CCSpritePhantomMove::update(float dt)
 
 CCSpritePhantomWorldMove* CCSpritePhantomWorldMove::create(Sprite* mainSprite)
 {
-    auto* trail = new CCSpritePhantomWorldMove();
-    if (!trail->init(mainSprite)) {
-        trail->release();
-        return nullptr;
-    }
-    trail->autorelease();
-    return trail;
+    return createAutoreleased<CCSpritePhantomWorldMove>(&CCSpritePhantomWorldMove::init, mainSprite);
 }
 
 bool CCSpritePhantomWorldMove::init(Sprite* mainSprite)

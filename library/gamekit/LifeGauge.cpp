@@ -11,13 +11,7 @@ namespace tavishe {
 
 LifeGauge* LifeGauge::create(engine::Sprite* sprite, int direction, float maxLife, float life)
 {
-    auto* g = new LifeGauge();
-    if (!g->initWithSprite(sprite, direction, maxLife, life)) {
-        g->release();
-        return nullptr;
-    }
-    g->autorelease();
-    return g;
+    return engine::createAutoreleased<LifeGauge>(&LifeGauge::initWithSprite, sprite, direction, maxLife, life);
 }
 
 LifeGauge::~LifeGauge() { engine::safeRelease(m_delegates); }

@@ -10,13 +10,8 @@ namespace tavishe {
 LifePointLayer* LifePointLayer::create(engine::SpriteBatchNode* batchNode, const engine::Rect& rect, int count,
                                        const engine::Point& origin, float spacing)
 {
-    auto* l = new LifePointLayer();
-    if (!l->initWithBatchNode(batchNode, rect, count, origin, spacing)) {
-        l->release();
-        return nullptr;
-    }
-    l->autorelease();
-    return l;
+    return engine::createAutoreleased<LifePointLayer>(&LifePointLayer::initWithBatchNode,
+                                                      batchNode, rect, count, origin, spacing);
 }
 
 LifePointLayer::~LifePointLayer() { engine::safeRelease(m_sprites); }

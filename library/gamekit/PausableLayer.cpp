@@ -9,13 +9,7 @@ namespace tavishe {
 
 PausableLayer* PausableLayer::create()
 {
-    auto* l = new PausableLayer();
-    if (!l->init()) {
-        l->release();
-        return nullptr;
-    }
-    l->autorelease();
-    return l;
+    return engine::createAutoreleased<PausableLayer>(&PausableLayer::init);
 }
 
 PausableLayer::~PausableLayer() { engine::safeRelease(m_excluded); }

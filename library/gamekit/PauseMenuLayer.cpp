@@ -30,13 +30,8 @@ PauseMenuLayer* PauseMenuLayer::createWithSpriteFrame(engine::SpriteFrame* backg
                                                       engine::SpriteFrame* button2, engine::SpriteFrame* button3,
                                                       bool backKey)
 {
-    auto* l = new PauseMenuLayer();
-    if (!l->initWithSpriteFrame(background, button1, button2, button3, backKey)) {
-        l->release();
-        return nullptr;
-    }
-    l->autorelease();
-    return l;
+    return engine::createAutoreleased<PauseMenuLayer>(&PauseMenuLayer::initWithSpriteFrame,
+                                                      background, button1, button2, button3, backKey);
 }
 
 PauseMenuLayer* PauseMenuLayer::createWithFile(const std::string& background, const std::string& button1,

@@ -10,13 +10,7 @@ namespace tavishe {
 
 XTLayer* XTLayer::create()
 {
-    auto* l = new XTLayer();
-    if (!l->init()) {
-        l->release();
-        return nullptr;
-    }
-    l->autorelease();
-    return l;
+    return engine::createAutoreleased<XTLayer>(&XTLayer::init);
 }
 
 bool XTLayer::init()

@@ -12,13 +12,8 @@ ZorvJoystick* ZorvJoystick::create(const engine::Point& position, engine::Sprite
                                    float backgroundRadius, engine::SpriteFrame* thumbFrame, float thumbRadius,
                                    engine::Node* parent)
 {
-    auto* j = new ZorvJoystick();
-    if (!j->initWithFrames(position, backgroundFrame, backgroundRadius, thumbFrame, thumbRadius, parent)) {
-        j->release();
-        return nullptr;
-    }
-    j->autorelease();
-    return j;
+    return engine::createAutoreleased<ZorvJoystick>(&ZorvJoystick::initWithFrames, position, backgroundFrame,
+                                                    backgroundRadius, thumbFrame, thumbRadius, parent);
 }
 
 bool ZorvJoystick::initWithFrames(const engine::Point& position, engine::SpriteFrame* backgroundFrame,

@@ -4,13 +4,8 @@ namespace tavishe {
 
 CCParticleSystemQuadEx* CCParticleSystemQuadEx::create(unsigned numberOfParticles)
 {
-    auto* s = new CCParticleSystemQuadEx();
-    if (!s->initWithTotalParticles(numberOfParticles)) {
-        s->release();
-        return nullptr;
-    }
-    s->autorelease();
-    return s;
+    return engine::createAutoreleased<CCParticleSystemQuadEx>(&CCParticleSystemQuadEx::initWithTotalParticles,
+                                                              numberOfParticles);
 }
 
 engine::Point CCParticleSystemQuadEx::drawnPosition(const engine::Particle& p, const engine::Point& current) const

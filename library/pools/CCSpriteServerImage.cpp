@@ -9,24 +9,13 @@
 
 CCSpriteServerImage* CCSpriteServerImage::createWithURL(const std::string& url, bool sendNow)
 {
-    auto* sprite = new CCSpriteServerImage();
-    if (!sprite->initWithURL(url, sendNow)) {
-        sprite->release();
-        return nullptr;
-    }
-    sprite->autorelease();
-    return sprite;
+    return engine::createAutoreleased<CCSpriteServerImage>(&CCSpriteServerImage::initWithURL, url, sendNow);
 }
 
 CCSpriteServerImage* CCSpriteServerImage::createWithHttpRequest(engine::HttpRequest* request, bool sendNow)
 {
-    auto* sprite = new CCSpriteServerImage();
-    if (!sprite->initWithHttpRequest(request, sendNow)) {
-        sprite->release();
-        return nullptr;
-    }
-    sprite->autorelease();
-    return sprite;
+    return engine::createAutoreleased<CCSpriteServerImage>(&CCSpriteServerImage::initWithHttpRequest, request,
+                                                           sendNow);
 }
 
 CCSpriteServerImage::~CCSpriteServerImage()
@@ -80,16 +69,14 @@ void CCSpriteServerImage::gotImage(engine::HttpClient*, engine::HttpResponse* re
     // An error page is not a picture: only a successful reply is decoded.
     const std::vector<char>& body = response->getResponseData();
     if (response->isSucceed() && !body.empty()) {
-        auto* image = new engine::Image();
+        auto image = engine::adoptRef(new engine::Image());
         if (image->initWithImageData(body.data(), body.size())) {
-            auto* texture = new engine::Texture();
-            if (texture->initWithImage(image)) {
-                engine::VolatileTextures::addImage(texture, image);
-                initWithTexture(texture);
+            auto texture = engine::adoptRef(new engine::Texture());
+            if (texture->initWithImage(image.get())) {
+                engine::VolatileTextures::addImage(texture.get(), image.get());
+                initWithTexture(texture.get());
             }
-            texture->release();
         }
-        image->release();
     }
     // Called once, picture or not.
     engine::Object* target = m_selectorTarget;

@@ -9,28 +9,11 @@ namespace tavishe {
 
 namespace {
 
+// Picks the one-string form of an init the sprite classes overload.
 template <class T>
 T* make(bool (T::*init)(const std::string&), const std::string& arg)
 {
-    auto* s = new T();
-    if (!(s->*init)(arg)) {
-        s->release();
-        return nullptr;
-    }
-    s->autorelease();
-    return s;
-}
-
-template <class T>
-T* makeEmpty()
-{
-    auto* s = new T();
-    if (!s->init()) {
-        s->release();
-        return nullptr;
-    }
-    s->autorelease();
-    return s;
+    return engine::createAutoreleased<T>(init, arg);
 }
 
 // The window in design points, taken once.
@@ -44,7 +27,10 @@ const engine::Rect& windowRect()
 
 // ---- layer -------------------------------------------------------------------------------
 
-ScrollGameLayer* ScrollGameLayer::create() { return makeEmpty<ScrollGameLayer>(); }
+ScrollGameLayer* ScrollGameLayer::create()
+{
+    return engine::createAutoreleased<ScrollGameLayer>(&ScrollGameLayer::init);
+}
 
 ScrollGameLayer::~ScrollGameLayer() { engine::safeRelease(m_finished); }
 
@@ -106,7 +92,10 @@ void ScrollGameLayer::scrollEnd()
 
 // ---- wrapping sprites --------------------------------------------------------------------
 
-CCAutoTurnbackSprite* CCAutoTurnbackSprite::create() { return makeEmpty<CCAutoTurnbackSprite>(); }
+CCAutoTurnbackSprite* CCAutoTurnbackSprite::create()
+{
+    return engine::createAutoreleased<CCAutoTurnbackSprite>(&CCAutoTurnbackSprite::init);
+}
 
 CCAutoTurnbackSprite* CCAutoTurnbackSprite::create(const std::string& file)
 {
@@ -153,7 +142,10 @@ void CCAutoTurnbackSprite::setPosition(const engine::Point& position)
     if (onScreen != isVisible()) setVisible(onScreen);
 }
 
-CCAutoTurnbackSpriteExt* CCAutoTurnbackSpriteExt::create() { return makeEmpty<CCAutoTurnbackSpriteExt>(); }
+CCAutoTurnbackSpriteExt* CCAutoTurnbackSpriteExt::create()
+{
+    return engine::createAutoreleased<CCAutoTurnbackSpriteExt>(&CCAutoTurnbackSpriteExt::init);
+}
 
 CCAutoTurnbackSpriteExt* CCAutoTurnbackSpriteExt::create(const std::string& file)
 {

@@ -36,13 +36,7 @@ Node* ownerOf(const Action* action)
 
 SimplePopup* SimplePopup::create()
 {
-    auto* popup = new SimplePopup();
-    if (!popup->init()) {
-        popup->release();
-        return nullptr;
-    }
-    popup->autorelease();
-    return popup;
+    return createAutoreleased<SimplePopup>(&SimplePopup::init);
 }
 
 SimplePopup::~SimplePopup()

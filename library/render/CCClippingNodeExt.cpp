@@ -14,13 +14,7 @@ CCClippingNodeExt* CCClippingNodeExt::create() { return create(nullptr); }
 
 CCClippingNodeExt* CCClippingNodeExt::create(Node* stencil)
 {
-    auto* n = new CCClippingNodeExt();
-    if (!n->init(stencil)) {
-        n->release();
-        return nullptr;
-    }
-    n->autorelease();
-    return n;
+    return createAutoreleased<CCClippingNodeExt>([stencil](CCClippingNodeExt* n) { return n->init(stencil); });
 }
 
 CCClippingNodeExt::~CCClippingNodeExt() { safeRelease(m_heldChildren); }

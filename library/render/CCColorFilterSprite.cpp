@@ -10,13 +10,7 @@ namespace tavishe {
 
 CCColorFilterSprite* CCColorFilterSprite::create(Node* node, const Color4B& colour)
 {
-    auto* filter = new CCColorFilterSprite();
-    if (!filter->init(node, colour)) {
-        filter->release();
-        return nullptr;
-    }
-    filter->autorelease();
-    return filter;
+    return createAutoreleased<CCColorFilterSprite>(&CCColorFilterSprite::init, node, colour);
 }
 
 CCColorFilterSprite* CCColorFilterSprite::create(Texture* texture, const Rect& rect, const Color4B& colour)

@@ -18,13 +18,7 @@ void band(DrawNode* node, float x0, float y0, float x1, float y1, const Color4F&
 
 CCDrawNodeExt* CCDrawNodeExt::create()
 {
-    auto* node = new CCDrawNodeExt();
-    if (!node->init()) {
-        node->release();
-        return nullptr;
-    }
-    node->autorelease();
-    return node;
+    return createAutoreleased<CCDrawNodeExt>(&CCDrawNodeExt::init);
 }
 
 void CCDrawNodeExt::drawRoundedRect(const Rect& rect, float radius, const Color4F& colour)

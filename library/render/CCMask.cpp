@@ -51,13 +51,7 @@ void MaskShaderCreator::create(Object*)
 
 CCMask* CCMask::create(Sprite* maskSprite, Sprite* sprite)
 {
-    auto* mask = new CCMask();
-    if (!mask->initWithMaskSprite(maskSprite, sprite)) {
-        mask->release();
-        return nullptr;
-    }
-    mask->autorelease();
-    return mask;
+    return createAutoreleased<CCMask>(&CCMask::initWithMaskSprite, maskSprite, sprite);
 }
 
 CCMask::CCMask()

@@ -7,13 +7,8 @@ using namespace engine;
 
 CCRenderTextureExt* CCRenderTextureExt::create(int width, int height)
 {
-    auto* rt = new CCRenderTextureExt();
-    if (!rt->initWithWidthAndHeight(width, height, PixelFormat::RGBA8888, 0)) {
-        rt->release();
-        return nullptr;
-    }
-    rt->autorelease();
-    return rt;
+    return createAutoreleased<CCRenderTextureExt>(&CCRenderTextureExt::initWithWidthAndHeight,
+                                                  width, height, PixelFormat::RGBA8888, 0);
 }
 
 CCRenderTextureExt::CCRenderTextureExt()

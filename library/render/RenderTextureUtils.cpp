@@ -46,20 +46,20 @@ std::vector<uint8_t> reversedRows(const uint8_t* data, int width, int height, in
 }
 
 // Raw RGBA pixels into an image, not premultiplied: that is how the render texture's own
-// texture is marked, so a texture rebuilt from it keeps its blend. Released on failure.
+// texture is marked, so a texture rebuilt from it keeps its blend. Takes over the new image;
+// null (and the image freed) on failure.
 template <class ImageType>
-ImageType* filledRaw(ImageType* image, const uint8_t* pixels, int width, int height)
+Ref<ImageType> filledRaw(ImageType* image, const uint8_t* pixels, int width, int height)
 {
-    if (!image->initWithRawData(pixels, size_t(width) * size_t(height) * 4, width, height, 8, true, false)) {
-        image->release();
-        return nullptr;
-    }
-    return image;
+    Ref<ImageType> held = adoptRef(image);
+    if (!held->initWithRawData(pixels, size_t(width) * size_t(height) * 4, width, height, 8, true, false)) return {};
+    return held;
 }
 
+// +1, or null.
 Image* newRawImage(const std::vector<uint8_t>& pixels, int width, int height)
 {
-    return filledRaw(new Image(), pixels.data(), width, height);
+    return filledRaw(new Image(), pixels.data(), width, height).detach();
 }
 
 // The list rebuilds a texture from rows in the texture's own order, so it cannot reload from
@@ -79,10 +79,9 @@ bool registerFlipped(Texture* texture, Image* flipped)
 {
     const int width = flipped->getWidth(), height = flipped->getHeight();
     const std::vector<uint8_t> rows = reversedRows(flipped->getData(), width, height, 4);
-    ReloadCopy* copy = filledRaw(new ReloadCopy(flipped), rows.data(), width, height);
+    Ref<ReloadCopy> copy = filledRaw(new ReloadCopy(flipped), rows.data(), width, height);
     if (!copy) return false;
-    VolatileTextures::addImage(texture, copy);
-    copy->release();
+    VolatileTextures::addImage(texture, copy.get());
     return true;
 }
 
@@ -115,11 +114,7 @@ Dictionary* usedRemainders()
 SpriteRemainder* takeRemainder()
 {
     Array* free = freeRemainders();
-    if (free->empty()) {
-        auto* r = new SpriteRemainder();
-        r->autorelease();
-        return r;
-    }
+    if (free->empty()) return autoreleased(new SpriteRemainder());
     auto* r = static_cast<SpriteRemainder*>(free->lastObject());
     r->retain();
     r->autorelease();
@@ -228,10 +223,7 @@ RenderTexture* makeNodeCopy(Node* node, const Size& size, RenderTexture* renderT
 {
     if (!node) return nullptr;
     const bool depth = useDepthStencil();
-    if (!renderTexture) {
-        renderTexture = new RenderTexture();
-        renderTexture->autorelease();
-    }
+    if (!renderTexture) renderTexture = autoreleased(new RenderTexture());
     if (!renderTexture->isInitialized()) {
         const int w = std::min(wholeSide(size.width), kMaxCopySide);
         const int h = std::min(wholeSide(size.height), kMaxCopySide);
@@ -484,14 +476,11 @@ PointArray* getOutlinePointsFromSprite(Sprite* sprite, int* width, int* height, 
     if (!sprite) return points;
     const Rect box = sprite->boundingBox();
     const int w = wholeSide(box.size.width), h = wholeSide(box.size.height);
-    RenderTexture* own = nullptr;
+    Ref<RenderTexture> own;
     if (!renderTexture) {
-        own = new RenderTexture();
-        if (!own->initWithWidthAndHeight(w, h, PixelFormat::RGBA8888)) {
-            own->release();
-            return points;
-        }
-        renderTexture = own;
+        own = adoptRef(new RenderTexture());
+        if (!own->initWithWidthAndHeight(w, h, PixelFormat::RGBA8888)) return points;
+        renderTexture = own.get();
     }
     renderTexture->beginWithClear(0, 0, 0, 0);
 
@@ -521,7 +510,7 @@ PointArray* getOutlinePointsFromSprite(Sprite* sprite, int* width, int* height, 
 
     if (own) {
         VolatileTextures::remove(own->getTexture());
-        own->release();
+        own = nullptr;
     }
     if (image) {
         if (dictionary) dictionary->setObject(image, "image");
@@ -538,17 +527,11 @@ Texture* createMonochromeTexture(Sprite* sprite)
 {
     if (!sprite) return nullptr;
     const Size cs = sprite->getContentSize();
-    auto* rt = new RenderTexture();
-    if (!rt->initWithWidthAndHeight(wholeSide(cs.width), wholeSide(cs.height), PixelFormat::RGBA8888)) {
-        rt->release();
-        return nullptr;
-    }
+    auto rt = adoptRef(new RenderTexture());
+    if (!rt->initWithWidthAndHeight(wholeSide(cs.width), wholeSide(cs.height), PixelFormat::RGBA8888)) return nullptr;
     rt->getTexture()->setAntiAliasTexParameters();
-    Image* image = createCCImage(sprite, rt);
-    if (!image || !image->getData()) {
-        rt->release();
-        return nullptr;
-    }
+    Image* image = createCCImage(sprite, rt.get());
+    if (!image || !image->getData()) return nullptr;
     const int width = image->getWidth(), height = image->getHeight();
     const int bpp = image->hasAlpha() ? 4 : 3;
     // The image lives on the list only until the next registration replaces it.
@@ -569,13 +552,11 @@ Texture* createMonochromeTexture(Sprite* sprite)
             dot->visit();
         }
     }
-    renderTexture_endAndCache(rt, false, false, false);
+    renderTexture_endAndCache(rt.get(), false, false, false);
     Texture* texture = rt->getTexture();
     texture->setAntiAliasTexParameters();
     texture->retain();
-    texture->autorelease();
-    rt->release();
-    return texture;
+    return autoreleased(texture);
 }
 
 Texture* createMonochromeTexture(Image* image)
@@ -591,13 +572,8 @@ Texture* createMonochromeTexture(Image* image)
     }
     image->initWithRawData(pixels.data(), pixels.size(), image->getWidth(), image->getHeight(), 8, image->hasAlpha(),
                            image->isPremultipliedAlpha());
-    auto* texture = new Texture();
-    if (!texture->initWithImage(image)) {
-        texture->release();
-        return nullptr;
-    }
-    VolatileTextures::addImage(texture, image);
-    texture->autorelease();
+    Texture* texture = createAutoreleased<Texture>(&Texture::initWithImage, image);
+    if (texture) VolatileTextures::addImage(texture, image);
     return texture;
 }
 
@@ -605,15 +581,12 @@ Texture* createMonochromeTexture(const std::string& path)
 {
     const std::string full = FileUtils::getInstance()->fullPathForFilename(path);
     if (full.empty()) return nullptr;
-    auto* image = new Image();
+    auto image = adoptRef(new Image());
     if (!image->initWithImageFile(full)) {
         devLog("createMonochromeTexture: cannot read %s", path.c_str());
-        image->release();
         return nullptr;
     }
-    Texture* texture = createMonochromeTexture(image);
-    image->release();
-    return texture;
+    return createMonochromeTexture(image.get());
 }
 
 // ---- colour bands --------------------------------------------------------------------------

@@ -12,13 +12,7 @@ namespace tavishe {
 
 ShaderNode* ShaderNode::shaderNodeWithVertex(const std::string& vertexFile, const std::string& fragmentFile)
 {
-    auto* node = new ShaderNode();
-    if (!node->initWithVertex(vertexFile, fragmentFile)) {
-        node->release();
-        return nullptr;
-    }
-    node->autorelease();
-    return node;
+    return createAutoreleased<ShaderNode>(&ShaderNode::initWithVertex, vertexFile, fragmentFile);
 }
 
 ShaderNode::~ShaderNode() { NotificationCenter::getInstance()->removeAllObservers(this); }
@@ -42,16 +36,14 @@ bool ShaderNode::initWithVertex(const std::string& vertexFile, const std::string
 
 void ShaderNode::loadShaderVertex(const std::string& vertexFile, const std::string& fragmentFile)
 {
-    auto* program = new GLProgram();
+    auto program = adoptRef(new GLProgram());
     if (!program->initWithVertexShaderFilename(vertexFile, fragmentFile)) {
         devLog("ShaderNode: cannot build %s / %s", vertexFile.c_str(), fragmentFile.c_str());
-        program->release();
         setShaderProgram(nullptr);
         return;
     }
     program->addAttribute("aVertex", gl::kVertexAttrib_Position);
     if (!program->link()) {
-        program->release();
         setShaderProgram(nullptr);
         return;
     }
@@ -59,8 +51,7 @@ void ShaderNode::loadShaderVertex(const std::string& vertexFile, const std::stri
     m_centerLocation = program->getUniformLocationForName("center");
     m_resolutionLocation = program->getUniformLocationForName("resolution");
     m_timeLocation = program->getUniformLocationForName("time");
-    setShaderProgram(program);
-    program->release();
+    setShaderProgram(program.get());
 }
 
 void ShaderNode::listenBackToForeground(Object*)

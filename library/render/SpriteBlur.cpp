@@ -14,13 +14,7 @@ namespace tavishe {
 
 SpriteBlur* SpriteBlur::create(const std::string& file)
 {
-    auto* sprite = new SpriteBlur();
-    if (!sprite->initWithFile(file)) {
-        sprite->release();
-        return nullptr;
-    }
-    sprite->autorelease();
-    return sprite;
+    return createAutoreleased<SpriteBlur>([&file](SpriteBlur* s) { return s->initWithFile(file); });
 }
 
 SpriteBlur::~SpriteBlur() { NotificationCenter::getInstance()->removeAllObservers(this); }
@@ -40,15 +34,13 @@ void SpriteBlur::initProgram()
 {
     FileUtils* files = FileUtils::getInstance();
     const std::string fragment = files->getStringFromFile(files->fullPathForFilename(kFragmentShaderFile));
-    auto* program = new GLProgram();
+    auto program = adoptRef(new GLProgram());
     if (fragment.empty() || !program->initWithVertexShaderByteArray(shaders::kPositionTextureColorVert, fragment.c_str())) {
         devLog("SpriteBlur: no usable %s; drawn unblurred", kFragmentShaderFile);
-        program->release();
         m_blurLocation = m_subLocation = -1;
         return;
     }
-    setShaderProgram(program);
-    program->release();
+    setShaderProgram(program.get());
     program->addAttribute(kAttributeNamePosition, gl::kVertexAttrib_Position);
     program->addAttribute(kAttributeNameColor, gl::kVertexAttrib_Color);
     program->addAttribute(kAttributeNameTexCoord, gl::kVertexAttrib_TexCoords);

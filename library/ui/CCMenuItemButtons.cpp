@@ -87,10 +87,9 @@ void CCMenuItemElasticButton::setNormalScale(float scale)
 
 CCMenuItemElasticButton* createCentredElasticButton(Node* picture, Object* target, SelMenu selector)
 {
-    auto* item = new CCMenuItemElasticButton();
-    item->initWithNormalSprite(picture, nullptr, nullptr, target, selector);
-    item->autorelease();
-    if (picture) {
+    auto* item = createAutoreleased<CCMenuItemElasticButton>(&CCMenuItemElasticButton::initWithNormalSprite, picture,
+                                                             nullptr, nullptr, target, selector);
+    if (item && picture) {
         const Size size = item->getContentSize();
         picture->setAnchorPoint(Point(0.5f, 0.5f));
         picture->setPosition(Point(size.width * 0.5f, size.height * 0.5f));

@@ -11,13 +11,9 @@ CCMenuItemSpriteRendererBatchNode* CCMenuItemSpriteRendererBatchNode::create(Nod
                                                                              SelMenu selector,
                                                                              SpriteBatchNode* batchNode)
 {
-    auto* item = new CCMenuItemSpriteRendererBatchNode();
-    if (!item->initWithNormalSprite(normal, selected, disabled, target, selector, batchNode)) {
-        item->release();
-        return nullptr;
-    }
-    item->autorelease();
-    return item;
+    return createAutoreleased<CCMenuItemSpriteRendererBatchNode>([&](CCMenuItemSpriteRendererBatchNode* item) {
+        return item->initWithNormalSprite(normal, selected, disabled, target, selector, batchNode);
+    });
 }
 
 CCMenuItemSpriteRendererBatchNode* CCMenuItemSpriteRendererBatchNode::create(Node* normal, Node* selected,

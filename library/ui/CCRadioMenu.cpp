@@ -21,13 +21,7 @@ CCRadioMenu* CCRadioMenu::create(MenuItem* item, ...)
 
 CCRadioMenu* CCRadioMenu::createWithArray(Array* items)
 {
-    auto* menu = new CCRadioMenu();
-    if (!menu->initWithArray(items)) {
-        menu->release();
-        return nullptr;
-    }
-    menu->autorelease();
-    return menu;
+    return createAutoreleased<CCRadioMenu>(&CCRadioMenu::initWithArray, items);
 }
 
 void CCRadioMenu::setSelectedRadioItem(MenuItem* item)

@@ -40,13 +40,7 @@ ScoreLabel* ScoreLabel::create(const std::string& imageFile)
 ScoreLabel* ScoreLabel::createWithFormat(const std::string& imageFile, const char* format, char startChar,
                                          unsigned glyphCount)
 {
-    auto* label = new ScoreLabel();
-    if (!label->initWithFormat(imageFile, format, startChar, glyphCount)) {
-        label->release();
-        return nullptr;
-    }
-    label->autorelease();
-    return label;
+    return createAutoreleased<ScoreLabel>(&ScoreLabel::initWithFormat, imageFile, format, startChar, glyphCount);
 }
 
 ScoreLabel::~ScoreLabel() { safeRelease(m_score); }

@@ -13,10 +13,7 @@ namespace tavishe {
 
 CCRectArray* CCRectArray::create(unsigned capacity)
 {
-    auto* array = new CCRectArray();
-    array->initWithCapacity(capacity);
-    array->autorelease();
-    return array;
+    return engine::createAutoreleased<CCRectArray>(&CCRectArray::initWithCapacity, capacity);
 }
 
 CCRectArray::~CCRectArray() { freeRects(); }

@@ -32,9 +32,7 @@ class CCScoreInt : public engine::Object {
 public:
     static CCScoreInt* create(int32_t v = 0)
     {
-        auto* box = new CCScoreInt(v);
-        box->autorelease();
-        return box;
+        return engine::autoreleased(new CCScoreInt(v));
     }
     CCScoreInt() = default;
     explicit CCScoreInt(int32_t v) { setValue(v); }
@@ -54,9 +52,7 @@ class CCScoreFloat : public engine::Object {
 public:
     static CCScoreFloat* create(float v = 0)
     {
-        auto* box = new CCScoreFloat(v);
-        box->autorelease();
-        return box;
+        return engine::autoreleased(new CCScoreFloat(v));
     }
     CCScoreFloat() = default;
     explicit CCScoreFloat(float v) { setValue(v); }

@@ -11,9 +11,7 @@ class CCValue : public engine::Object {
 public:
     static CCValue* createWithValue(const T& v)
     {
-        auto* box = new CCValue(v);
-        box->autorelease();
-        return box;
+        return engine::autoreleased(new CCValue(v));
     }
 
     CCValue() = default;

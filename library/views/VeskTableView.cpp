@@ -10,12 +10,8 @@ namespace tavishe {
 
 VeskTableView* VeskTableView::create(TableViewDataSource* dataSource, const Size& viewSize, Node* container)
 {
-    auto* table = new VeskTableView();
-    if (!table->initWithViewSize(viewSize, container)) {
-        table->release();
-        return nullptr;
-    }
-    table->autorelease();
+    auto* table = createAutoreleased<VeskTableView>(&VeskTableView::initWithViewSize, viewSize, container);
+    if (!table) return nullptr;
     table->setDataSource(dataSource);
     table->updateCellPositions();
     table->updateContentSize();
