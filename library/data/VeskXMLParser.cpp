@@ -68,7 +68,7 @@ void VeskXMLParser::startElement(void*, const char* name, const char** atts)
     }
     auto* parent = static_cast<engine::Dictionary*>(m_stack->lastObject());
     if (!parent) parent = m_root;
-    auto* siblings = dynamic_cast<engine::Array*>(parent->objectForKey(name));
+    auto* siblings = engine::objectForKeyAs<engine::Array>(parent, name);
     if (!siblings) {
         siblings = engine::Array::create();
         parent->setObject(siblings, name);

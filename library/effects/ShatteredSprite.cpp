@@ -63,10 +63,8 @@ float randf(float center, float spread)
 ShatteredSprite* ShatteredSprite::createWithSprite(Sprite* sprite, int piecesX, int piecesY, float speed,
                                                    float rotation, bool radial, float scaleX, float scaleY)
 {
-    auto* s = new ShatteredSprite();
-    s->initWithSprite(sprite, piecesX, piecesY, speed, rotation, radial, scaleX, scaleY);
-    s->autorelease();
-    return s;
+    return createAutoreleased<ShatteredSprite>(&ShatteredSprite::initWithSprite, sprite, piecesX, piecesY, speed,
+                                               rotation, radial, scaleX, scaleY);
 }
 
 ShatteredSprite::~ShatteredSprite() { safeRelease(m_shadowTexture); }
@@ -105,7 +103,7 @@ void ShatteredSprite::shatterSprite(Sprite* sprite, int piecesX, int piecesY, fl
     char key[128];
     std::snprintf(key, sizeof key, "%u_%d_%d_%d_%d", sprite->getTexture()->getID(), int(rect.origin.x),
                   int(rect.origin.y), w, h);
-    if (g_cacheEnable) picture = dynamic_cast<Texture*>(renderedPictures()->objectForKey(key));
+    if (g_cacheEnable) picture = objectForKeyAs<Texture>(renderedPictures(), key);
     if (!picture) {
         RenderTexture* rt = RenderTexture::create(w, h);
         Sprite* copy = Sprite::createWithTexture(sprite->getTexture(), rect, sprite->isTextureRectRotated());

@@ -49,7 +49,7 @@ engine::Dictionary* propertiesAt(TMXLayer* layer, const Point& coord)
 const engine::String* propertyText(engine::Dictionary* props, const std::string& name)
 {
     if (!props || props->keyKind() != engine::Dictionary::KeyKind::String) return nullptr;
-    return dynamic_cast<engine::String*>(props->objectForKey(name));
+    return engine::objectForKeyAs<engine::String>(props, name);
 }
 
 // The layer and the coordinate of the tile under a tile sprite.

@@ -70,14 +70,14 @@ TEST_F(VeskXMLParserTest, DocumentTreeOfAMap)
         "</map>\n");
     ASSERT_NE(root, nullptr);
     ASSERT_EQ(root->count(), 1u);
-    auto* maps = dynamic_cast<Array*>(root->objectForKey("map"));
+    auto* maps = objectForKeyAs<Array>(root, "map");
     ASSERT_NE(maps, nullptr);
     ASSERT_EQ(maps->count(), 1u);
     Dictionary* map = dictAt(maps, 0);
     EXPECT_EQ(str(map->objectForKey("version")), "1.0");
     EXPECT_EQ(str(map->objectForKey("orientation")), "orthogonal");
 
-    auto* tilesets = dynamic_cast<Array*>(map->objectForKey("tileset"));
+    auto* tilesets = objectForKeyAs<Array>(map, "tileset");
     ASSERT_NE(tilesets, nullptr);
     ASSERT_EQ(tilesets->count(), 2u);
     EXPECT_EQ(str(dictAt(tilesets, 0)->objectForKey("name")), "a");
@@ -143,7 +143,7 @@ TEST_F(VeskXMLParserTest, ReuseFailuresAndHostileDocuments)
     // A broken document keeps what came before the error.
     Dictionary* broken = parse("<map><layer name=\"x\"/><layer");
     ASSERT_NE(broken, nullptr);
-    EXPECT_EQ(dynamic_cast<Array*>(dictAt(broken->objectForKey("map"), 0)->objectForKey("layer"))->count(), 1u);
+    EXPECT_EQ(objectForKeyAs<Array>(dictAt(broken->objectForKey("map"), 0), "layer")->count(), 1u);
     Dictionary* garbage = parse("not xml at all");
     ASSERT_NE(garbage, nullptr);
     EXPECT_EQ(garbage->count(), 0u);
@@ -156,7 +156,7 @@ TEST_F(VeskXMLParserTest, ReuseFailuresAndHostileDocuments)
     Dictionary* node = parse(deep);
     ASSERT_NE(node, nullptr);
     unsigned depth = 0;
-    while (auto* children = dynamic_cast<Array*>(node->objectForKey("e"))) {
+    while (auto* children = objectForKeyAs<Array>(node, "e")) {
         node = dictAt(children, 0);
         ++depth;
     }
@@ -195,8 +195,8 @@ TEST_F(CCJsonTest, RootKindsAndValueMapping)
     Dictionary* d = dictAt(wrapped, 0);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->count(), 2u);  // the null member is dropped, the later "a" replaced the first
-    EXPECT_EQ(dynamic_cast<Double*>(d->objectForKey("a"))->getValue(), 2.0);
-    auto* b = dynamic_cast<Array*>(d->objectForKey("b"));
+    EXPECT_EQ(objectForKeyAs<Double>(d, "a")->getValue(), 2.0);
+    auto* b = objectForKeyAs<Array>(d, "b");
     ASSERT_NE(b, nullptr);
     ASSERT_EQ(b->count(), 2u);
     EXPECT_TRUE(dynamic_cast<Bool*>(b->objectAtIndex(0))->getValue());

@@ -284,10 +284,10 @@ TEST_F(LightingTest, FramesHaveTheirOwnCachesWhichComeBackWithTheFrame)
     EXPECT_EQ(lights.lastLight, firstLight) << "the frame's light sprite again";
     EXPECT_EQ(lights.log, (std::vector<std::string>{"created"})) << "a known frame is not rendered again";
 
-    auto* bySheet = dynamic_cast<Dictionary*>(lighting->getTextureCache()->objectForKey(int(sheet->getID())));
+    auto* bySheet = objectForKeyAs<Dictionary>(lighting->getTextureCache(), int(sheet->getID()));
     ASSERT_NE(bySheet, nullptr);
     EXPECT_EQ(bySheet->count(), 2u);
-    auto* lightsOfTarget = dynamic_cast<Dictionary*>(lighting->getLightSprites()->objectForKey(int(target->getID())));
+    auto* lightsOfTarget = objectForKeyAs<Dictionary>(lighting->getLightSprites(), int(target->getID()));
     EXPECT_EQ(lightsOfTarget->count(), 2u);
 }
 

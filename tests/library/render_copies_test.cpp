@@ -456,7 +456,7 @@ TEST_F(RenderCopiesTest, OutlineOfASpriteDrawnAlone)
     EXPECT_EQ(h, 6);
     EXPECT_EQ(points->points(), (std::vector<Point>{Point(1, 2), Point(1, 3), Point(2, 2), Point(2, 3), Point(1, 2),
                                                     Point(2, 2), Point(1, 3), Point(2, 3)}));
-    auto* image = dynamic_cast<Image*>(dict->objectForKey("image"));
+    auto* image = objectForKeyAs<Image>(dict, "image");
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->retainCount(), 1u) << "the dictionary's";
     EXPECT_EQ(sprite->getPosition(), Point(500, 500));

@@ -135,7 +135,7 @@ TEST_F(UtilsTest, CopyObjectIsDeep)
     auto* copy = dynamic_cast<Dictionary*>(copyObject(source.get()));
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, source.get());
-    auto* copiedList = dynamic_cast<Array*>(copy->objectForKey("list"));
+    auto* copiedList = objectForKeyAs<Array>(copy, "list");
     ASSERT_NE(copiedList, nullptr);
     EXPECT_NE(copiedList, list);
     EXPECT_NE(copiedList->objectAtIndex(0), list->objectAtIndex(0));
@@ -143,10 +143,10 @@ TEST_F(UtilsTest, CopyObjectIsDeep)
     EXPECT_EQ(static_cast<Integer*>(copiedList->objectAtIndex(1))->getValue(), 4);
     EXPECT_EQ(static_cast<Float*>(copy->objectForKey("f"))->getValue(), 1.5f);
     EXPECT_TRUE(static_cast<Bool*>(copy->objectForKey("b"))->getValue());
-    auto* score = dynamic_cast<CCScoreInt*>(copy->objectForKey("score"));
+    auto* score = objectForKeyAs<CCScoreInt>(copy, "score");
     ASSERT_NE(score, nullptr);
     EXPECT_EQ(score->getValue(), 77);
-    auto* ints = dynamic_cast<Dictionary*>(copy->objectForKey("ints"));
+    auto* ints = objectForKeyAs<Dictionary>(copy, "ints");
     ASSERT_NE(ints, nullptr);
     EXPECT_EQ(ints->keyKind(), Dictionary::KeyKind::Int);
     EXPECT_EQ(static_cast<String*>(ints->objectForKey(12))->str(), "x");
