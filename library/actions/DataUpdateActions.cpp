@@ -218,24 +218,22 @@ CCUpdateDisplayFrame* CCUpdateDisplayFrame::createWithSpriteFrameName(const std:
     return create(frame);
 }
 
-CCUpdateDisplayFrame::~CCUpdateDisplayFrame() { safeRelease(m_frame); }
-
 bool CCUpdateDisplayFrame::init(SpriteFrame* frame)
 {
-    assignRetained(m_frame, frame);
+    m_frame = frame;
     return true;
 }
 
 void CCUpdateDisplayFrame::update(float)
 {
     auto* sprite = dynamic_cast<Sprite*>(m_target);
-    if (sprite && m_frame && !sprite->isFrameDisplayed(m_frame)) sprite->setDisplayFrame(m_frame);
+    if (sprite && m_frame && !sprite->isFrameDisplayed(m_frame.get())) sprite->setDisplayFrame(m_frame.get());
 }
 
 CCUpdateDisplayFrame* CCUpdateDisplayFrame::copy()
 {
     auto* a = new CCUpdateDisplayFrame();
-    a->init(m_frame);
+    a->init(m_frame.get());
     return a;
 }
 

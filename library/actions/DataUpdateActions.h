@@ -209,13 +209,12 @@ public:
     // An unknown name gives an action that does nothing.
     static CCUpdateDisplayFrame* createWithSpriteFrameName(const std::string& name);
     CCUpdateDisplayFrame() = default;
-    ~CCUpdateDisplayFrame() override;
     bool init(engine::SpriteFrame* frame);
     void update(float t) override;
     CCUpdateDisplayFrame* copy() override;
 
 protected:
-    engine::SpriteFrame* m_frame = nullptr;  // retained
+    engine::Ref<engine::SpriteFrame> m_frame;
 };
 
 // Sets the speed of the target's speed action with the tag.

@@ -76,15 +76,13 @@ CCAddToArray* CCAddToArray::create(Array* array)
     return createAutoreleased<CCAddToArray>(&CCAddToArray::init, array);
 }
 
-CCAddToArray::~CCAddToArray() { safeRelease(m_array); }
-
 bool CCAddToArray::init(Array* array)
 {
     setArray(array);
     return true;
 }
 
-void CCAddToArray::setArray(Array* array) { assignRetained(m_array, array); }
+void CCAddToArray::setArray(Array* array) { m_array = array; }
 
 void CCAddToArray::update(float)
 {
@@ -94,7 +92,7 @@ void CCAddToArray::update(float)
 CCAddToArray* CCAddToArray::copy()
 {
     auto* a = new CCAddToArray();
-    a->init(m_array);
+    a->init(m_array.get());
     return a;
 }
 
@@ -111,7 +109,7 @@ void CCRemoveFromArray::update(float)
 CCRemoveFromArray* CCRemoveFromArray::copy()
 {
     auto* a = new CCRemoveFromArray();
-    a->init(m_array);
+    a->init(m_array.get());
     return a;
 }
 
@@ -181,12 +179,10 @@ CCRemoveSelfTogether* CCRemoveSelfTogether::create(Node* partner)
     return createAutoreleased<CCRemoveSelfTogether>(&CCRemoveSelfTogether::init, partner);
 }
 
-CCRemoveSelfTogether::~CCRemoveSelfTogether() { safeRelease(m_partner); }
-
 bool CCRemoveSelfTogether::init(Node* partner)
 {
     CCRemoveSelfByCondition::init();
-    assignRetained(m_partner, partner);
+    m_partner = partner;
     return true;
 }
 
@@ -198,7 +194,7 @@ bool CCRemoveSelfTogether::CCConditionalProcessDelegate_condition(const std::str
 CCRemoveSelfTogether* CCRemoveSelfTogether::copy()
 {
     auto* a = new CCRemoveSelfTogether();
-    a->init(m_partner);
+    a->init(m_partner.get());
     return a;
 }
 
@@ -236,8 +232,6 @@ CCRemoveSelfWhenFrameoutFromLayer* CCRemoveSelfWhenFrameoutFromLayer::create(Nod
     return createAutoreleased<CCRemoveSelfWhenFrameoutFromLayer>(&CCRemoveSelfWhenFrameoutFromLayer::init, layer);
 }
 
-CCRemoveSelfWhenFrameoutFromLayer::~CCRemoveSelfWhenFrameoutFromLayer() { safeRelease(m_layer); }
-
 bool CCRemoveSelfWhenFrameoutFromLayer::init(Node* layer)
 {
     CCRemoveSelfByCondition::init();
@@ -245,7 +239,7 @@ bool CCRemoveSelfWhenFrameoutFromLayer::init(Node* layer)
     return true;
 }
 
-void CCRemoveSelfWhenFrameoutFromLayer::setLayer(Node* layer) { assignRetained(m_layer, layer); }
+void CCRemoveSelfWhenFrameoutFromLayer::setLayer(Node* layer) { m_layer = layer; }
 
 bool CCRemoveSelfWhenFrameoutFromLayer::CCConditionalProcessDelegate_condition(const std::string&, Node* node)
 {
@@ -259,7 +253,7 @@ bool CCRemoveSelfWhenFrameoutFromLayer::CCConditionalProcessDelegate_condition(c
 CCRemoveSelfWhenFrameoutFromLayer* CCRemoveSelfWhenFrameoutFromLayer::copy()
 {
     auto* a = new CCRemoveSelfWhenFrameoutFromLayer();
-    a->init(m_layer);
+    a->init(m_layer.get());
     return a;
 }
 
@@ -304,13 +298,11 @@ CCRemoveSelfAtLast* CCRemoveSelfAtLast::create(FiniteTimeAction* action, bool cl
     return createAutoreleased<CCRemoveSelfAtLast>(&CCRemoveSelfAtLast::init, action, cleanup);
 }
 
-CCRemoveSelfAtLast::~CCRemoveSelfAtLast() { safeRelease(m_inner); }
-
 bool CCRemoveSelfAtLast::init(FiniteTimeAction* action, bool cleanup)
 {
     if (!action) return false;
     initWithDuration(action->getDuration());
-    assignRetained(m_inner, action);
+    m_inner = action;
     m_cleanup = cleanup;
     return true;
 }
@@ -352,8 +344,6 @@ CCPausable* CCPausable::create(Action* action, bool paused)
     return createAutoreleased<CCPausable>(&CCPausable::init, action, paused);
 }
 
-CCPausable::~CCPausable() { safeRelease(m_inner); }
-
 bool CCPausable::init(Action* action, bool paused)
 {
     if (!action) return false;
@@ -364,7 +354,7 @@ bool CCPausable::init(Action* action, bool paused)
 
 void CCPausable::setInnerAction(Action* action)
 {
-    if (action) assignRetained(m_inner, action);
+    if (action) m_inner = action;
 }
 
 void CCPausable::startWithTarget(Node* target)

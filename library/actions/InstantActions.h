@@ -44,17 +44,16 @@ class CCAddToArray : public engine::ActionInstant {
 public:
     static CCAddToArray* create(engine::Array* array);
     CCAddToArray() = default;
-    ~CCAddToArray() override;
     bool init(engine::Array* array);
 
     void update(float t) override;
     CCAddToArray* copy() override;
 
-    engine::Array* getArray() const { return m_array; }
+    engine::Array* getArray() const { return m_array.get(); }
     void setArray(engine::Array* array);
 
 protected:
-    engine::Array* m_array = nullptr;  // retained
+    engine::Ref<engine::Array> m_array;
 };
 
 // Takes the target out of the array (first occurrence).
@@ -110,13 +109,12 @@ class CCRemoveSelfTogether : public CCRemoveSelfByCondition {
 public:
     static CCRemoveSelfTogether* create(engine::Node* partner);
     CCRemoveSelfTogether() = default;
-    ~CCRemoveSelfTogether() override;
     bool init(engine::Node* partner);
     bool CCConditionalProcessDelegate_condition(const std::string& name, engine::Node* node) override;
     CCRemoveSelfTogether* copy() override;
 
 protected:
-    engine::Node* m_partner = nullptr;  // retained
+    engine::Ref<engine::Node> m_partner;
 };
 
 // Removes the target once its world box no longer meets the frame rectangle.
@@ -140,16 +138,15 @@ class CCRemoveSelfWhenFrameoutFromLayer : public CCRemoveSelfByCondition {
 public:
     static CCRemoveSelfWhenFrameoutFromLayer* create(engine::Node* layer);
     CCRemoveSelfWhenFrameoutFromLayer() = default;
-    ~CCRemoveSelfWhenFrameoutFromLayer() override;
     bool init(engine::Node* layer);
     bool CCConditionalProcessDelegate_condition(const std::string& name, engine::Node* node) override;
     CCRemoveSelfWhenFrameoutFromLayer* copy() override;
 
-    engine::Node* getLayer() const { return m_layer; }
+    engine::Node* getLayer() const { return m_layer.get(); }
     void setLayer(engine::Node* layer);
 
 protected:
-    engine::Node* m_layer = nullptr;  // retained
+    engine::Ref<engine::Node> m_layer;
 };
 
 // Hides the target while its whole subtree's world box is off the frame rectangle and shows it
@@ -176,7 +173,6 @@ public:
     static CCRemoveSelfAtLast* create(engine::FiniteTimeAction* action, bool cleanup);
     static CCRemoveSelfAtLast* action(engine::FiniteTimeAction* action, bool cleanup) { return create(action, cleanup); }
     CCRemoveSelfAtLast() = default;
-    ~CCRemoveSelfAtLast() override;
     bool init(engine::FiniteTimeAction* action, bool cleanup);
 
     void startWithTarget(engine::Node* target) override;
@@ -185,7 +181,7 @@ public:
     CCRemoveSelfAtLast* copy() override;
 
 protected:
-    engine::FiniteTimeAction* m_inner = nullptr;  // retained
+    engine::Ref<engine::FiniteTimeAction> m_inner;
     bool m_cleanup = true;
 };
 
@@ -194,7 +190,6 @@ class CCPausable : public engine::Action {
 public:
     static CCPausable* create(engine::Action* action, bool paused);
     CCPausable() = default;
-    ~CCPausable() override;
     bool init(engine::Action* action, bool paused);
 
     void startWithTarget(engine::Node* target) override;
@@ -205,12 +200,12 @@ public:
 
     bool isPaused() const { return m_paused; }
     void setPaused(bool paused) { m_paused = paused; }
-    engine::Action* getInnerAction() const { return m_inner; }
+    engine::Action* getInnerAction() const { return m_inner.get(); }
     void setInnerAction(engine::Action* action);
 
 protected:
     bool m_paused = false;
-    engine::Action* m_inner = nullptr;  // retained
+    engine::Ref<engine::Action> m_inner;
 };
 
 // Pauses the target's CCPausable with the tag; any other action is left alone.

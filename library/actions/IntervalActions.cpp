@@ -35,14 +35,12 @@ CCDelayedAction* CCDelayedAction::create(float delay, FiniteTimeAction* action)
     return createAutoreleased<CCDelayedAction>(&CCDelayedAction::init, delay, action);
 }
 
-CCDelayedAction::~CCDelayedAction() { safeRelease(m_inner); }
-
 bool CCDelayedAction::init(float delay, FiniteTimeAction* action)
 {
     if (!action) return false;
     initWithDuration(delay + action->getDuration());
     m_delay = delay;
-    assignRetained(m_inner, action);
+    m_inner = action;
     return true;
 }
 
@@ -73,7 +71,7 @@ void CCDelayedAction::stop()
 
 CCDelayedAction* CCDelayedAction::copy()
 {
-    FiniteTimeAction* inner = copyOf(m_inner);
+    FiniteTimeAction* inner = copyOf(m_inner.get());
     if (!inner) return nullptr;
     auto* a = new CCDelayedAction();
     a->init(m_delay, inner);
@@ -244,17 +242,11 @@ CCBlinkCallFunc* CCBlinkCallFunc::create(float duration, CallFunc* onCall, CallF
     return createAutoreleased<CCBlinkCallFunc>(&CCBlinkCallFunc::init, duration, onCall, offCall, blinks);
 }
 
-CCBlinkCallFunc::~CCBlinkCallFunc()
-{
-    safeRelease(m_onCall);
-    safeRelease(m_offCall);
-}
-
 bool CCBlinkCallFunc::init(float duration, CallFunc* onCall, CallFunc* offCall, unsigned blinks)
 {
     initWithDuration(duration, blinks);
-    assignRetained(m_onCall, onCall);
-    assignRetained(m_offCall, offCall);
+    m_onCall = onCall;
+    m_offCall = offCall;
     return true;
 }
 
@@ -277,8 +269,8 @@ void CCBlinkCallFunc::off()
 
 CCBlinkCallFunc* CCBlinkCallFunc::copy()
 {
-    CallFunc* onCall = copyOf(m_onCall);
-    CallFunc* offCall = copyOf(m_offCall);
+    CallFunc* onCall = copyOf(m_onCall.get());
+    CallFunc* offCall = copyOf(m_offCall.get());
     auto* a = new CCBlinkCallFunc();
     a->init(m_duration, onCall, offCall, m_times);
     safeRelease(onCall);
@@ -524,13 +516,11 @@ CCResetable* CCResetable::create(ActionInterval* action)
     return createAutoreleased<CCResetable>(&CCResetable::init, action);
 }
 
-CCResetable::~CCResetable() { safeRelease(m_inner); }
-
 bool CCResetable::init(ActionInterval* action)
 {
     if (!action) return false;
     initWithDuration(action->getDuration());
-    assignRetained(m_inner, action);
+    m_inner = action;
     return true;
 }
 
@@ -558,7 +548,7 @@ void CCResetable::reset()
 
 CCResetable* CCResetable::copy()
 {
-    ActionInterval* inner = copyOf(m_inner);
+    ActionInterval* inner = copyOf(m_inner.get());
     if (!inner) return nullptr;
     auto* a = new CCResetable();
     a->init(inner);
@@ -747,13 +737,11 @@ CCShiftSpeed* CCShiftSpeed::create(Speed* speedAction, float duration, float tar
     return createAutoreleased<CCShiftSpeed>(&CCShiftSpeed::init, speedAction, duration, targetSpeed);
 }
 
-CCShiftSpeed::~CCShiftSpeed() { safeRelease(m_speedAction); }
-
 bool CCShiftSpeed::init(Speed* speedAction, float duration, float targetSpeed)
 {
     if (!speedAction) return false;
     initWithDuration(duration);
-    assignRetained(m_speedAction, speedAction);
+    m_speedAction = speedAction;
     m_targetSpeed = targetSpeed;
     m_startSpeed = speedAction->getSpeed();
     return true;
@@ -790,7 +778,7 @@ void CCShiftSpeed::stop()
 
 CCShiftSpeed* CCShiftSpeed::copy()
 {
-    Speed* speed = copyOf(m_speedAction);
+    Speed* speed = copyOf(m_speedAction.get());
     if (!speed) return nullptr;
     speed->setSpeed(m_startSpeed);
     auto* a = new CCShiftSpeed();
@@ -799,7 +787,7 @@ CCShiftSpeed* CCShiftSpeed::copy()
     return a;
 }
 
-CCShiftSpeed* CCShiftSpeed::reverse() { return create(m_speedAction, m_duration, m_startSpeed); }
+CCShiftSpeed* CCShiftSpeed::reverse() { return create(m_speedAction.get(), m_duration, m_startSpeed); }
 
 // ---- camera rotation --------------------------------------------------------------------
 

@@ -92,7 +92,6 @@ public:
     static CCBlinkCallFunc* create(float duration, engine::CallFunc* onCall, engine::CallFunc* offCall,
                                    unsigned blinks);
     CCBlinkCallFunc() = default;
-    ~CCBlinkCallFunc() override;
     bool init(float duration, engine::CallFunc* onCall, engine::CallFunc* offCall, unsigned blinks);
     void startWithTarget(engine::Node* target) override;
     void on() override;
@@ -101,8 +100,8 @@ public:
     CCBlinkCallFunc* reverse() override { return nullptr; }
 
 protected:
-    engine::CallFunc* m_onCall = nullptr;   // retained
-    engine::CallFunc* m_offCall = nullptr;  // retained
+    engine::Ref<engine::CallFunc> m_onCall;
+    engine::Ref<engine::CallFunc> m_offCall;
 };
 
 }  // namespace tavishe
@@ -113,7 +112,6 @@ class CCDelayedAction : public engine::ActionInterval {
 public:
     static CCDelayedAction* create(float delay, engine::FiniteTimeAction* action);
     CCDelayedAction() = default;
-    ~CCDelayedAction() override;
     bool init(float delay, engine::FiniteTimeAction* action);
 
     void startWithTarget(engine::Node* target) override;
@@ -125,7 +123,7 @@ protected:
     float m_delay = 0;
     float m_delayRatio = 0;
     bool m_firstRun = true;
-    engine::FiniteTimeAction* m_inner = nullptr;  // retained
+    engine::Ref<engine::FiniteTimeAction> m_inner;
 };
 
 namespace tavishe {
@@ -232,7 +230,6 @@ class CCResetable : public engine::ActionInterval {
 public:
     static CCResetable* create(engine::ActionInterval* action);
     CCResetable() = default;
-    ~CCResetable() override;
     bool init(engine::ActionInterval* action);
 
     void startWithTarget(engine::Node* target) override;
@@ -242,10 +239,10 @@ public:
     CCResetable* copy() override;
     CCResetable* reverse() override;
 
-    engine::ActionInterval* getInnerAction() const { return m_inner; }
+    engine::ActionInterval* getInnerAction() const { return m_inner.get(); }
 
 protected:
-    engine::ActionInterval* m_inner = nullptr;  // retained
+    engine::Ref<engine::ActionInterval> m_inner;
 };
 
 // A fresh random step every update; the position at start comes back at the end.
@@ -318,7 +315,6 @@ class CCShiftSpeed : public engine::ActionInterval {
 public:
     static CCShiftSpeed* create(engine::Speed* speedAction, float duration, float targetSpeed);
     CCShiftSpeed() = default;
-    ~CCShiftSpeed() override;
     bool init(engine::Speed* speedAction, float duration, float targetSpeed);
 
     void startWithTarget(engine::Node* target) override;
@@ -330,7 +326,7 @@ public:
     CCShiftSpeed* reverse() override;
 
 protected:
-    engine::Speed* m_speedAction = nullptr;  // retained
+    engine::Ref<engine::Speed> m_speedAction;
     float m_targetSpeed = 1;
     float m_startSpeed = 1;
     float m_speedDelta = 0;

@@ -78,12 +78,6 @@ CCStickyWithSpace* CCStickyWithSpace::create(Node* stickyTarget, const Point& sp
                                                  removeTargetOnStop, updaterGroup);
 }
 
-CCStickyWithSpace::~CCStickyWithSpace()
-{
-    safeRelease(m_stickyTarget);
-    safeRelease(m_retainedTarget);
-}
-
 bool CCStickyWithSpace::initWithTarget(Node* stickyTarget, const Point& space, int priority, bool removeTargetOnStop,
                                        int updaterGroup)
 {
@@ -95,7 +89,7 @@ bool CCStickyWithSpace::initWithTarget(Node* stickyTarget, const Point& space, i
     return true;
 }
 
-void CCStickyWithSpace::setStickyTargetNode(Node* node) { assignRetained(m_stickyTarget, node); }
+void CCStickyWithSpace::setStickyTargetNode(Node* node) { m_stickyTarget = node; }
 
 void CCStickyWithSpace::startWithTarget(Node* target)
 {
@@ -110,7 +104,7 @@ void CCStickyWithSpace::startWithTarget(Node* target)
         }
         m_updater = updater;
     }
-    if (m_removeTargetOnStop) assignRetained(m_retainedTarget, target);
+    if (m_removeTargetOnStop) m_retainedTarget = target;
     if (m_stickyTarget) m_stickyPosition = m_prevStickyPosition = m_stickyTarget->getPosition();
     // Last: registering places the target at once.
     if (m_isRootAction) m_updater->addTarget(this);
@@ -126,7 +120,7 @@ Point CCStickyWithSpace::followPosition(float dt)
 
     if (m_lowpassValue == Point()) {
         if (stickyParent == targetParent) return stickyPos + m_space;
-        if (targetParent == m_stickyTarget) return m_space;
+        if (targetParent == m_stickyTarget.get()) return m_space;
         return targetParent->convertToNodeSpace(stickyParent->convertToWorldSpace(stickyPos + m_space));
     }
 
@@ -200,19 +194,17 @@ void CCStickyWithSpace::stop()
     if (m_stopped) return;
     m_stopped = true;
     if (m_retainedTarget) {
-        Node* target = m_retainedTarget;
-        m_retainedTarget = nullptr;
+        auto target = std::move(m_retainedTarget);
         target->removeFromParentAndCleanup(true);
-        target->release();
     }
     Action::stop();
-    safeRelease(m_stickyTarget);
+    m_stickyTarget = nullptr;
 }
 
 CCStickyWithSpace* CCStickyWithSpace::copy()
 {
     auto* a = new CCStickyWithSpace();
-    a->initWithTarget(m_stickyTarget, m_space, m_priority, m_removeTargetOnStop, m_updaterGroup);
+    a->initWithTarget(m_stickyTarget.get(), m_space, m_priority, m_removeTargetOnStop, m_updaterGroup);
     return a;
 }
 
@@ -256,7 +248,7 @@ void CCStickyWithSpace::ObjectPositionUpdater::addTarget(CCStickyWithSpace* acti
     if (!worker) worker = new Array();
 
     Node* target = action->m_target;
-    Node* sticky = action->m_stickyTarget;
+    Node* sticky = action->m_stickyTarget.get();
     // While the arrays are being walked, newcomers wait for the next frame.
     if (!m_updating && isReady(target) && (!sticky || isReady(sticky))) {
         putIntoWorker(action);
@@ -399,7 +391,7 @@ void CCStickyInRect::updateSpace()
 CCStickyInRect* CCStickyInRect::copy()
 {
     auto* a = new CCStickyInRect();
-    a->initWithTarget(m_stickyTarget, m_space, m_priority, m_removeTargetOnStop, m_updaterGroup);
+    a->initWithTarget(m_stickyTarget.get(), m_space, m_priority, m_removeTargetOnStop, m_updaterGroup);
     a->m_anchorInTargetRect = m_anchorInTargetRect;
     return a;
 }
@@ -453,15 +445,13 @@ CCStickyLowpassFilter* CCStickyLowpassFilter::create(CCStickyWithSpace* inner, c
                                                      bouncable);
 }
 
-CCStickyLowpassFilter::~CCStickyLowpassFilter() { safeRelease(m_inner); }
-
 bool CCStickyLowpassFilter::initWithInner(CCStickyWithSpace* inner, const Point& speed, const Point& value,
                                           bool bouncable)
 {
     if (!inner) return false;
     initWithTarget(inner->getStickyTargetNode(), inner->getSpace(), inner->getPriority(), false,
                    kStickyDefaultUpdaterGroup);
-    assignRetained(m_inner, inner);
+    m_inner = inner;
     if (speed == Point())
         m_lowpassSpeed = isSmallWindow() ? Point(500, 500) : Point(1000, 1000);
     else

@@ -25,11 +25,10 @@ public:
     static CCStickyWithSpace* create(engine::Node* stickyTarget, const engine::Point& space, int priority,
                                      bool removeTargetOnStop, int updaterGroup = kStickyDefaultUpdaterGroup);
     CCStickyWithSpace() = default;
-    ~CCStickyWithSpace() override;
 
     virtual bool initWithTarget(engine::Node* stickyTarget, const engine::Point& space, int priority,
                                 bool removeTargetOnStop, int updaterGroup);
-    virtual engine::Node* getStickyTargetNode() const { return m_stickyTarget; }
+    virtual engine::Node* getStickyTargetNode() const { return m_stickyTarget.get(); }
     virtual void setStickyTargetNode(engine::Node* node);
     virtual const engine::Point& getSpace() const { return m_space; }
     virtual void setSpace(const engine::Point& space) { m_space = space; }
@@ -72,7 +71,7 @@ protected:
     // The snapping or filtered position of the target in its parent's space.
     engine::Point followPosition(float dt);
 
-    engine::Node* m_stickyTarget = nullptr;   // retained
+    engine::Ref<engine::Node> m_stickyTarget;
     engine::Point m_space;
     int m_priority = 0;
     bool m_isRootAction = true;
@@ -95,7 +94,7 @@ protected:
 
 private:
     // The updater (a nested class) reads these too.
-    engine::Node* m_retainedTarget = nullptr;  // held for removal on stop
+    engine::Ref<engine::Node> m_retainedTarget;  // held for removal on stop
     bool m_isWaiting = false;                  // registered, nodes not ready yet
     bool m_stopped = false;
 };
@@ -172,7 +171,6 @@ public:
     static CCStickyLowpassFilter* create(CCStickyWithSpace* inner, const engine::Point& speed,
                                          const engine::Point& value, bool bouncable);
     CCStickyLowpassFilter() = default;
-    ~CCStickyLowpassFilter() override;
     bool initWithInner(CCStickyWithSpace* inner, const engine::Point& speed, const engine::Point& value,
                        bool bouncable);
 
@@ -183,11 +181,11 @@ public:
     void stop() override;
     CCStickyLowpassFilter* copy() override;
 
-    CCStickyWithSpace* getInnerAction() const { return m_inner; }
+    CCStickyWithSpace* getInnerAction() const { return m_inner.get(); }
 
 protected:
     void handOn();
-    CCStickyWithSpace* m_inner = nullptr;  // retained
+    engine::Ref<CCStickyWithSpace> m_inner;
 };
 
 }  // namespace tavishe

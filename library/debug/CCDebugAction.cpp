@@ -35,7 +35,7 @@ CCDebugRect::~CCDebugRect()
     if (m_drawNode) {
         m_drawNode->clear();
         m_drawNode->removeFromParent();
-        engine::safeRelease(m_drawNode);
+        m_drawNode = nullptr;
     }
 }
 
@@ -45,7 +45,6 @@ bool CCDebugRect::initWithColor(const engine::Color4F& color, bool flag)
     m_flag = flag;
     if (!m_drawNode) {
         m_drawNode = engine::DrawNode::create();
-        engine::safeRetain(m_drawNode);
     }
     scheduler()->scheduleUpdateForTarget(this, INT_MAX, false);
     return m_drawNode != nullptr;

@@ -38,12 +38,12 @@ public:
     void update(float) override {}
 
     bool getFlag() const { return m_flag; }
-    engine::DrawNode* getDrawNode() const { return m_drawNode; }
+    engine::DrawNode* getDrawNode() const { return m_drawNode.get(); }
 
 protected:
     using CCDebugAction::initWithColor;
     bool m_flag = false;
-    engine::DrawNode* m_drawNode = nullptr;  // retained
+    engine::Ref<engine::DrawNode> m_drawNode;
 };
 
 // A text next to the target; updated every frame once started.

@@ -42,7 +42,7 @@ CCSpritePhantomMove::~CCSpritePhantomMove()
         }
         m_runningActions->removeAllObjects();
     }
-    safeRelease(m_mainSprite);
+    m_mainSprite = nullptr;
     safeRelease(m_spritePool);
     safeRelease(m_actionPool);
     safeRelease(m_runningActions);
@@ -72,7 +72,7 @@ bool CCSpritePhantomMove::init(Sprite* mainSprite)
     return true;
 }
 
-void CCSpritePhantomMove::setMainSprite(Sprite* sprite) { assignRetained(m_mainSprite, sprite); }
+void CCSpritePhantomMove::setMainSprite(Sprite* sprite) { m_mainSprite = sprite; }
 
 float CCSpritePhantomMove::getMoveDistance(Sprite* sprite, const Point& lastPosition)
 {
@@ -85,7 +85,7 @@ void CCSpritePhantomMove::makePhantom()
 {
     auto* phantom = static_cast<Sprite*>(m_spritePool->get());
     if (!phantom) return;
-    Sprite* main = m_mainSprite;
+    Sprite* main = m_mainSprite.get();
     phantom->initWithTexture(main->getTexture(), main->getTextureRect());
     phantom->setAnchorPoint(main->getAnchorPoint());
     phantom->setScaleX(main->getScaleX());
@@ -120,7 +120,7 @@ void CCSpritePhantomMove::update(float dt)
 {
     if (!m_mainSprite) return;
     Ref<CCSpritePhantomMove> keep(this);
-    m_movedDistance += std::fabs(getMoveDistance(m_mainSprite, m_lastPosition));
+    m_movedDistance += std::fabs(getMoveDistance(m_mainSprite.get(), m_lastPosition));
     m_lastPosition = m_mainSprite->getPosition();
 
     if (isCreate()) {
@@ -174,7 +174,7 @@ void CCSpritePhantomWorldMove::update(float dt)
 {
     if (!m_mainSprite) return;
     if (m_lastWorldPosition != Point()) CCSpritePhantomMove::update(dt);
-    m_lastWorldPosition = getNodeWorldPosition(m_mainSprite);
+    m_lastWorldPosition = getNodeWorldPosition(m_mainSprite.get());
 }
 
 }  // namespace tavishe

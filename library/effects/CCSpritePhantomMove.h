@@ -41,7 +41,7 @@ public:
     // The batch node the phantoms are drawn by; a child of this node.
     virtual engine::SpriteBatchNode* getRender() const { return m_render; }
     virtual void setRender(engine::SpriteBatchNode* render) { m_render = render; }
-    virtual engine::Sprite* getMainSprite() const { return m_mainSprite; }
+    virtual engine::Sprite* getMainSprite() const { return m_mainSprite.get(); }
     virtual void setMainSprite(engine::Sprite* sprite);
     virtual float getPhantomDistance() const { return m_phantomDistance; }
     virtual void setPhantomDistance(float distance) { m_phantomDistance = distance; }
@@ -66,7 +66,7 @@ protected:
     float m_movedDistance = 0;
     float m_duration = 0.5f;
     engine::SpriteBatchNode* m_render = nullptr;  // a child
-    engine::Sprite* m_mainSprite = nullptr;       // retained
+    engine::Ref<engine::Sprite> m_mainSprite;
     float m_phantomDistance = 0;
     bool m_enable = true;
 };

@@ -67,8 +67,6 @@ ShatteredSprite* ShatteredSprite::createWithSprite(Sprite* sprite, int piecesX, 
                                                rotation, radial, scaleX, scaleY);
 }
 
-ShatteredSprite::~ShatteredSprite() { safeRelease(m_shadowTexture); }
-
 bool ShatteredSprite::initWithSprite(Sprite* sprite, int piecesX, int piecesY, float speed, float rotation,
                                      bool radial, float scaleX, float scaleY)
 {
@@ -285,7 +283,7 @@ void ShatteredSprite::shadowedPieces()
     if (!rt) return;
     rt->beginWithClear(0, 0, 0, 0.25f);
     renderTexture_endAndCache(rt, false, false, false);
-    assignRetained(m_shadowTexture, rt->getTexture());
+    m_shadowTexture = rt->getTexture();
 }
 
 void ShatteredSprite::setOpacity(uint8_t opacity)

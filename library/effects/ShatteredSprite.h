@@ -31,7 +31,6 @@ public:
     static ShatteredSprite* createWithSprite(engine::Sprite* sprite, int piecesX, int piecesY, float speed,
                                              float rotation, bool radial, float scaleX, float scaleY);
     ShatteredSprite() = default;
-    ~ShatteredSprite() override;
     bool initWithSprite(engine::Sprite* sprite, int piecesX, int piecesY, float speed, float rotation, bool radial,
                         float scaleX, float scaleY);
     // Pieces per side are held to 1 .. 8, so the pieces always fit their arrays.
@@ -73,7 +72,7 @@ public:
     const engine::Point& getVelocity(int i) const { return m_velocities[i]; }
     float getRotationSpeed(int i) const { return m_rotations[i]; }
     const engine::Point& getCenter(int i) const { return m_centers[i]; }
-    engine::Texture* getShadowTexture() const { return m_shadowTexture; }
+    engine::Texture* getShadowTexture() const { return m_shadowTexture.get(); }
 
 private:
     void recomputeShadows();
@@ -95,7 +94,7 @@ private:
     int m_slowExplosionChance = 0;
     int m_slowExplosionStep = 0;
     bool m_shadowed = false;
-    engine::Texture* m_shadowTexture = nullptr;  // retained
+    engine::Ref<engine::Texture> m_shadowTexture;
 };
 
 }  // namespace tavishe

@@ -14,8 +14,6 @@ LifePointLayer* LifePointLayer::create(engine::SpriteBatchNode* batchNode, const
                                                       batchNode, rect, count, origin, spacing);
 }
 
-LifePointLayer::~LifePointLayer() { engine::safeRelease(m_sprites); }
-
 bool LifePointLayer::initWithBatchNode(engine::SpriteBatchNode* batchNode, const engine::Rect& rect, int count,
                                        const engine::Point& origin, float spacing)
 {
@@ -24,7 +22,7 @@ bool LifePointLayer::initWithBatchNode(engine::SpriteBatchNode* batchNode, const
     if (!engine::SpriteBatchNode::initWithTexture(batchNode->getTexture(), static_cast<unsigned>(count))) return false;
     m_life = m_max = count;
     m_spacing = spacing;
-    m_sprites = new engine::Array();
+    m_sprites = engine::adoptRef(new engine::Array());
     float lastX = 0;
     for (int i = 0; i < count; ++i) {
         engine::Sprite* s = engine::Sprite::createWithTexture(batchNode->getTexture(), rect);
@@ -60,7 +58,7 @@ void LifePointLayer::decreaseLife()
 
 void LifePointLayer::setSprites(engine::Array* sprites)
 {
-    engine::assignRetained(m_sprites, sprites);
+    m_sprites = sprites;
     updateVisiblity();
 }
 

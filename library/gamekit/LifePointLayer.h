@@ -17,7 +17,6 @@ public:
     static LifePointLayer* create(engine::SpriteBatchNode* batchNode, const engine::Rect& rect, int count,
                                   const engine::Point& origin, float spacing);
     LifePointLayer() = default;
-    ~LifePointLayer() override;
     virtual bool initWithBatchNode(engine::SpriteBatchNode* batchNode, const engine::Rect& rect, int count,
                                    const engine::Point& origin, float spacing);
 
@@ -30,7 +29,7 @@ public:
     int currentLife() const { return m_life; }
     int getMaxLife() const { return m_max; }
 
-    engine::Array* getSprites() const { return m_sprites; }
+    engine::Array* getSprites() const { return m_sprites.get(); }
     void setSprites(engine::Array* sprites);
     bool getIsLeftToRight() const { return m_isLeftToRight; }
     void setIsLeftToRight(bool leftToRight);
@@ -38,7 +37,7 @@ public:
     void updateVisiblity();
 
 protected:
-    engine::Array* m_sprites = nullptr;  // retained
+    engine::Ref<engine::Array> m_sprites;
     bool m_isLeftToRight = true;
     int m_life = 0;
     int m_max = 0;

@@ -41,8 +41,6 @@ PauseMenuLayer* PauseMenuLayer::createWithFile(const std::string& background, co
                                  backKey);
 }
 
-PauseMenuLayer::~PauseMenuLayer() { engine::safeRelease(m_dismissAction); }
-
 bool PauseMenuLayer::initWithSpriteFrame(engine::SpriteFrame* background, engine::SpriteFrame* button1,
                                          engine::SpriteFrame* button2, engine::SpriteFrame* button3, bool backKey)
 {
@@ -92,7 +90,7 @@ void PauseMenuLayer::show(engine::FiniteTimeAction* action)
     if (!action) action = engine::DelayTime::create(0);
     m_showing = true;
     if (m_delegate) m_delegate->onPauseMenuLayerShow(this, true);
-    engine::assignRetained(m_dismissAction, action->reverse());
+    m_dismissAction = action->reverse();
     runAction(engine::Sequence::create(engine::Show::create(), action,
                                        engine::CallFunc::create(this, engine::sel(&PauseMenuLayer::showFinished))));
     if (!m_touchRegistered) {
@@ -127,8 +125,7 @@ void PauseMenuLayer::dismiss(engine::FiniteTimeAction* action)
 void PauseMenuLayer::dismiss()
 {
     if (!m_showing || !m_showFinished) return;
-    engine::Ref<engine::FiniteTimeAction> kept(m_dismissAction);
-    engine::safeRelease(m_dismissAction);
+    auto kept = std::move(m_dismissAction);
     dismiss(kept.get());
 }
 
@@ -145,14 +142,13 @@ void PauseMenuLayer::keyBackClicked()
     engine::Ref<PauseMenuLayer> keep(this);
     if (m_delegate) m_delegate->onPauseMenuLayerKeyBackClicked(this);
     resumeSchedulerAndActions();
-    engine::Ref<engine::FiniteTimeAction> kept(m_dismissAction);
-    engine::safeRelease(m_dismissAction);
+    auto kept = std::move(m_dismissAction);
     dismiss(kept.get());
 }
 
 void PauseMenuLayer::onExit()
 {
-    engine::safeRelease(m_dismissAction);
+    m_dismissAction = nullptr;
     removeTouchHandler();
     engine::Layer::onExit();
 }

@@ -40,7 +40,6 @@ public:
     static PauseMenuLayer* createWithFile(const std::string& background, const std::string& button1,
                                           const std::string& button2, const std::string& button3, bool backKey);
     PauseMenuLayer() = default;
-    ~PauseMenuLayer() override;
     virtual bool initWithSpriteFrame(engine::SpriteFrame* background, engine::SpriteFrame* button1,
                                      engine::SpriteFrame* button2, engine::SpriteFrame* button3, bool backKey);
 
@@ -81,7 +80,7 @@ protected:
     bool m_showing = false;
     bool m_showFinished = false;
     bool m_touchRegistered = false;
-    engine::FiniteTimeAction* m_dismissAction = nullptr;  // retained while shown
+    engine::Ref<engine::FiniteTimeAction> m_dismissAction;  // held while shown
 };
 
 }  // namespace tavishe

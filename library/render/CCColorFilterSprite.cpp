@@ -19,12 +19,10 @@ CCColorFilterSprite* CCColorFilterSprite::create(Texture* texture, const Rect& r
     return sprite ? create(sprite, colour) : nullptr;
 }
 
-CCColorFilterSprite::~CCColorFilterSprite() { safeRelease(m_sourceNode); }
-
 bool CCColorFilterSprite::init(Node* node, const Color4B& colour)
 {
     if (!node || !Node::init()) return false;
-    assignRetained(m_sourceNode, node);
+    m_sourceNode = node;
 
     m_clipper = CCClippingNodeExt::create();
     if (!m_clipper) return false;

@@ -26,11 +26,10 @@ public:
     static CCColorFilterSprite* create(engine::Texture* texture, const engine::Rect& rect,
                                        const engine::Color4B& colour);
     CCColorFilterSprite() = default;
-    ~CCColorFilterSprite() override;
     bool init(engine::Node* node, const engine::Color4B& colour);
 
     CCClippingNodeExt* getClipper() const { return m_clipper; }
-    engine::Node* getSourceNode() const { return m_sourceNode; }
+    engine::Node* getSourceNode() const { return m_sourceNode.get(); }
     engine::LayerColor* getColorLayer() const { return m_colorLayer; }
 
     // ---- colour and opacity: the colour layer's ----------------------------------------
@@ -72,7 +71,7 @@ private:
     void syncFromLayer();
 
     CCClippingNodeExt* m_clipper = nullptr;   // a child
-    engine::Node* m_sourceNode = nullptr;     // retained; the clipper's stencil
+    engine::Ref<engine::Node> m_sourceNode;  // the clipper's stencil
     engine::LayerColor* m_colorLayer = nullptr;  // a child of the clipper
 };
 

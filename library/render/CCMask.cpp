@@ -63,8 +63,6 @@ CCMask::CCMask()
 CCMask::~CCMask()
 {
     NotificationCenter::getInstance()->removeAllObservers(this);
-    safeRelease(m_maskTexture);
-    safeRelease(m_sprite);
 }
 
 void CCMask::loadMaskShader()
@@ -158,14 +156,14 @@ void CCMask::changeObject(Sprite* sprite)
 
 void CCMask::setSprite(Sprite* sprite)
 {
-    if (sprite == m_sprite) return;
-    assignRetained(m_sprite, sprite);
+    if (sprite == m_sprite.get()) return;
+    m_sprite = sprite;
 }
 
 void CCMask::setMaskTexture(Texture* texture)
 {
-    if (texture == m_maskTexture) return;
-    assignRetained(m_maskTexture, texture);
+    if (texture == m_maskTexture.get()) return;
+    m_maskTexture = texture;
 }
 
 void CCMask::draw()
@@ -175,7 +173,7 @@ void CCMask::draw()
     if (!d.ready()) return;
     d.program()->setUniformLocationWith1i(m_textureLocation, 0);
     d.program()->setUniformLocationWith1i(m_maskLocation, 1);
-    d.blend(m_blendFunc).texture(m_texture, 0).texture(m_maskTexture, 1);
+    d.blend(m_blendFunc).texture(m_texture, 0).texture(m_maskTexture.get(), 1);
     drawSpriteQuad(d, m_quad);
 }
 

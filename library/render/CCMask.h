@@ -51,10 +51,10 @@ public:
     // A new picture, rendered at once.
     void changeObject(engine::Sprite* sprite);
 
-    virtual engine::Sprite* getSprite() const { return m_sprite; }
+    virtual engine::Sprite* getSprite() const { return m_sprite.get(); }
     // Retains the new one, releases the old one.
     virtual void setSprite(engine::Sprite* sprite);
-    virtual engine::Texture* getMaskTexture() const { return m_maskTexture; }
+    virtual engine::Texture* getMaskTexture() const { return m_maskTexture.get(); }
     virtual void setMaskTexture(engine::Texture* texture);
     virtual GLint getTextureLocation() const { return m_textureLocation; }
     virtual void setTextureLocation(GLint location) { m_textureLocation = location; }
@@ -70,8 +70,8 @@ private:
     void loadMaskShader();
     void readLocations();
 
-    engine::Sprite* m_sprite = nullptr;       // retained
-    engine::Texture* m_maskTexture = nullptr;  // retained
+    engine::Ref<engine::Sprite> m_sprite;
+    engine::Ref<engine::Texture> m_maskTexture;
     GLint m_textureLocation = -1;
     GLint m_maskLocation = -1;
 };

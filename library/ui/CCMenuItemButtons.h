@@ -3,7 +3,7 @@
 // darken, fade or play an action on their normal picture) and tell an optional listener
 // when they become pressed or released.
 //
-// Built by the caller: new, the engine's initWithNormalSprite, autorelease.
+// Built by the caller: createAutoreleased with the engine's initWithNormalSprite.
 
 #include "engine/menus/MenuItem.h"
 

@@ -43,8 +43,6 @@ ScoreLabel* ScoreLabel::createWithFormat(const std::string& imageFile, const cha
     return createAutoreleased<ScoreLabel>(&ScoreLabel::initWithFormat, imageFile, format, startChar, glyphCount);
 }
 
-ScoreLabel::~ScoreLabel() { safeRelease(m_score); }
-
 bool ScoreLabel::init(const std::string& imageFile)
 {
     return initWithFormat(imageFile, kDefaultFormat, kDefaultStartChar, kDefaultGlyphCount);
@@ -61,8 +59,7 @@ bool ScoreLabel::initWithFormat(const std::string& imageFile, const char* format
     if (!initWithString(formatNumber(format, 0), strip, glyphWidth, glyphHeight,
                         static_cast<unsigned char>(startChar)))
         return false;
-    safeRelease(m_score);
-    m_score = new CCScoreInt(0);
+    m_score = engine::adoptRef(new CCScoreInt(0));
     m_format = format;
     return true;
 }

@@ -18,7 +18,6 @@ public:
     static ScoreLabel* createWithFormat(const std::string& imageFile, const char* format, char startChar,
                                         unsigned glyphCount);
     ScoreLabel() = default;
-    ~ScoreLabel() override;
 
     using engine::LabelAtlas::init;
     bool init(const std::string& imageFile);
@@ -41,7 +40,7 @@ public:
 private:
     void showText(int value, const char* format);
 
-    CCScoreInt* m_score = nullptr;  // retained; the number shown, masked
+    engine::Ref<CCScoreInt> m_score;  // the number shown, masked
     const char* m_format = nullptr;
 };
 
