@@ -49,10 +49,7 @@ class TrackedNode : public engine::NodeRGBA {
 public:
     static TrackedNode* create(bool* destroyed)
     {
-        auto* n = new TrackedNode(destroyed);
-        n->init();
-        n->autorelease();
-        return n;
+        return initAutoreleased(new TrackedNode(destroyed), &TrackedNode::init);
     }
     ~TrackedNode() override { *m_destroyed = true; }
 

@@ -62,10 +62,7 @@ class CountingSprite : public Sprite {
 public:
     static CountingSprite* create()
     {
-        auto* s = new CountingSprite();
-        s->init();
-        s->autorelease();
-        return s;
+        return createAutoreleased<CountingSprite>(&CountingSprite::init);
     }
     void setDisplayFrame(SpriteFrame* frame) override
     {

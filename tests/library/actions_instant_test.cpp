@@ -29,10 +29,7 @@ class Ticker : public NodeRGBA {
 public:
     static Ticker* create()
     {
-        auto* t = new Ticker();
-        t->init();
-        t->autorelease();
-        return t;
+        return createAutoreleased<Ticker>(&Ticker::init);
     }
     void tick(float) { ticks.push_back(engine::testing::Harness::instance().now()); }
     void update(float) override { ++updates; }

@@ -236,8 +236,7 @@ TEST_F(ActionsInterval, BlinkCallFuncRunsTheMatchingCallbackEachUpdate)
         void off() { ++offs; }
         int ons = 0, offs = 0;
     };
-    Ref<Counter> counter = new Counter();
-    counter->release();
+    auto counter = adoptRef(new Counter());
     Node* node = addNode(Point());
     node->runAction(CCBlinkCallFunc::create(1, CallFunc::create(counter.get(), sel(&Counter::on)),
                                             CallFunc::create(counter.get(), sel(&Counter::off)), 1));

@@ -27,11 +27,10 @@ public:
     static RecordingSticky* create(Node* sticky, int priority, int group, std::vector<std::string>* log,
                                    const std::string& name)
     {
-        auto* a = new RecordingSticky();
-        a->initWithTarget(sticky, Point(), priority, false, group);
+        auto* a = createAutoreleased<RecordingSticky>(&RecordingSticky::initWithTarget, sticky, Point(), priority,
+                                                      false, group);
         a->m_log = log;
         a->m_name = name;
-        a->autorelease();
         return a;
     }
     void update(float dt) override

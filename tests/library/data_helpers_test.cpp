@@ -48,8 +48,7 @@ protected:
     // Parses with the game's arguments; the root is handed to the pool like the file form's.
     Dictionary* parse(const std::string& xml)
     {
-        auto* parser = new VeskXMLParser();
-        parser->autorelease();
+        auto* parser = autoreleased(new VeskXMLParser());
         Dictionary* root = parser->parse(xml.c_str(), static_cast<unsigned>(xml.size()), "text", "UTF-8");
         if (root) root->autorelease();
         return root;
@@ -125,8 +124,7 @@ TEST_F(VeskXMLParserTest, ElementTextRules)
 
 TEST_F(VeskXMLParserTest, ReuseFailuresAndHostileDocuments)
 {
-    auto* parser = new VeskXMLParser();
-    parser->autorelease();
+    auto* parser = autoreleased(new VeskXMLParser());
     const char* doc = "<map w=\"1\"><layer/></map>";
     Dictionary* one = parser->parse(doc, 0, "text", "UTF-8");  // 0: NUL-terminated
     Dictionary* two = parser->parse(doc, 0, "text", "UTF-8");
@@ -165,8 +163,7 @@ TEST_F(VeskXMLParserTest, ReuseFailuresAndHostileDocuments)
 
 TEST_F(VeskXMLParserTest, FileForm)
 {
-    auto* parser = new VeskXMLParser();
-    parser->autorelease();
+    auto* parser = autoreleased(new VeskXMLParser());
     Dictionary* root = parser->parse(fixture("tmx/iso.tmx").c_str(), "text", "UTF-8");
     ASSERT_NE(root, nullptr);
     EXPECT_TRUE(AutoreleasePool::instance().contains(root));
@@ -293,8 +290,7 @@ class HttpResponseUtilsTest : public EngineLogicTest {
 protected:
     HttpResponse* reply(const std::string& header, const std::string& body)
     {
-        auto* r = new HttpResponse(HttpRequest::create());
-        r->autorelease();
+        auto* r = autoreleased(new HttpResponse(HttpRequest::create()));
         r->setResponseHeader(std::vector<char>(header.begin(), header.end()));
         r->setResponseData(std::vector<char>(body.begin(), body.end()));
         return r;

@@ -49,10 +49,8 @@ TEST_F(DebugTest, ClassPathFromTheRoot)
     EXPECT_EQ(getClassNameWithParentsName(nullptr), "");
 
     // Only the first engine prefix goes, wherever it stands; a second one stays.
-    auto* holder = new Holder<Sprite>();
-    holder->autorelease();
-    auto* pair = new Pair<Sprite, Layer>();
-    pair->autorelease();
+    auto* holder = autoreleased(new Holder<Sprite>());
+    auto* pair = autoreleased(new Pair<Sprite, Layer>());
     layer->addChild(holder);
     holder->addChild(pair);
     EXPECT_EQ(getClassNameWithParentsName(pair),

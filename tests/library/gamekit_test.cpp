@@ -106,8 +106,7 @@ TEST_F(GameKitTest, LifeGaugeClampsAndAnimates)
     LifeGauge* gauge = LifeGauge::create(Sprite::create(png()), LifeGauge::kProgressDirectionRight, 100, 100);
     ASSERT_NE(gauge, nullptr);
     scene->addChild(gauge);
-    Ref<LifeRecorder> rec(new LifeRecorder());
-    rec->release();
+    auto rec = adoptRef(new LifeRecorder());
     gauge->addLifeAddDelegate(rec.get());
     EXPECT_EQ(gauge->getType(), ProgressTimerType::Bar);
     EXPECT_FLOAT_EQ(gauge->getPercentage(), 100);
@@ -273,9 +272,7 @@ class Catcher : public Layer {
 public:
     static Catcher* create()
     {
-        auto* c = new Catcher();
-        c->init();
-        c->autorelease();
+        auto* c = createAutoreleased<Catcher>(&Catcher::init);
         c->setTouchEnabled(true);
         return c;
     }
@@ -350,10 +347,7 @@ class Gestures : public XTLayer {
 public:
     static Gestures* create()
     {
-        auto* g = new Gestures();
-        g->init();
-        g->autorelease();
-        return g;
+        return createAutoreleased<Gestures>(&Gestures::init);
     }
     void xtTapGesture(const Point&) override { events.push_back("tap"); }
     void xtDoubleTapGesture(const Point&) override { events.push_back("double"); }

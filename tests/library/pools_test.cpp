@@ -98,10 +98,7 @@ class PausableScene : public Scene, public Pausable {
 public:
     static PausableScene* create()
     {
-        auto* s = new PausableScene();
-        s->init();
-        s->autorelease();
-        return s;
+        return createAutoreleased<PausableScene>(&PausableScene::init);
     }
 };
 
@@ -154,10 +151,7 @@ class Backdrop : public ScrollGameLayer {
 public:
     static Backdrop* create()
     {
-        auto* l = new Backdrop();
-        l->init();
-        l->autorelease();
-        return l;
+        return createAutoreleased<Backdrop>(&Backdrop::init);
     }
     float getScrollVelocityX() override { return -60; }
     float getScrollVelocityY() override { return 20; }
@@ -174,10 +168,7 @@ class Fixed : public Node, public InterfaceDontMove {
 public:
     static Fixed* create()
     {
-        auto* n = new Fixed();
-        n->init();
-        n->autorelease();
-        return n;
+        return createAutoreleased<Fixed>(&Fixed::init);
     }
 };
 
@@ -295,8 +286,7 @@ protected:
 TEST_F(CCSpriteServerImageTest, SuccessfulReplyBecomesThePicture)
 {
     fake->push({200, "", png, "", 0});
-    Ref<ImageReceiver> receiver(new ImageReceiver());
-    receiver->release();
+    auto receiver = adoptRef(new ImageReceiver());
     Ref<Node> holder(Node::create());
     CCSpriteServerImage* sprite = CCSpriteServerImage::createWithURL("http://127.0.0.1:9/cat.png", false);
     holder->addChild(sprite);
@@ -332,8 +322,7 @@ TEST_F(CCSpriteServerImageTest, FailedRepliesCallBackOnceWithoutAPicture)
     };
     for (const Case& c : cases) {
         fake->push(c.reply);
-        Ref<ImageReceiver> receiver(new ImageReceiver());
-        receiver->release();
+        auto receiver = adoptRef(new ImageReceiver());
         Ref<CCSpriteServerImage> sprite = fetch(receiver.get());
         EXPECT_EQ(receiver->calls, 1) << c.reply.status;
         EXPECT_EQ(receiver->last, sprite.get());
@@ -345,8 +334,7 @@ TEST_F(CCSpriteServerImageTest, RequestKeepsAnUnheldSpriteUntilTheReply)
 {
     fake->push({200, "", png, "", 0});
     HttpClient::getInstance()->setDeferredDelivery(true);
-    Ref<ImageReceiver> receiver(new ImageReceiver());
-    receiver->release();
+    auto receiver = adoptRef(new ImageReceiver());
     CCSpriteServerImage* sprite = CCSpriteServerImage::createWithURL("http://127.0.0.1:9/cat.png", true);
     sprite->setSelectorTarget(receiver.get());
     sprite->setSelector(sel(&ImageReceiver::onImage));
@@ -362,8 +350,7 @@ TEST_F(CCSpriteServerImageTest, RequestKeepsAnUnheldSpriteUntilTheReply)
 TEST_F(CCSpriteServerImageTest, CancelledRequestCallsNothing)
 {
     fake->push({200, "", png, "", 300});
-    Ref<ImageReceiver> receiver(new ImageReceiver());
-    receiver->release();
+    auto receiver = adoptRef(new ImageReceiver());
     Ref<CCSpriteServerImage> sprite(CCSpriteServerImage::createWithURL("http://127.0.0.1:9/cat.png", true));
     sprite->setSelectorTarget(receiver.get());
     sprite->setSelector(sel(&ImageReceiver::onImage));
@@ -405,8 +392,7 @@ TEST_F(ParticleExTest, PositionModePerAxis)
         {0, ParticlePositionType::Free, {30, 40}, {-30, -40}},  // the engine's own rule
         {2, ParticlePositionType::Grouped, {30, 40}, {0, 0}},
     };
-    Ref<ParticleExProbe> probe(new ParticleExProbe());
-    probe->release();
+    auto probe = adoptRef(new ParticleExProbe());
     EXPECT_EQ(probe->field(), 0);
     probe->setPositionTypeEx(3);
     EXPECT_EQ(probe->field(), 3);

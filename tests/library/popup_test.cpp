@@ -26,11 +26,10 @@ public:
     static int destroyed;
     static TestPopup* create(const std::string& name)
     {
-        auto* p = new TestPopup();
-        p->m_name = name;
-        p->init();
-        p->autorelease();
-        return p;
+        return createAutoreleased<TestPopup>([&name](TestPopup* p) {
+            p->m_name = name;
+            return p->init();
+        });
     }
     ~TestPopup() override { ++destroyed; }
     bool init() override

@@ -73,8 +73,7 @@ protected:
     {
         auto* sprite = new CCSpriteAsync();
         EXPECT_TRUE(sprite->initWithFile(path, receiver, selSpriteAsync(&Receiver::loaded)));
-        kept.push_back(sprite);  // the frames below drain the pool
-        sprite->release();
+        kept.push_back(adoptRef(sprite));  // the frames below drain the pool
         return sprite;
     }
     static void finishLoads()
@@ -109,8 +108,7 @@ TEST_F(SpriteAsyncTest, TheTextureItAlreadyHasKeepsItsRectangle)
     Texture* texture = TextureCache::getInstance()->addImage(path);
     ASSERT_NE(texture, nullptr);
     auto* sprite = new CCSpriteAsync();
-    kept.push_back(sprite);
-    sprite->release();
+    kept.push_back(adoptRef(sprite));
     sprite->initWithTexture(texture, Rect(2, 2, 3, 3));
     sprite->setSelectorTarget(receiver);
     sprite->setSelector(selSpriteAsync(&Receiver::loaded));
@@ -339,9 +337,7 @@ TEST_F(ShatterTest, UpdatesMoveTurnAndPullThePieces)
 
 TEST_F(ShatterTest, ASlowExplosionWithoutAChanceNeverStarts)
 {
-    auto* s = new ShatteredSprite();
-    s->autorelease();
-    s->init();
+    auto* s = createAutoreleased<ShatteredSprite>(&ShatteredSprite::init);
     s->setSlowExplosion(true);
     s->shatterSprite(picture(), 2, 2, 4, 0.1f, false, 1, 1);
     for (int i = 0; i < s->getNumberOfPieces(); ++i) EXPECT_EQ(s->getVelocity(i), Point());
@@ -352,9 +348,7 @@ TEST_F(ShatterTest, ASlowExplosionWithoutAChanceNeverStarts)
 
 TEST_F(ShatterTest, DrawsThePictureWhileThePiecesRest)
 {
-    auto* s = new ShatteredSprite();
-    s->autorelease();
-    s->init();
+    auto* s = createAutoreleased<ShatteredSprite>(&ShatteredSprite::init);
     s->setSlowExplosion(true);  // pieces at rest
     s->shatterSprite(picture(), 4, 4, 4, 0.1f, false, 1, 1);
     s->setPosition(Point(300, 300));

@@ -33,13 +33,11 @@ public:
     std::vector<int> order;
 };
 
-// The caller's way of building a button: new, the sprite-item init, autorelease.
+// The caller's way of building a button: createAutoreleased with the sprite-item init.
 template <class T>
 T* makeButton(Node* normal, Listener* listener = nullptr)
 {
-    auto* b = new T();
-    b->initWithNormalSprite(normal, nullptr, nullptr, nullptr, nullptr);
-    b->autorelease();
+    auto* b = createAutoreleased<T>(&T::initWithNormalSprite, normal, nullptr, nullptr, nullptr, nullptr);
     b->setStatusListener(listener);
     return b;
 }
@@ -62,9 +60,8 @@ TEST_F(ButtonTest, PlainListenerShowsTheSelectedPictureAndReports)
     Listener listener;
     Node* normal = picture();
     Node* selectedPicture = picture();
-    auto* b = new CCMenuItemSpriteStatusListener();
-    b->initWithNormalSprite(normal, selectedPicture, nullptr, nullptr, nullptr);
-    b->autorelease();
+    auto* b = createAutoreleased<CCMenuItemSpriteStatusListener>(&CCMenuItemSpriteStatusListener::initWithNormalSprite,
+                                                                 normal, selectedPicture, nullptr, nullptr, nullptr);
     b->setStatusListener(&listener);
     b->selected();
     EXPECT_TRUE(b->isSelected());
@@ -81,9 +78,8 @@ TEST_F(ButtonTest, ElasticButtonPressAndRelease)
     Listener listener;
     Node* normal = picture();
     Node* selectedPicture = picture();
-    auto* b = new CCMenuItemElasticButton();
-    b->initWithNormalSprite(normal, selectedPicture, nullptr, nullptr, nullptr);
-    b->autorelease();
+    auto* b = createAutoreleased<CCMenuItemElasticButton>(&CCMenuItemElasticButton::initWithNormalSprite, normal,
+                                                          selectedPicture, nullptr, nullptr, nullptr);
     b->setStatusListener(&listener);
     scene->addChild(b);
     EXPECT_FLOAT_EQ(b->getSelectedScale(), 0.85f);
@@ -185,9 +181,8 @@ TEST_F(ButtonTest, ButtonsFollowAMenuTouch)
     Listener listener;
     Presses presses;
     Node* normal = picture();
-    auto* b = new CCMenuItemElasticButton();
-    b->initWithNormalSprite(normal, nullptr, nullptr, &presses, sel(&Presses::pressed));
-    b->autorelease();
+    auto* b = createAutoreleased<CCMenuItemElasticButton>(&CCMenuItemElasticButton::initWithNormalSprite, normal,
+                                                          nullptr, nullptr, &presses, sel(&Presses::pressed));
     b->setStatusListener(&listener);
     b->setTag(3);
     b->setPosition(Point(300, 300));

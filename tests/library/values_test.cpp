@@ -87,7 +87,6 @@ TEST(ValuesTest, ScoreFloatIsMaskedInMemory)
         std::memcpy(&plain, &v, sizeof plain);
         EXPECT_NE(box->getMaskedWord(), plain) << v;
     }
-    Ref<Object> copy(CCScoreFloat::create(2.5f)->copy());
-    copy->release();
+    auto copy = adoptRef(CCScoreFloat::create(2.5f)->copy());
     EXPECT_EQ(static_cast<CCScoreFloat*>(copy.get())->getValue(), 2.5f);
 }
