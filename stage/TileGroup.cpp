@@ -2,24 +2,47 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "core/Globals.h"
+#include "core/boot/GameApplication.h"
+#include "core/helpers/CommonHelpers.h"
+#include "core/sound/SoundManager.h"
+#include "engine/actions/ActionEase.h"
+#include "engine/actions/ActionInstant.h"
+#include "engine/actions/ActionInterval.h"
 #include "engine/base/Array.h"
 #include "engine/base/Dictionary.h"
 #include "engine/base/ResettableState.h"
 #include "engine/base/Value.h"
+#include "engine/data/Log.h"
+#include "engine/data/Random.h"
+#include "engine/director/Director.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/rendertexture/RenderTexture.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/sprites/SpriteFrame.h"
 #include "engine/textures/Texture.h"
+#include "engine/textures/TextureCache.h"
+#include "engine/tilemap/TMXLayer.h"
+#include "library/actions/DataUpdateActions.h"
+#include "library/actions/InstantActions.h"
+#include "library/render/CCMask.h"
 #include "library/render/RenderTextureUtils.h"
+#include "library/ui/CCPScaleUtil.h"
 #include "library/util/Utils.h"
 #include "library/values/CCScore.h"
 
 using namespace engine;
+using tavishe::CCPScaleUtil;
 
 namespace {
+
+constexpr int kBounceActionTag = 1;
+const Color3B kLockedColour(166, 166, 166);
+const Color3B kFreeColour(255, 255, 255);
+constexpr float kTouchSoundPause = 1.0f;
+constexpr int kTouchesBeforeAnimation = 3;
 
 // textureKey -> flattened picture, shared by every piece of the key for the whole process.
 Dictionary* normalTextureCache = new Dictionary();
@@ -78,6 +101,8 @@ bool TileGroup::init()
     setCascadeOpacityEnabled(true);
     coordinateAry = PointArray::create(0);
     coordinateAry->retain();
+    NotificationCenter::getInstance()->addObserver(this, sel(&TileGroup::onVezuTouchBegan),
+                                                   notificationName_onVezuTouchBegan);
     return true;
 }
 
@@ -450,6 +475,7 @@ void TileGroup::update(float dt)
     const float sy = displayScaleY + commonCatScale - 1;
     if (displaySprite->getScaleX() != sx) displaySprite->setScaleX(sx);
     if (displaySprite->getScaleY() != sy) displaySprite->setScaleY(sy);
+    if (lockTurns && counterSprite && isCounterDirty) redrawCounter();
 }
 
 uint8_t TileGroup::getOpacity() const
@@ -463,4 +489,185 @@ void TileGroup::setOpacity(uint8_t opacity)
     if (tiles)
         for (Object* o : *tiles) static_cast<Sprite*>(o)->setOpacity(opacity);
     if (displaySprite && displaySprite->getOpacity() != opacity) displaySprite->setOpacity(opacity);
+}
+
+void TileGroup::lock(unsigned int turns)
+{
+    if (turns == 0) return;
+    if (!lockTurns) lockTurns = new tavishe::CCScoreInt(0);
+    lockTurns->setValue(static_cast<int32_t>(turns));
+    isCounterDirty = true;
+    if (!counterSprite) {
+        counterSprite = Sprite::create();
+        const Size size = displaySprite ? displaySprite->getContentSize() : Size();
+        counterSprite->setPosition(Point(size.width / 2, size.height / 2));
+        addChild(counterSprite);
+    }
+    counterSprite->setVisible(false);
+    if (displaySprite && displaySprite->getColor() != kFreeColour) displaySprite->setColor(kFreeColour);
+    NotificationCenter::getInstance()->removeObserver(this, notificationName_aTurnEnd);
+    NotificationCenter::getInstance()->addObserver(this, sel(&TileGroup::aTurnEnd), notificationName_aTurnEnd);
+}
+
+void TileGroup::aTurnEnd(Object*)
+{
+    if (!lockTurns || lockTurns->getValue() == 0) return;
+    lockTurns->setValue(lockTurns->getValue() - 1);
+    isCounterDirty = true;
+}
+
+Point TileGroup::offBoardTarget(Node* node, const Point& position, float* length) const
+{
+    const Point target(-CCPScaleUtil::xWithScale(640) / 2, -CCPScaleUtil::yWithScale(960) / 2);
+    const Point start = node->convertToWorldSpace(position);
+    *length = start.distance(target) / CCPScaleUtil::yWithScale(480);
+    Point local = node->convertToNodeSpace(target);
+    if (start.x > Director::getInstance()->getWinSize().width / 2) local.x = -local.x;
+    return local;
+}
+
+void TileGroup::redrawCounter()
+{
+    isCounterDirty = false;
+    counterSprite->setVisible(true);
+    const Rect box = displaySprite ? displaySprite->boundingBox() : Rect();
+    const int turns = lockTurns->getValue();
+    if (turns != 0) {
+        const char* format = moveDirection == TileGroup_MoveDirection_Horizontal ? "turn_count_number%d_yoko.png"
+                                                                                 : "turn_count_number%d_tate.png";
+        char name[64];
+        std::snprintf(name, sizeof name, format, turns);
+        // A missing picture keeps the number shown before.
+        if (Texture* number = TextureCache::getInstance()->addImage(name)) {
+            counterSprite->setTexture(number);
+            counterSprite->setTextureRect(
+                Rect(0, 0, static_cast<float>(number->getPixelsWide()), static_cast<float>(number->getPixelsHigh())));
+        } else {
+            devLog("no counter picture %s", name);
+        }
+    }
+    counterSprite->setPosition(Point(box.getMidX(), box.getMidY()));
+    counterSprite->removeAllChildren();
+    if (Node* outline = createOutLineNode(counterSprite, CCPScaleUtil::xWithScale(5), kFreeColour)) {
+        outline->setAnchorPoint(Point(0.5f, 0.5f));
+        outline->setPosition(Point(counterSprite->getContentSize().width / 2, counterSprite->getContentSize().height / 2));
+        counterSprite->addChild(outline, -1);
+    }
+    if (turns > 0) {
+        if (displaySprite && displaySprite->getColor() != kLockedColour) displaySprite->setColor(kLockedColour);
+        counterSprite->setScale(1.5f);
+        counterSprite->runAction(EaseElasticOut::create(ScaleTo::create(1.0f, 1.0f), 0.3f));
+        return;
+    }
+    if (displaySprite && displaySprite->getColor() != kFreeColour) displaySprite->setColor(kFreeColour);
+    float length = 0;
+    const Point target = offBoardTarget(counterSprite->getParent(), counterSprite->getPosition(), &length);
+    counterSprite->runAction(
+        Sequence::create(JumpTo::create(length * 0.25f, target, CCPScaleUtil::yWithScale(400), 1), Hide::create()));
+    NotificationCenter::getInstance()->postNotification(notificationName_catUnLocked, this);
+}
+
+void TileGroup::bounce()
+{
+    Point p = getPosition();
+    if (Action* running = getActionByTag(kBounceActionTag)) {
+        setPosition(bounceOrigin);
+        stopAction(running);
+    } else {
+        bounceOrigin = p;
+    }
+    if (moveDirection == TileGroup_MoveDirection_Horizontal)
+        p.x += CCPScaleUtil::xWithScale(10);
+    else
+        p.y += CCPScaleUtil::yWithScale(10);
+    Action* hop = Sequence::create(EaseElasticOut::create(MoveBy::create(0.5f, getPosition() - p), 0.06f),
+                                   Place::create(bounceOrigin));
+    hop->setTag(kBounceActionTag);
+    runAction(hop);
+    setPosition(p);
+}
+
+void TileGroup::stopBounce()
+{
+    if (Action* running = getActionByTag(kBounceActionTag)) {
+        setPosition(bounceOrigin);
+        stopAction(running);
+    }
+}
+
+void TileGroup::jumpAndRemove(float speed)
+{
+    if (isGoal || isDisable || isNotMovable) return;
+    if (speed <= 0) speed = 1.0f;
+    if (displaySprite && displaySprite->getParent()) {
+        float length = 0;
+        const Point target = offBoardTarget(displaySprite->getParent(), displaySprite->getPosition(), &length);
+        displaySprite->runAction(
+            Sequence::create(JumpTo::create(length * 0.5f / speed, target, CCPScaleUtil::yWithScale(400), 1),
+                             TargetedAction::create(this, Hide::create())));
+    }
+    isDisable = true;
+}
+
+void TileGroup::remove()
+{
+    if (displaySprite) displaySprite->setVisible(false);
+    isDisable = true;
+}
+
+void TileGroup::scaleDown(unsigned int count)
+{
+    // A count past the tile count is refused like an equal one.
+    if (!tiles || count >= tiles->count() || isScaleDown) return;
+    isScaleDown = true;
+    for (unsigned i = 0; i < count; ++i) {
+        auto* last = static_cast<Sprite*>(tiles->lastObject());
+        if (tileGids) tileGids->removeObjectForKey(static_cast<int>(last->getID()));
+        tiles->removeLastObject();
+    }
+    const float r = static_cast<float>(tiles->count()) / static_cast<float>(initialTileCount);
+    const float shift = tileNormalRect.size.width * (1 - r) * (displaySprite ? displaySprite->getAnchorPoint().x : 0);
+    if (displaySprite && shift != 0) {
+        if (moveDirection == TileGroup_MoveDirection_Horizontal)
+            displaySprite->setPositionX(displaySprite->getPositionX() - shift);
+        else
+            displaySprite->setPositionY(displaySprite->getPositionY() - shift);
+    }
+    runAction(Sequence::create(
+        EaseElasticOut::create(tavishe::CCUpdateDataFloatInterval::create(0.25f, this, &displayScaleX, displayScaleX, r),
+                               0.6f),
+        tavishe::CCPostNotification::create(notificationName_vezuScaleDownActionEnded, this)));
+}
+
+TileGroup* TileGroup::getOldTileGroupForWarpRetrun(TMXLayer* layer)
+{
+    if (!layer || layer->getLayerName().find("warp") == std::string::npos) return nullptr;
+    if (!warpReturnGroups) warpReturnGroups = new Dictionary();
+    return objectForKeyAs<TileGroup>(warpReturnGroups, static_cast<int>(layer->getID()));
+}
+
+void TileGroup::setOldTileGroupForWarpReturn(TMXLayer* layer, TileGroup* piece)
+{
+    if (!layer || !piece || layer->getLayerName().find("warp") == std::string::npos) return;
+    if (!warpReturnGroups) warpReturnGroups = new Dictionary();
+    warpReturnGroups->setObject(piece, static_cast<int>(layer->getID()));
+}
+
+void TileGroup::onVezuTouchBegan(Object* touched)
+{
+    if (touched != this) {
+        if (dynamic_cast<TileGroup*>(touched)) {
+            resetAnimation();
+            touchCount = 0;
+        }
+        return;
+    }
+    if (++touchCount >= kTouchesBeforeAnimation) animation();
+    if (touchCooldown > 0) return;
+    touchCooldown = kTouchSoundPause;
+    Array* keys = vezuEffectLoadListener ? vezuEffectLoadListener->getLoadedEffects() : nullptr;
+    if ((!keys || keys->count() == 0) && vezuEffectLoadListener) keys = vezuEffectLoadListener->getTargetEffects();
+    if (!keys || keys->count() == 0) return;
+    auto* key = dynamic_cast<String*>(keys->objectAtIndex(static_cast<unsigned>(random::rand()) % keys->count()));
+    if (key) SoundManager::getInstance()->playEffect(key->getCString(), false);
 }

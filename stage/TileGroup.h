@@ -14,6 +14,7 @@ class Array;
 class Dictionary;
 class Sprite;
 class SpriteFrame;
+class TMXLayer;
 class Texture;
 }  // namespace engine
 
@@ -109,6 +110,24 @@ public:
     void resetAnimation();
     void listenToForeground();
 
+    // Reactions. lock: grey, with the turns left over the cat, until that many "7" posts have
+    // passed; then the number jumps off and "8" is posted.
+    void lock(unsigned int turns);
+    void aTurnEnd(engine::Object* object);
+    // A hop of 10 layout units along the axis that springs back to where the first hop began.
+    void bounce();
+    void stopBounce();
+    // The picture jumps off the board (speed 2 twice as fast as 1); the piece leaves play.
+    void jumpAndRemove(float speed);
+    // The picture is hidden and the piece leaves play.
+    void remove();
+    // Drops `count` tiles from the tail end once, shrinking the picture; then posts "35".
+    void scaleDown(unsigned int count);
+    TileGroup* getOldTileGroupForWarpRetrun(engine::TMXLayer* layer);
+    void setOldTileGroupForWarpReturn(engine::TMXLayer* layer, TileGroup* piece);
+    // Every piece hears every touched piece ("28"): the touched one counts, the others reset.
+    void onVezuTouchBegan(engine::Object* touched);
+
     // Cells on the map; a new head walks one cell at a time, posting "5" after each step.
     void setCoordinateOnMap(const engine::Point& head, const engine::Point& tail);
     void getCoordinateOnMap(engine::Point* head, engine::Point* tail) const;
@@ -117,6 +136,11 @@ public:
     std::string textureKey;
 
 private:
+    void redrawCounter();
+    // Where a jump off the board lands, in `node`'s space, mirrored for a start in the
+    // window's right half; the jump's length in units of 480 layout units in *length.
+    engine::Point offBoardTarget(engine::Node* node, const engine::Point& position, float* length) const;
+
     engine::Array* tiles = nullptr;
     engine::Dictionary* tileGids = nullptr;
     TileGroup_MoveDirection moveDirection = TileGroup_MoveDirection_Horizontal;

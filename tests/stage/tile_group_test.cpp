@@ -11,7 +11,7 @@
 #include "engine/tilemap/TMXLayer.h"
 #include "engine/tilemap/TMXTiledMap.h"
 #include "library/tilemap/TMXUtils.h"
-#include "stage/StageTest.h"
+#include "stage/TileGroupFixture.h"
 #include "stage/TileGroup.h"
 #include "support/TempDir.h"
 #include "support/Textures.h"
@@ -20,66 +20,7 @@ using namespace engine;
 
 namespace {
 
-// Tile 1 red over yellow, tile 2 green over cyan, tile 3 blue: halves show which way is up.
-Color4B sheetPixel(int x, int y)
-{
-    const bool top = y % 80 < 40;
-    if (x < 80) return top ? Color4B(255, 0, 0, 255) : Color4B(255, 255, 0, 255);
-    if (x < 160) return top ? Color4B(0, 255, 0, 255) : Color4B(0, 255, 255, 255);
-    return Color4B(0, 0, 255, 255);
-}
-
-class TileGroupTest : public EngineTest {
-protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        ASSERT_TRUE(testsupport::writePNG(dir.file("sheet.png"), 240, 80, sheetPixel));
-        FileUtils::getInstance()->setResourceRoot(dir.path());
-        FileUtils::getInstance()->setSearchPaths({});
-        scene = Scene::create();
-        director()->runWithScene(scene);
-    }
-
-    // A width x height map whose layer "cats" holds the CSV cells, added to the scene at (0, 0).
-    TMXTiledMap* makeMap(int width, int height, const std::string& cells)
-    {
-        TMXTiledMap* map = TMXTiledMap::createWithXML(
-            "<map version=\"1.0\" orientation=\"orthogonal\" width=\"" + std::to_string(width) + "\" height=\"" +
-                std::to_string(height) +
-                "\" tilewidth=\"80\" tileheight=\"80\"><tileset firstgid=\"1\" name=\"vezu\" tilewidth=\"80\" "
-                "tileheight=\"80\"><image source=\"sheet.png\" width=\"240\" height=\"80\"/></tileset><layer "
-                "name=\"cats\" width=\"" +
-                std::to_string(width) + "\" height=\"" + std::to_string(height) + "\"><data encoding=\"csv\">" + cells +
-                "</data></layer></map>",
-            dir.path());
-        if (map) scene->addChild(map);
-        return map;
-    }
-
-    // A piece as the builder makes it: head cell first, tiles in order, key, frames, pictures.
-    TileGroup* makePiece(TMXTiledMap* map, const std::vector<Point>& cells, TileGroup_MoveDirection axis,
-                         TileGroup_DefaultDirection facing, const std::string& key = "group_left/group1.tmx",
-                         const Rect& picture = Rect(0, 0, 160, 80))
-    {
-        TileGroup* piece = createAutoreleased<TileGroup>(&TileGroup::init);
-        piece->setMoveDirection(axis);
-        piece->setDefaultDirection(facing);
-        piece->setCoordinateOnMap(cells[0], cells[0]);
-        TMXLayer* layer = map->layerNamed("cats");
-        for (const Point& cell : cells) piece->addTile(tavishe::tileAt(layer, cell, false), tavishe::tileGIDAt(layer, cell));
-        piece->textureKey = key;
-        Texture* sheet = TextureCache::getInstance()->addImage(dir.file("sheet.png"));
-        piece->setFrameNormal(SpriteFrame::createWithTexture(sheet, picture));
-        piece->setFrameAnimated(SpriteFrame::createWithTexture(sheet, Rect(160, 0, 80, 80)));
-        piece->initTiles(map, nullptr);
-        map->addChild(piece);
-        return piece;
-    }
-
-    testsupport::TempDir dir;
-    Scene* scene = nullptr;
-};
+using stagetest::TileGroupTest;
 
 TEST_F(TileGroupTest, TailCellAndGIDsFromTheTiles)
 {
