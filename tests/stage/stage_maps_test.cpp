@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "core/GameTables.h"
 #include "engine/tilemap/TMXLayer.h"
 #include "engine/tilemap/TMXTiledMap.h"
 #include "library/tilemap/TMXUtils.h"
@@ -66,6 +67,28 @@ TEST_F(StageMapsTest, FixtureStagesLoadWithTheirLayers)
         }
         EXPECT_EQ(names, s.layers);
         EXPECT_EQ(headCells, s.heads);
+    }
+}
+
+// The table entries the fixture boards are drawn for: the move limits the boards are solvable
+// in, and stage 23 turned to a time stage so the split of move and time stages stays.
+TEST(StageTableEntries, FixtureStagesHaveTheirLimits)
+{
+    const struct {
+        unsigned stage;
+        const char *type, *limit, *pads;
+    } entries[] = {
+        {1, "move", "10", "5,7,10"},           {7, "time", "0:45.00", "0:20:00,0:30:00,0:45:00"},
+        {10, "move", "12", "6,9,12"},          {11, "move", "10", "4,6,10"},
+        {12, "move", "15", "8,11,15"},         {13, "move", "3", "2,3,3"},
+        {23, "time", "0:45.00", "0:20:00,0:30:00,0:45:00"},
+    };
+    for (const auto& e : entries) {
+        Dictionary* info = getStageInfo(e.stage);
+        ASSERT_TRUE(info) << e.stage;
+        EXPECT_EQ(stagetest::text(info->objectForKey("type")), e.type) << e.stage;
+        EXPECT_EQ(stagetest::text(info->objectForKey("limit")), e.limit) << e.stage;
+        EXPECT_EQ(stagetest::text(info->objectForKey("niku9")), e.pads) << e.stage;
     }
 }
 
