@@ -51,6 +51,18 @@ protected:
         return TMXTiledMap::createWithXML(xml + "</map>", dir.path());
     }
 
+    // The board's window-sized scroll view and its container, as the loader makes them.
+    bool makeScrollView()
+    {
+        scene->scrollView = new tavishe::CCScrollViewPinch();
+        if (!scene->scrollView->initWithViewSize(winSize())) return false;
+        scene->addChild(scene->scrollView);
+        scene->scrollView->release();
+        scene->mapContainer = Node::create();
+        scene->scrollView->setContainer(scene->mapContainer);
+        return true;
+    }
+
     testsupport::TempDir dir;
     Ref<GameScene> scene = adoptRef(new GameScene());
 };
@@ -126,12 +138,7 @@ TEST_F(BoardLayoutTest, GridLiesCentredUnderTheMapsLayers)
 TEST_F(BoardLayoutTest, BackgroundSizesTheScrollViewAndCarriesTheMap)
 {
     ASSERT_TRUE(testsupport::writeSolidPNG(dir.file("stage_room1.png"), 770, 1310, Color4B(240, 220, 200, 255)));
-    scene->scrollView = new tavishe::CCScrollViewPinch();
-    ASSERT_TRUE(scene->scrollView->initWithViewSize(winSize()));
-    scene->addChild(scene->scrollView);
-    scene->scrollView->release();
-    scene->mapContainer = Node::create();
-    scene->scrollView->setContainer(scene->mapContainer);
+    ASSERT_TRUE(makeScrollView());
 
     stageBgImgFile = "stage_room1.png";
     scene->drawBG();
@@ -156,12 +163,7 @@ TEST_F(BoardLayoutTest, BackgroundSizesTheScrollViewAndCarriesTheMap)
 
 TEST_F(BoardLayoutTest, MissingBackgroundIsAnEmptyWindowSizedOne)
 {
-    scene->scrollView = new tavishe::CCScrollViewPinch();
-    ASSERT_TRUE(scene->scrollView->initWithViewSize(winSize()));
-    scene->addChild(scene->scrollView);
-    scene->scrollView->release();
-    scene->mapContainer = Node::create();
-    scene->scrollView->setContainer(scene->mapContainer);
+    ASSERT_TRUE(makeScrollView());
     testsupport::LogCapture log;
     for (const char* name : {"", "stage_room9.png"}) {
         stageBgImgFile = name;
