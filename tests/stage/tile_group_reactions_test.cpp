@@ -2,6 +2,10 @@
 // quiet removal, the shortening, the warp-return bookkeeping and the touches.
 
 #include "core/Globals.h"
+#include "core/boot/GameApplication.h"
+#include "core/sound/SoundManager.h"
+#include "engine/sound/SoundBackend.h"
+#include "engine/sound/SoundEngine.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/textures/TextureCache.h"
 #include "stage/TileGroupFixture.h"
@@ -222,6 +226,39 @@ TEST_F(ReactionsTest, ThirdTouchInARowShowsTheAnimatedPicture)
     centre->postNotification(notificationName_onVezuTouchBegan, a);
     centre->postNotification(notificationName_onVezuTouchBegan, a);
     EXPECT_EQ(a->getDisplaySprite()->getTexture(), normal);
+}
+
+// A cat sound at most once a second for touches of one piece, from the voices the splash
+// listed while none has finished loading.
+TEST_F(ReactionsTest, TouchesPlayACatSoundAtMostOnceASecond)
+{
+    auto* backend = static_cast<RecordingSoundBackend*>(
+        SoundEngine::getInstance()->setBackend(std::make_unique<RecordingSoundBackend>()));
+    SoundManager::purgeInstance();
+    SoundManager::getInstance()->setEffect("Sounds/cat001.ogg", "cat001", 0.5f, 0);
+    VezuEffectLoadListener* kept = vezuEffectLoadListener;
+    auto listener = adoptRef(new VezuEffectLoadListener());
+    Array* voices = Array::create();
+    voices->addObject(String::create("cat001"));
+    listener->setTargetEffects(voices);
+    vezuEffectLoadListener = listener.get();
+
+    TMXTiledMap* map = makeMap(2, 1, "1,2");
+    ASSERT_TRUE(map);
+    TileGroup* piece = makePiece(map, {Point(0, 0), Point(1, 0)}, TileGroup_MoveDirection_Horizontal,
+                                 TileGroup_DefaultDirection_Left);
+    step();
+    for (int i = 0; i < 3; ++i) NotificationCenter::getInstance()->postNotification(notificationName_onVezuTouchBegan, piece);
+    EXPECT_EQ(backend->playCount("Sounds/cat001.ogg", false), 1u);
+    run(30);
+    NotificationCenter::getInstance()->postNotification(notificationName_onVezuTouchBegan, piece);
+    EXPECT_EQ(backend->playCount("Sounds/cat001.ogg", false), 1u);
+    run(35);
+    NotificationCenter::getInstance()->postNotification(notificationName_onVezuTouchBegan, piece);
+    EXPECT_EQ(backend->playCount("Sounds/cat001.ogg", false), 2u);
+
+    vezuEffectLoadListener = kept;
+    SoundManager::purgeInstance();
 }
 
 }  // namespace
