@@ -14,7 +14,10 @@ mixer recognises WAV data by its content.
 
 Kinds (see the manifest's header for the columns):
   png    one picture; extra = shape: rect, panel (rounded, framed), button (pill), ellipse,
-         text (label only, on a transparent ground)
+         text (label only, on a transparent ground), tiles:N (a tile sheet of N-pixel cells,
+         each outlined and numbered with its index from 1, left to right and top down;
+         "tiles:N;3>#RRGGBB,4=#RRGGBB" paints listed cells in a colour of their own, ">" or
+         "<" marking a cat's head and the way it faces), grid:N (lines every N pixels)
   sheet  a sprite sheet: the row's path is the .plist (format 2), the picture beside it gets
          the same stem and .png; extra = frames "name=WxH#RRGGBB" separated by ","; size "-"
   wav    a sound; size = seconds, colour = tones in Hz ("440" a tone, "440-880" a sweep,
@@ -60,6 +63,7 @@ GLYPHS = {
     "?": (14, 17, 1, 2, 4, 0, 4), "%": (24, 25, 2, 4, 8, 19, 3),
     "#": (10, 10, 31, 10, 31, 10, 10), "=": (0, 0, 31, 0, 31, 0, 0),
     "'": (4, 4, 8, 0, 0, 0, 0),
+    ">": (16, 8, 4, 2, 4, 8, 16), "<": (1, 2, 4, 8, 4, 2, 1),
 }
 UNKNOWN_GLYPH = (31, 17, 17, 17, 17, 17, 31)
 SAMPLE_RATE = 22050
@@ -141,6 +145,14 @@ class Canvas:
                             for yy in range(py, py + s):
                                 self.span(yy, px, px + s, c)
 
+    def blend(self, src, x, y):
+        """Copies the opaque pixels of src only."""
+        for yy in range(src.h):
+            for xx in range(src.w):
+                i = (yy * src.w + xx) * 4
+                if src.px[i + 3]:
+                    self.span(y + yy, x + xx, x + xx + 1, tuple(src.px[i:i + 4]))
+
     def blit(self, src, x, y):
         for yy in range(src.h):
             i = ((y + yy) * self.w + x) * 4
@@ -200,8 +212,63 @@ def corner_name(cv, name, ink, inset, plate=None):
                     cv.span(y0 + gy, x0 + k * 6 + bx, x0 + k * 6 + bx + 1, ink)
 
 
+def tile_cells(spec):
+    """'3>#RRGGBB,4=#RRGGBB:WORD' -> {3: ('>', colour, ''), 4: ('', colour, 'WORD')}."""
+    cells = {}
+    for entry in filter(None, spec.split(",")):
+        entry, _, word = entry.partition(":")
+        for mark in "><=":
+            if mark in entry:
+                index, col = entry.split(mark)
+                cells[int(index)] = ("" if mark == "=" else mark, parse_colour(col), word)
+                break
+        else:
+            raise ValueError("tile cell %r is not INDEX=#RRGGBB, INDEX>#RRGGBB or INDEX<#RRGGBB" % entry)
+    return cells
+
+
+def draw_tiles(cv, colour, frame, ink, shape):
+    size_text, _, spec = shape[len("tiles:"):].partition(";")
+    n = int(size_text)
+    if n <= 0:
+        raise ValueError("tile size %r" % size_text)
+    cells = tile_cells(spec)
+    cols = cv.w // n
+    cv.rect(0, 0, cv.w, cv.h, colour)
+    for row in range(cv.h // n):
+        for col in range(cols):
+            index = row * cols + col + 1
+            x, y = col * n, row * n
+            for edge in ((x, y, n, 1), (x, y + n - 1, n, 1), (x, y, 1, n), (x + n - 1, y, 1, n)):
+                cv.rect(*edge, frame)
+            mark, fill, word = cells.get(index, ("", None, ""))
+            if fill:
+                inset = n // 5
+                cv.rect(x + inset, y + inset, n - 2 * inset, n - 2 * inset, fill)
+            lines = [str(index) + (" " + mark if mark else "")] + ([word] if word else [])
+            cell = Canvas(n - 4, n // 2 if word else n // 3)
+            cell.text(lines, ink, n - 8, cell.h - 4)
+            cv.blend(cell, x + 2, y + 2)
+
+
 def draw(w, h, colour, label, shape, name=""):
     cv = Canvas(w, h)
+    if shape.startswith("tiles:") or shape.startswith("grid:"):
+        # Sheets and grids carry their own marks only: numbered cells, or lines.
+        ink = (0, 0, 0, 255) if sum(colour[:3]) > 3 * 140 else (255, 255, 255, 255)
+        frame = shade(colour, 0.6)
+        if shape.startswith("tiles:"):
+            draw_tiles(cv, colour, frame, ink, shape)
+        else:
+            n = int(shape[len("grid:"):])
+            if n <= 0:
+                raise ValueError("grid step %r" % shape)
+            cv.rect(0, 0, w, h, colour)
+            for k in range(0, max(w, h) + 1, n):
+                cv.rect(max(0, k - 1), 0, 2, h, frame)
+                cv.rect(0, max(0, k - 1), w, 2, frame)
+        corner_name(cv, name, frame, 3)
+        return cv
     ink = (0, 0, 0, 255) if sum(colour[:3]) > 3 * 140 else (255, 255, 255, 255)
     frame = shade(colour, 0.6)
     if shape == "rect":

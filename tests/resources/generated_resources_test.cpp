@@ -261,9 +261,37 @@ TEST_F(ResourcesSheets, MalformedRowsFailTheRun)
         "images/hd/a.png\tpng\t10x10\t#ff0000\t*\tstar\n",           // shape
         "../a.png\tpng\t10x10\t#ff0000\t*\trect\n",                  // outside the output
         "Sounds/a.ogg\tmp3\t1\t440\t-\teffect\n",                    // kind
+        "images/hd/a.png\tpng\t160x80\t#ff0000\t-\ttiles:0\n",        // tile size
+        "images/hd/a.png\tpng\t160x80\t#ff0000\t-\ttiles:80;2~#00ff00\n",  // tile cell
+        "images/hd/a.png\tpng\t160x80\t#ff0000\t-\tgrid:x\n",         // grid step
     };
     for (const char* row : bad) EXPECT_NE(generate(row), 0) << row;
     EXPECT_EQ(generate("images/hd/a.png\tpng\t10x10\t#ff0000\t*\trect\n"), 0);
+}
+
+// A tile sheet numbers and outlines every cell and paints listed cells in their own colour; a
+// grid draws its lines every N pixels over the row's colour.
+TEST_F(ResourcesSheets, TileSheetsAndGridsMarkTheirCells)
+{
+    ASSERT_EQ(generate("images/hd/t.png\tpng\t240x80\t#c0c0c0\t-\ttiles:80;2>#ff0000,3=#0000ff:BOX\n"
+                       "images/hd/g.png\tpng\t160x160\t#c0c0c0\t-\tgrid:80\n"),
+              0);
+    const auto pixel = [](const engine::Image& image, int x, int y) {
+        const uint8_t* p = image.getData() + (y * image.getWidth() + x) * 4;
+        return std::vector<int>{p[0], p[1], p[2], p[3]};
+    };
+    const std::vector<int> ground{0xc0, 0xc0, 0xc0, 255}, frame{0x73, 0x73, 0x73, 255};
+    engine::Image tiles;
+    ASSERT_TRUE(tiles.initWithImageFile((tmp / "out/images/hd/t.png").string()));
+    EXPECT_EQ(pixel(tiles, 40, 70), ground);                                 // cell 1, unlisted
+    EXPECT_EQ(pixel(tiles, 120, 60), (std::vector<int>{255, 0, 0, 255}));    // cell 2, its colour
+    EXPECT_EQ(pixel(tiles, 200, 62), (std::vector<int>{0, 0, 255, 255}));    // cell 3
+    EXPECT_EQ(pixel(tiles, 80, 40), frame);                                  // the outline between
+    engine::Image grid;
+    ASSERT_TRUE(grid.initWithImageFile((tmp / "out/images/hd/g.png").string()));
+    EXPECT_EQ(pixel(grid, 40, 40), ground);
+    EXPECT_EQ(pixel(grid, 80, 40), frame);
+    EXPECT_EQ(pixel(grid, 40, 80), frame);
 }
 
 // Sounds: every effect plays on a mixer channel; every music file decodes as a stream. The
