@@ -72,12 +72,11 @@ NotificationNode* NotificationNode::installIntoDirector()
 {
     Director* director = Director::getInstance();
     if (!director->getNotificationNode()) {
-        auto* node = new NotificationNode();
+        auto node = adoptRef(new NotificationNode());
         if (node->init()) {
-            director->setNotificationNode(node);
+            director->setNotificationNode(node.get());
             node->onEnter();
         }
-        node->release();
     }
     auto* overlay = dynamic_cast<NotificationNode*>(director->getNotificationNode());
     if (overlay) overlay->reset();

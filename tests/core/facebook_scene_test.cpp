@@ -27,10 +27,7 @@ class TestFacebookScene : public FacebookScene {
 public:
     static TestFacebookScene* create()
     {
-        auto* s = new TestFacebookScene();
-        s->init();
-        s->autorelease();
-        return s;
+        return engine::createAutoreleased<TestFacebookScene>(&TestFacebookScene::init);
     }
     void onLogInFinished(VeskFacebookAgent_UserActionResultCode code) override { logIns.push_back(code); }
     void onLogOutFinished() override { ++logOuts; }

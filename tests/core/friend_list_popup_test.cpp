@@ -31,9 +31,7 @@ public:
     {
         auto* p = new TestFriendPopup();
         p->limit = limit;
-        p->init();
-        p->autorelease();
-        return p;
+        return engine::initAutoreleased(p, &TestFriendPopup::init);
     }
     unsigned getFriendsLimit() override { return limit; }
     void onGotFriendLst(engine::Array* friends) override { lists.push_back(friends->count()); }
