@@ -55,14 +55,9 @@ VeskFacebookResponse* VeskFacebookResponse::create()
     return engine::autoreleased(new VeskFacebookResponse());
 }
 
-VeskFacebookResponse::~VeskFacebookResponse()
-{
-    engine::safeRelease(m_jsonDictionary);
-}
-
 void VeskFacebookResponse::setJsonDictionary(CCDictionaryNoCheat* dictionary)
 {
-    engine::assignRetained(m_jsonDictionary, dictionary);
+    m_jsonDictionary = dictionary;
 }
 
 // ---- request base --------------------------------------------------------------------------

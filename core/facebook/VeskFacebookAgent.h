@@ -64,9 +64,8 @@ SEL_VeskFacebookResponse veskfb_selector(void (T::*m)(VeskFacebookResponse*))
 class VeskFacebookResponse : public engine::Object {
 public:
     static VeskFacebookResponse* create();
-    ~VeskFacebookResponse() override;
 
-    virtual CCDictionaryNoCheat* getJsonDictionary() const { return m_jsonDictionary; }
+    virtual CCDictionaryNoCheat* getJsonDictionary() const { return m_jsonDictionary.get(); }
     // Retained.
     virtual void setJsonDictionary(CCDictionaryNoCheat* dictionary);
     virtual VeskFacebookAgent_RequestType getRequestType() const { return m_requestType; }
@@ -89,7 +88,7 @@ private:
     std::string m_requestID;
     std::string m_errorMessage;
     std::string m_jsonString;
-    CCDictionaryNoCheat* m_jsonDictionary = nullptr;
+    engine::Ref<CCDictionaryNoCheat> m_jsonDictionary;
     std::string m_resultData;
 };
 
