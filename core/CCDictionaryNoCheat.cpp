@@ -77,9 +77,7 @@ CCDictionaryNoCheat::~CCDictionaryNoCheat() = default;
 
 CCDictionaryNoCheat* CCDictionaryNoCheat::create()
 {
-    auto* d = new CCDictionaryNoCheat();
-    d->autorelease();
-    return d;
+    return engine::autoreleased(new CCDictionaryNoCheat());
 }
 
 bool CCDictionaryNoCheat::isGuardedKey(std::string_view key)

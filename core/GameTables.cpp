@@ -235,7 +235,7 @@ CCDictionaryNoCheat* getHelpItemInfoForID(const char* id)
     for (engine::Object* o : *getHelpItemInfoArray()) {
         auto* item = dynamic_cast<CCDictionaryNoCheat*>(o);
         if (!item) continue;
-        auto* itemId = dynamic_cast<String*>(item->objectForKey("id"));
+        auto* itemId = engine::objectForKeyAs<String>(item, "id");
         if (itemId && itemId->str() == id) return item;
     }
     return nullptr;

@@ -67,13 +67,13 @@ bool isLockedStage(unsigned stageNo, bool gateOnly, int* friendCount)
     if (!userInfo) return true;
 
     int64_t last = 0;
-    if (auto* plays = dynamic_cast<engine::Array*>(userInfo->objectForKey("play_data"))) {
+    if (auto* plays = engine::objectForKeyAs<engine::Array>(userInfo, "play_data")) {
         if (auto* record = dynamic_cast<engine::Dictionary*>(plays->lastObject()))
             last = truncNonNegative(numericReading(lookupValue(record, "stage_no")));
     }
     if (last >= static_cast<int64_t>(stageNo)) return false;
 
-    auto* unlocks = dynamic_cast<engine::Array*>(userInfo->objectForKey("unlock_stage_info"));
+    auto* unlocks = engine::objectForKeyAs<engine::Array>(userInfo, "unlock_stage_info");
     if (!unlocks || unlocks->empty()) return true;
 
     int count = 0;

@@ -55,7 +55,7 @@ int callbackKey(const HttpRequest* request) { return static_cast<int>(request->g
 
 String* headerString(const char* name)
 {
-    return dynamic_cast<String*>(replyHeaders()->objectForKey(name));
+    return engine::objectForKeyAs<String>(replyHeaders(), name);
 }
 
 }  // namespace
@@ -157,7 +157,7 @@ void VeskHttpClient::cbHttpRequest(engine::HttpClient* client, HttpResponse* res
     engine::Ref<HttpRequest> keepRequest(request);
     logIfFailed(response);
 
-    engine::Ref<Dictionary> record(dynamic_cast<Dictionary*>(callbacks()->objectForKey(callbackKey(request))));
+    engine::Ref<Dictionary> record(engine::objectForKeyAs<Dictionary>(callbacks(), callbackKey(request)));
     if (record) {
         Dictionary* headers = replyHeaders();
         tavishe::readCCHttpResponseHeader(response, headers);
@@ -173,7 +173,7 @@ void VeskHttpClient::cbHttpRequest(engine::HttpClient* client, HttpResponse* res
         headers->removeAllObjects();
 
         Object* target = record->objectForKey("pTarget");
-        auto* box = dynamic_cast<SelectorBox*>(record->objectForKey("pSelector"));
+        auto* box = engine::objectForKeyAs<SelectorBox>(record.get(), "pSelector");
         if (target && box && box->getValue()) (target->*(box->getValue()))(client, response);
 
         callbacks()->removeObjectForKey(callbackKey(request));

@@ -292,7 +292,7 @@ void VeskTimer::appComeToForeground(engine::Object*)
     const std::string path = pathForName(name);
     Dictionary* d = readDictionary(path);
     if (!d) return;
-    if (auto* stamp = dynamic_cast<Dictionary*>(d->objectForKey(kKeyBackground))) {
+    if (auto* stamp = engine::objectForKeyAs<Dictionary>(d, kKeyBackground)) {
         const double away = secondsSince(stamp, clockNow());
         // A clock that went back adds nothing.
         if (away > 0) timerBackgroundTime += static_cast<float>(away * 1000.0);
@@ -351,7 +351,7 @@ std::string VeskTimerHolder::listPath() { return tavishe::getWritablePath() + "t
 VeskTimer* VeskTimerHolder::getTimer(const char* timerName) const
 {
     if (!timerName) return nullptr;
-    return dynamic_cast<VeskTimer*>(timers->objectForKey(timerName));
+    return engine::objectForKeyAs<VeskTimer>(timers, timerName);
 }
 
 void VeskTimerHolder::setTimer(VeskTimer* timer)

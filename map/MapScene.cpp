@@ -23,13 +23,7 @@ Scene* MapScene::scene(bool flag)
 
 MapScene* MapScene::create(bool flag)
 {
-    auto* layer = new MapScene();
-    if (!layer->init(flag)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return engine::initAutoreleased(new MapScene(), [flag](MapScene* layer) { return layer->init(flag); });
 }
 
 bool MapScene::init(bool flag)

@@ -131,13 +131,7 @@ void buildSoundTables()
 
 SplashScene* SplashScene::create()
 {
-    auto* layer = new SplashScene();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return engine::initAutoreleased(new SplashScene(), &SplashScene::init);
 }
 
 Scene* SplashScene::scene()
@@ -147,8 +141,6 @@ Scene* SplashScene::scene()
     if (scene && layer) scene->addChild(layer);
     return scene;
 }
-
-SplashScene::~SplashScene() { safeRelease(timer); }
 
 void SplashScene::onEnter()
 {
@@ -172,12 +164,12 @@ void SplashScene::onEnter()
 void SplashScene::onExit()
 {
     Layer::onExit();
-    safeRelease(timer);
+    timer = nullptr;
 }
 
 void SplashScene::fadeinFinished(float)
 {
-    assignRetained(timer, engine::Timer::create(this, sel(&SplashScene::fadeoutStart), kWaitSeconds));
+    timer = engine::Timer::create(this, sel(&SplashScene::fadeoutStart), kWaitSeconds);
     scheduleUpdate();
     loadResources();
 }

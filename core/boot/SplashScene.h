@@ -23,7 +23,6 @@ public:
     // mask and the sound tables; starts the title music.
     static void loadResources();
 
-    ~SplashScene() override;
 
     void onEnter() override;
     void onExit() override;
@@ -33,10 +32,10 @@ public:
     void fadeoutStart(float dt = 0);
     void transition(float dt = 0);
 
-    engine::Timer* getTimer() const { return timer; }
+    engine::Timer* getTimer() const { return timer.get(); }
 
 private:
     SplashScene() = default;
 
-    engine::Timer* timer = nullptr;  // retained
+    engine::Ref<engine::Timer> timer;
 };

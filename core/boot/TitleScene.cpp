@@ -57,9 +57,10 @@ Sprite* spriteOrEmpty(const char* file)
 
 tavishe::CCMenuItemElasticButton* button(Sprite* picture, Object* target, SelMenu selector, int tag)
 {
-    auto* item = new tavishe::CCMenuItemElasticButton();
-    item->initWithNormalSprite(picture, nullptr, nullptr, target, selector);
-    item->autorelease();
+    auto* item = engine::initAutoreleased(new tavishe::CCMenuItemElasticButton(),
+                                          &tavishe::CCMenuItemElasticButton::initWithNormalSprite, picture, nullptr,
+                                          nullptr, target, selector);
+    if (!item) return nullptr;
     const Size size = item->getContentSize();
     picture->setAnchorPoint(Point(0.5f, 0.5f));
     picture->setPosition(Point(size.width * 0.5f, size.height * 0.5f));
@@ -77,13 +78,6 @@ bool queueHoldsTag(Array* queue, const char* tag, const HttpRequest* except)
     return false;
 }
 
-// The text under `key` of a dictionary, or null when it is missing or not text.
-const String* textFor(Dictionary* dict, const char* key)
-{
-    if (!dict) return nullptr;
-    return dynamic_cast<String*>(dict->objectForKey(key));
-}
-
 // The server time of a "get_server_timestamp" reply, in whole seconds; 0 when it holds none.
 int64_t replySeconds(const QueueReply& reply) { return truncNonNegative(textDecimalReading(reply.body())); }
 
@@ -92,7 +86,8 @@ std::string replyUdid(const QueueReply& reply)
 {
     auto* rows = dynamic_cast<Array*>(tavishe2::CCJson::JSONObjectWithString(reply.body()));
     if (!rows || rows->count() == 0) return {};
-    const String* udid = textFor(dynamic_cast<Dictionary*>(rows->objectAtIndex(0)), "udid");
+    auto* first = dynamic_cast<Dictionary*>(rows->objectAtIndex(0));
+    const String* udid = engine::objectForKeyAs<const String>(first, "udid");
     return udid ? udid->str() : std::string();
 }
 
@@ -102,13 +97,7 @@ std::string replyUdid(const QueueReply& reply)
 
 TitleScene* TitleScene::create()
 {
-    auto* layer = new TitleScene();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return engine::initAutoreleased(new TitleScene(), &TitleScene::init);
 }
 
 Scene* TitleScene::scene()
@@ -255,8 +244,8 @@ void TitleScene::cbHttpRequest(QueueReply& reply)
     } else if (tag == kGetUserInfoTag) {
         VeskFacebookAgent* agent = VeskFacebookAgent::getInstance();
         if (agent->isLogIn()) {
-            const String* mine = textFor(reply.record, "facebook_id");
-            const String* me = textFor(dictionaryFBMe, "id");
+            const String* mine = engine::objectForKeyAs<const String>(reply.record, "facebook_id");
+            const String* me = engine::objectForKeyAs<const String>(dictionaryFBMe, "id");
             if (!mine || !me || mine->str() != me->str()) {
                 agent->sendRequest(VeskFacebookLogOutRequest::create());
                 onLogOutFinished();
@@ -265,7 +254,7 @@ void TitleScene::cbHttpRequest(QueueReply& reply)
             }
         }
         if (!queueHoldsTag(httpReqestQueue, kUpdateUserInfoTag, nullptr)) updateTimer();
-        const String* udid = textFor(reply.record, "udid");
+        const String* udid = engine::objectForKeyAs<const String>(reply.record, "udid");
         VeskExt::NativeCodeAD::setTapjoyUserId(udid ? udid->str() : std::string("xxxx"));
     } else if (tag == kUpdateUserInfoTag) {
         if (!queueHoldsTag(httpReqestQueue, kUpdateUserInfoTag, reply.request)) updateTimer();
@@ -334,7 +323,7 @@ void TitleScene::updateTimer()
         // Recording the stage needs the user info; without one the timer waits for a later boot.
         if (!userInfo) continue;
         holder->removeTimer(name.c_str());
-        auto* list = dynamic_cast<Array*>(userInfo->objectForKey("update_unlock_stage_info"));
+        auto* list = engine::objectForKeyAs<Array>(userInfo, "update_unlock_stage_info");
         if (!list) {
             list = Array::create();
             userInfo->setObject(list, "update_unlock_stage_info");

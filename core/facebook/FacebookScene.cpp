@@ -86,11 +86,6 @@ engine::Animation* loggingInAnimation()
     return animation;
 }
 
-const engine::String* stringFor(engine::Dictionary* d, const char* key)
-{
-    return d ? dynamic_cast<const engine::String*>(d->objectForKey(key)) : nullptr;
-}
-
 bool isTrue(engine::Object* o)
 {
     if (auto* s = dynamic_cast<engine::String*>(o)) return s->boolValue();
@@ -111,13 +106,7 @@ void clearPlayerData(engine::Dictionary* info)
 
 FacebookMsgPopup* FacebookMsgPopup::create(const engine::Size& size)
 {
-    auto* popup = new FacebookMsgPopup();
-    if (!popup->init(size)) {
-        popup->release();
-        return nullptr;
-    }
-    popup->autorelease();
-    return popup;
+    return engine::createAutoreleased<FacebookMsgPopup>([&size](FacebookMsgPopup* p) { return p->init(size); });
 }
 
 bool FacebookMsgPopup::init(const engine::Size&)
@@ -152,21 +141,11 @@ void FacebookMsgPopup::close(engine::Object*)
 
 FacebookMsgPopupUnclosable* FacebookMsgPopupUnclosable::create(const engine::Size& size)
 {
-    auto* popup = new FacebookMsgPopupUnclosable();
-    if (!popup->init(size)) {
-        popup->release();
-        return nullptr;
-    }
-    popup->autorelease();
-    return popup;
+    return engine::createAutoreleased<FacebookMsgPopupUnclosable>(
+        [&size](FacebookMsgPopupUnclosable* p) { return p->init(size); });
 }
 
 // ---- scene ---------------------------------------------------------------------------------
-
-FacebookScene::~FacebookScene()
-{
-    engine::safeRelease(meDictionary);
-}
 
 std::string FacebookScene::fbMePlistPath()
 {
@@ -336,16 +315,16 @@ void FacebookScene::meFinished(VeskFacebookResponse* response)
         meFailed();
         return;
     }
-    engine::assignRetained(meDictionary, static_cast<engine::Dictionary*>(me));
-    engine::FileUtils::getInstance()->writeToFile(meDictionary, fbMePlistPath());
-    engine::Dictionary* copy = engine::Dictionary::createWithDictionary(meDictionary);
+    meDictionary = static_cast<engine::Dictionary*>(me);
+    engine::FileUtils::getInstance()->writeToFile(meDictionary.get(), fbMePlistPath());
+    engine::Dictionary* copy = engine::Dictionary::createWithDictionary(meDictionary.get());
     engine::assignRetained(dictionaryFBMe, copy);
 
     if (isFriendIconIsMyVezu) {
         notifyLogInCompleted();
         return;
     }
-    const engine::String* id = stringFor(dictionaryFBMe, "id");
+    const engine::String* id = engine::objectForKeyAs<const engine::String>(dictionaryFBMe, "id");
     engine::HttpRequest* request = engine::HttpRequest::create();
     request->setUrl(std::string(kGraphAPIBase) + (id ? id->str() : std::string()) + "/picture" + "?width=" +
                     std::to_string(kPictureSize) + "&height=" + std::to_string(kPictureSize));
@@ -392,10 +371,10 @@ void FacebookScene::notifyLogInCompleted()
     engine::NotificationCenter::getInstance()->postNotification(notificationName_fbStatusChanged, textureFBMe);
 
     if (userInfo) {
-        const engine::String* id = stringFor(dictionaryFBMe, "id");
+        const engine::String* id = engine::objectForKeyAs<const engine::String>(dictionaryFBMe, "id");
         userInfo->setObject(engine::String::create(id ? id->str() : std::string()), "facebook_id");
         if (debug_fbTestMode) {
-            const engine::String* name = stringFor(dictionaryFBMe, "first_name");
+            const engine::String* name = engine::objectForKeyAs<const engine::String>(dictionaryFBMe, "first_name");
             userInfo->setObject(engine::String::create(name ? name->str() : std::string()), "test_facebook_name");
         }
         userInfo->setObject(engine::Bool::create(true), "fb_login_completed");
@@ -434,7 +413,7 @@ void FacebookScene::userLogOut(engine::Object*)
 QueueReplyCheck FacebookScene::cbHttpReq(QueueReply& reply)
 {
     if (reply.tag() != kUpdateUserInfoTag) return QueueReplyCheck::Go;
-    const engine::String* udid = stringFor(reply.record, "udid");
+    const engine::String* udid = engine::objectForKeyAs<const engine::String>(reply.record, "udid");
     if (!isTrue(reply.record->objectForKey("is_user_exists")) || !udid || udid->str().empty())
         return QueueReplyCheck::Go;
     // The Facebook user already owns a player record: this device takes that account over, and

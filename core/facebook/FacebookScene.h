@@ -51,7 +51,6 @@ public:
 
 class FacebookScene : public engine::Layer, public tavishe::SimplePopupDelegate {
 public:
-    ~FacebookScene() override;
 
     void onSimplePopupMenuTouched(tavishe::SimplePopup* popup, engine::MenuItem* item) override;
     void onSimplePopupShow(tavishe::SimplePopup* popup, float duration) override;
@@ -82,7 +81,7 @@ public:
     void fbSendRequestToAppUser(engine::Object* sender);
     void sendToAppUserFinished(VeskFacebookResponse* response);
 
-    engine::Dictionary* getMeDictionary() const { return meDictionary; }
+    engine::Dictionary* getMeDictionary() const { return meDictionary.get(); }
     VeskFacebookAgent_UserActionResultCode getLogInResultCode() const { return logInResultCode; }
 
     static std::string fbMePlistPath();
@@ -104,7 +103,7 @@ private:
     // send the queue's head with this scene's hook. True when a request went out.
     bool queueAndSendUserInfo();
 
-    engine::Dictionary* meDictionary = nullptr;  // retained
+    engine::Ref<engine::Dictionary> meDictionary;
     VeskFacebookAgent_UserActionResultCode logInResultCode = VeskFacebookAgent_UserActionResultCode_LogInSucceed;
     std::string m_pendingMeRequestID;  // the "me" request waited for; empty when none
 };

@@ -33,11 +33,6 @@ engine::Dictionary* textureCache()
     return s_friendTextureCache;
 }
 
-const engine::String* stringFor(engine::Dictionary* d, const char* key)
-{
-    return d ? dynamic_cast<const engine::String*>(d->objectForKey(key)) : nullptr;
-}
-
 // Made at load and kept for the process.
 FriendTextureCreator* const s_friendTextureCreator = new FriendTextureCreator();
 
@@ -81,7 +76,7 @@ void FriendLstPopup::fbFriends(engine::Object*)
     VeskFacebookAgent* agent = VeskFacebookAgent::getInstance();
     if (!agent->isLogIn()) return;
     engine::Dictionary* parameters = createFriendsParameters();
-    const engine::String* me = stringFor(dictionaryFBMe, "id");
+    const engine::String* me = engine::objectForKeyAs<const engine::String>(dictionaryFBMe, "id");
     const std::string path = tavishe::string_replace(friendsGraphPath, "{user-id}", me ? me->str() : std::string());
     agent->sendRequest(VeskFacebookAPIRequest::create(path.c_str(), parameters, this,
                                                       veskfb_selector(&FriendLstPopup::friendFinished)));
@@ -92,16 +87,16 @@ void FriendLstPopup::friendFinished(VeskFacebookResponse* response)
 {
     if (!response || !isLive()) return;
     engine::Dictionary* graph = response->getJsonDictionary();
-    auto* friends = graph ? dynamic_cast<engine::Array*>(graph->objectForKey("data")) : nullptr;
+    auto* friends = engine::objectForKeyAs<engine::Array>(graph, "data");
     if (!friends) return;
     for (engine::Object* o : *friends) {
         if (!o) break;
         auto* record = dynamic_cast<engine::Dictionary*>(o);
-        auto* picture = record ? dynamic_cast<engine::Dictionary*>(record->objectForKey("picture")) : nullptr;
-        auto* data = picture ? dynamic_cast<engine::Dictionary*>(picture->objectForKey("data")) : nullptr;
+        auto* picture = engine::objectForKeyAs<engine::Dictionary>(record, "picture");
+        auto* data = engine::objectForKeyAs<engine::Dictionary>(picture, "data");
         if (!data) continue;
-        const engine::String* url = stringFor(data, "url");
-        if (!friendsByPictureUrl) friendsByPictureUrl = new engine::Dictionary();
+        const engine::String* url = engine::objectForKeyAs<const engine::String>(data, "url");
+        if (!friendsByPictureUrl) friendsByPictureUrl = engine::adoptRef(new engine::Dictionary());
         friendsByPictureUrl->setObject(record, url ? url->str() : std::string());
     }
     onGotFriendLst(friends);
@@ -129,7 +124,7 @@ void FriendLstPopup::getFriendImage(const char* url, const char* tag)
     request->setTag(tag);
     request->setResponseCallback(this, engine::sel(&FriendLstPopup::gotImage));
     engine::HttpClient::getInstance()->send(request);
-    if (!pendingImageRequests) pendingImageRequests = new engine::Array();
+    if (!pendingImageRequests) pendingImageRequests = engine::adoptRef(new engine::Array());
     pendingImageRequests->addObject(request);
 }
 
@@ -144,7 +139,7 @@ void FriendLstPopup::gotImage(engine::HttpClient*, engine::HttpResponse* respons
     auto* texture = new engine::Texture();
     texture->initWithImage(image);
     engine::Dictionary* record =
-        friendsByPictureUrl ? dynamic_cast<engine::Dictionary*>(friendsByPictureUrl->objectForKey(url)) : nullptr;
+        engine::objectForKeyAs<engine::Dictionary>(friendsByPictureUrl.get(), url);
     engine::Ref<engine::Dictionary> keepRecord(record);
     onIconTextureCreated(request->getTag().c_str(), texture, record);
     imageCache()->setObject(image, url);
@@ -158,11 +153,11 @@ void FriendLstPopup::gotImage(engine::HttpClient*, engine::HttpResponse* respons
 void FriendLstPopup::createIconTextureFromCache(engine::Object* object)
 {
     auto* info = dynamic_cast<engine::Dictionary*>(object);
-    const engine::String* url = stringFor(info, "url");
-    const engine::String* tag = stringFor(info, "tag");
+    const engine::String* url = engine::objectForKeyAs<const engine::String>(info, "url");
+    const engine::String* tag = engine::objectForKeyAs<const engine::String>(info, "tag");
     if (!url || !tag || !friendsByPictureUrl || !s_friendImageCache) return;
-    auto* record = dynamic_cast<engine::Dictionary*>(friendsByPictureUrl->objectForKey(url->str()));
-    auto* image = dynamic_cast<engine::Image*>(s_friendImageCache->objectForKey(url->str()));
+    auto* record = engine::objectForKeyAs<engine::Dictionary>(friendsByPictureUrl.get(), url->str());
+    auto* image = engine::objectForKeyAs<engine::Image>(s_friendImageCache, url->str());
     if (!record || !image) return;
     auto* texture = new engine::Texture();
     texture->initWithImage(image);
@@ -187,8 +182,8 @@ void FriendLstPopup::dismiss()
 void FriendLstPopup::onExit()
 {
     tavishe::SimplePopup::onExit();
-    engine::safeRelease(pendingImageRequests);
-    engine::safeRelease(friendsByPictureUrl);
+    pendingImageRequests = nullptr;
+    friendsByPictureUrl = nullptr;
 }
 
 // ---- texture rebuild -----------------------------------------------------------------------
@@ -211,7 +206,7 @@ void FriendTextureCreator::create(engine::Object*)
         auto* image = dynamic_cast<engine::Image*>(e.value);
         if (!image) continue;
         const int key = static_cast<int>(image->getID());
-        auto* texture = dynamic_cast<engine::Texture*>(s_friendTextureCache->objectForKey(key));
+        auto* texture = engine::objectForKeyAs<engine::Texture>(s_friendTextureCache, key);
         if (!texture) {
             texture = new engine::Texture();
             s_friendTextureCache->setObject(texture, key);

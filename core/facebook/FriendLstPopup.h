@@ -42,8 +42,8 @@ public:
 
     // The Graph API parameters fbFriends sends: "fields" and "limit".
     engine::Dictionary* createFriendsParameters();
-    engine::Array* getPendingImageRequests() const { return pendingImageRequests; }
-    engine::Dictionary* getFriendsByPictureUrl() const { return friendsByPictureUrl; }
+    engine::Array* getPendingImageRequests() const { return pendingImageRequests.get(); }
+    engine::Dictionary* getFriendsByPictureUrl() const { return friendsByPictureUrl.get(); }
 
     // The process-wide caches (null until first used).
     static engine::Dictionary* getFriendImageCache();
@@ -55,8 +55,8 @@ protected:
 private:
     bool isLive() const;
 
-    engine::Array* pendingImageRequests = nullptr;  // retained
-    engine::Dictionary* friendsByPictureUrl = nullptr;  // retained
+    engine::Ref<engine::Array> pendingImageRequests;
+    engine::Ref<engine::Dictionary> friendsByPictureUrl;
 };
 
 // Gives every cached friend picture a working texture again after the GL context was

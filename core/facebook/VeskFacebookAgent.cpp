@@ -52,19 +52,12 @@ CCDictionaryNoCheat* graphRootObject(const char* result)
 
 VeskFacebookResponse* VeskFacebookResponse::create()
 {
-    auto* r = new VeskFacebookResponse();
-    r->autorelease();
-    return r;
-}
-
-VeskFacebookResponse::~VeskFacebookResponse()
-{
-    engine::safeRelease(m_jsonDictionary);
+    return engine::autoreleased(new VeskFacebookResponse());
 }
 
 void VeskFacebookResponse::setJsonDictionary(CCDictionaryNoCheat* dictionary)
 {
-    engine::assignRetained(m_jsonDictionary, dictionary);
+    m_jsonDictionary = dictionary;
 }
 
 // ---- request base --------------------------------------------------------------------------
@@ -73,17 +66,11 @@ VeskFacebookRequest::VeskFacebookRequest(VeskFacebookAgent_RequestType type, eng
                                          SEL_VeskFacebookResponse selector)
     : m_target(target), m_selector(selector), m_requestType(type)
 {
-    engine::safeRetain(m_target);
-}
-
-VeskFacebookRequest::~VeskFacebookRequest()
-{
-    engine::safeRelease(m_target);
 }
 
 void VeskFacebookRequest::executeCallback(VeskFacebookResponse* response)
 {
-    if (m_target && m_selector) (m_target->*m_selector)(response);
+    if (m_target && m_selector) (m_target.get()->*m_selector)(response);
 }
 
 void VeskFacebookRequest::onSuccess(const char*) {}
@@ -120,9 +107,7 @@ VeskFacebookLogInRequest::VeskFacebookLogInRequest(const char* permissions, engi
 VeskFacebookLogInRequest* VeskFacebookLogInRequest::create(const char* permissions, engine::Object* target,
                                                            SEL_VeskFacebookResponse selector)
 {
-    auto* r = new VeskFacebookLogInRequest(permissions, target, selector);
-    r->autorelease();
-    return r;
+    return engine::autoreleased(new VeskFacebookLogInRequest(permissions, target, selector));
 }
 
 void VeskFacebookLogInRequest::executeRequest()
@@ -159,9 +144,7 @@ VeskFacebookLogOutRequest::VeskFacebookLogOutRequest()
 
 VeskFacebookLogOutRequest* VeskFacebookLogOutRequest::create()
 {
-    auto* r = new VeskFacebookLogOutRequest();
-    r->autorelease();
-    return r;
+    return engine::autoreleased(new VeskFacebookLogOutRequest());
 }
 
 void VeskFacebookLogOutRequest::executeRequest()
@@ -180,17 +163,10 @@ VeskFacebookAPIRequest::VeskFacebookAPIRequest(const char* graphPath, engine::Di
     setParameter(parameters);
 }
 
-VeskFacebookAPIRequest::~VeskFacebookAPIRequest()
-{
-    engine::safeRelease(m_parameters);
-}
-
 VeskFacebookAPIRequest* VeskFacebookAPIRequest::create(const char* graphPath, engine::Dictionary* parameters,
                                                        engine::Object* target, SEL_VeskFacebookResponse selector)
 {
-    auto* r = new VeskFacebookAPIRequest(graphPath, parameters, target, selector);
-    r->autorelease();
-    return r;
+    return engine::autoreleased(new VeskFacebookAPIRequest(graphPath, parameters, target, selector));
 }
 
 VeskFacebookAPIRequest* VeskFacebookAPIRequest::create(const char* graphPath, engine::Object* target,
@@ -201,7 +177,7 @@ VeskFacebookAPIRequest* VeskFacebookAPIRequest::create(const char* graphPath, en
 
 void VeskFacebookAPIRequest::setParameter(engine::Dictionary* parameters)
 {
-    engine::assignRetained(m_parameters, parameters);
+    m_parameters = parameters;
 }
 
 void VeskFacebookAPIRequest::executeRequest()
@@ -210,7 +186,7 @@ void VeskFacebookAPIRequest::executeRequest()
     if (!wrapperMethod(m, "api", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V")) return;
     const std::string id = VeskFacebookAgent::getInstance()->registerRequestToDictionary(this);
     platform::javaSide()->call(m, {text(id), text(m_graphPath),
-                                   text(VeskFacebookAgent::ccdictionary2String(m_parameters))});
+                                   text(VeskFacebookAgent::ccdictionary2String(m_parameters.get()))});
 }
 
 void VeskFacebookAPIRequest::onSuccess(const char* result)
@@ -251,9 +227,7 @@ VeskFacebookSendRequest* VeskFacebookSendRequest::make(const char* message, cons
                                                        VeskFacebookAgent_GameRequestFilter filter,
                                                        engine::Object* target, SEL_VeskFacebookResponse selector)
 {
-    auto* r = new VeskFacebookSendRequest(message, title, receiverIDs, filter, target, selector);
-    r->autorelease();
-    return r;
+    return engine::autoreleased(new VeskFacebookSendRequest(message, title, receiverIDs, filter, target, selector));
 }
 
 VeskFacebookSendRequest* VeskFacebookSendRequest::createForSendRequestToAppUser(const char* title,
@@ -354,9 +328,7 @@ VeskFacebookInviteRequest* VeskFacebookInviteRequest::create(const char* appLink
                                                              engine::Object* target,
                                                              SEL_VeskFacebookResponse selector)
 {
-    auto* r = new VeskFacebookInviteRequest(appLinkURL, previewImageUrl, target, selector);
-    r->autorelease();
-    return r;
+    return engine::autoreleased(new VeskFacebookInviteRequest(appLinkURL, previewImageUrl, target, selector));
 }
 
 void VeskFacebookInviteRequest::executeRequest()
@@ -431,7 +403,7 @@ std::string VeskFacebookAgent::registerRequestToDictionary(VeskFacebookRequest* 
 
 VeskFacebookRequest* VeskFacebookAgent::getRequestForID(const std::string& id) const
 {
-    return dynamic_cast<VeskFacebookRequest*>(m_requests->objectForKey(id));
+    return engine::objectForKeyAs<VeskFacebookRequest>(m_requests, id);
 }
 
 void VeskFacebookAgent::removeRequestFromDictionary(const std::string& id)

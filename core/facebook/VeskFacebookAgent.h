@@ -64,9 +64,8 @@ SEL_VeskFacebookResponse veskfb_selector(void (T::*m)(VeskFacebookResponse*))
 class VeskFacebookResponse : public engine::Object {
 public:
     static VeskFacebookResponse* create();
-    ~VeskFacebookResponse() override;
 
-    virtual CCDictionaryNoCheat* getJsonDictionary() const { return m_jsonDictionary; }
+    virtual CCDictionaryNoCheat* getJsonDictionary() const { return m_jsonDictionary.get(); }
     // Retained.
     virtual void setJsonDictionary(CCDictionaryNoCheat* dictionary);
     virtual VeskFacebookAgent_RequestType getRequestType() const { return m_requestType; }
@@ -89,13 +88,12 @@ private:
     std::string m_requestID;
     std::string m_errorMessage;
     std::string m_jsonString;
-    CCDictionaryNoCheat* m_jsonDictionary = nullptr;
+    engine::Ref<CCDictionaryNoCheat> m_jsonDictionary;
     std::string m_resultData;
 };
 
 class VeskFacebookRequest : public engine::Object {
 public:
-    ~VeskFacebookRequest() override;
 
     virtual void executeRequest() = 0;
     // Calls the target's selector when both are set.
@@ -109,7 +107,7 @@ public:
 
     const std::string& getRequestID() const { return m_requestID; }
     void setRequestID(const std::string& id) { m_requestID = id; }
-    engine::Object* getTarget() const { return m_target; }
+    engine::Object* getTarget() const { return m_target.get(); }
 
 protected:
     VeskFacebookRequest(VeskFacebookAgent_RequestType type, engine::Object* target, SEL_VeskFacebookResponse selector);
@@ -119,7 +117,7 @@ protected:
     void finish(VeskFacebookResponse* response);
 
 private:
-    engine::Object* m_target;  // retained for the request's whole life
+    engine::Ref<engine::Object> m_target;  // for the request's whole life
     SEL_VeskFacebookResponse m_selector;
     VeskFacebookAgent_RequestType m_requestType;
     std::string m_requestID;
@@ -156,13 +154,12 @@ public:
                                           engine::Object* target, SEL_VeskFacebookResponse selector);
     static VeskFacebookAPIRequest* create(const char* graphPath, engine::Object* target,
                                           SEL_VeskFacebookResponse selector);
-    ~VeskFacebookAPIRequest() override;
     void executeRequest() override;
     void onSuccess(const char* result) override;
     // A cancelled call is answered as a failure, so the sender never waits for nothing.
     void onCancel() override;
     void onError(const char* message) override;
-    virtual engine::Dictionary* getParameter() const { return m_parameters; }
+    virtual engine::Dictionary* getParameter() const { return m_parameters.get(); }
     virtual void setParameter(engine::Dictionary* parameters);
     const std::string& getGraphPath() const { return m_graphPath; }
 
@@ -170,7 +167,7 @@ private:
     VeskFacebookAPIRequest(const char* graphPath, engine::Dictionary* parameters, engine::Object* target,
                            SEL_VeskFacebookResponse selector);
     std::string m_graphPath;
-    engine::Dictionary* m_parameters = nullptr;  // retained, may be null
+    engine::Ref<engine::Dictionary> m_parameters;  // may be null
 };
 
 class VeskFacebookSendRequest : public VeskFacebookRequest {

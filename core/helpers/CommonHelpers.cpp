@@ -124,7 +124,7 @@ int attributeInt(Dictionary* element, const char* key)
 
 std::string attributeText(Dictionary* element, const char* key)
 {
-    auto* s = dynamic_cast<String*>(element->objectForKey(key));
+    auto* s = engine::objectForKeyAs<String>(element, key);
     return s ? s->str() : std::string();
 }
 
@@ -152,9 +152,9 @@ Array* readTilesetInfo(const char* path)
     const std::string fullPath = engine::FileUtils::getInstance()->fullPathForFilename(path);
     Dictionary* root = parser->parse(fullPath.c_str(), "text", "UTF-8");
     if (!root) return nullptr;
-    auto* maps = dynamic_cast<Array*>(root->objectForKey("map"));
+    auto* maps = engine::objectForKeyAs<Array>(root, "map");
     auto* map = maps ? dynamic_cast<Dictionary*>(maps->firstObject()) : nullptr;
-    auto* tilesets = map ? dynamic_cast<Array*>(map->objectForKey("tileset")) : nullptr;
+    auto* tilesets = engine::objectForKeyAs<Array>(map, "tileset");
     if (!tilesets || tilesets->empty()) return nullptr;
 
     Array* result = nullptr;
@@ -164,7 +164,7 @@ Array* readTilesetInfo(const char* path)
         std::string source;
         int sourceWidth = 0;
         int sourceHeight = 0;
-        auto* images = dynamic_cast<Array*>(tileset->objectForKey("image"));
+        auto* images = engine::objectForKeyAs<Array>(tileset, "image");
         if (auto* image = images ? dynamic_cast<Dictionary*>(images->firstObject()) : nullptr) {
             source = attributeText(image, "source");
             sourceWidth = attributeInt(image, "width");
@@ -291,12 +291,8 @@ constexpr const char* kIconFrameFile = "tomodachi_waku.png";
 // A new sprite of the file, one reference owned by the caller; null when it can't be loaded.
 engine::Sprite* newSpriteFromFile(const char* file)
 {
-    auto* sprite = new engine::Sprite();
-    if (!sprite->initWithFile(file)) {
-        sprite->release();
-        return nullptr;
-    }
-    return sprite;
+    auto sprite = engine::adoptRef(new engine::Sprite());
+    return sprite->initWithFile(file) ? sprite.detach() : nullptr;
 }
 
 }  // namespace
@@ -304,14 +300,11 @@ engine::Sprite* newSpriteFromFile(const char* file)
 tavishe::CCMask* createRoundedRectSprite(engine::Sprite* picture)
 {
     if (!picture) return nullptr;
-    engine::Sprite* frame = newSpriteFromFile(kIconFrameFile);
+    auto frame = engine::adoptRef(newSpriteFromFile(kIconFrameFile));
     if (!frame) return nullptr;
     const engine::Size frameSize = frame->getContentSize();
     const engine::Size pictureSize = picture->getContentSize();
-    if (frameSize.width <= 0 || frameSize.height <= 0) {
-        frame->release();
-        return nullptr;
-    }
+    if (frameSize.width <= 0 || frameSize.height <= 0) return nullptr;
     frame->setScaleX(pictureSize.width / frameSize.width);
     frame->setScaleY(pictureSize.height / frameSize.height);
     const engine::Rect box = frame->boundingBox();
@@ -319,35 +312,23 @@ tavishe::CCMask* createRoundedRectSprite(engine::Sprite* picture)
 
     const int side = static_cast<int>(box.size.width);
     engine::RenderTexture* target = engine::RenderTexture::create(side, side);
-    if (!target) {
-        frame->release();
-        return nullptr;
-    }
+    if (!target) return nullptr;
     target->beginWithClear(0, 0, 0, 0);
     frame->visit();
     tavishe::renderTexture_endAndCache(target, false, false, false);
     target->getTexture()->setAntiAliasTexParameters();
-    frame->release();
 
-    auto* mask = new tavishe::CCMask();
-    if (!mask->initWithMaskTexture(target->getTexture(), picture)) {
-        mask->release();
-        return nullptr;
-    }
-    return mask;
+    auto mask = engine::adoptRef(new tavishe::CCMask());
+    return mask->initWithMaskTexture(target->getTexture(), picture) ? mask.detach() : nullptr;
 }
 
 engine::Sprite* createIconSprite(engine::Sprite* picture)
 {
-    tavishe::CCMask* mask = createRoundedRectSprite(picture);
+    auto mask = engine::adoptRef(createRoundedRectSprite(picture));
     if (!mask) return nullptr;
     engine::Sprite* frame = newSpriteFromFile(kIconFrameFile);
-    if (!frame) {
-        mask->release();
-        return nullptr;
-    }
-    frame->addChild(mask);
-    mask->release();
+    if (!frame) return nullptr;
+    frame->addChild(mask.get());
     const engine::Size frameSize = frame->getContentSize();
     const engine::Size maskSize = mask->getContentSize();
     mask->setPosition(Point(frameSize.width * 0.5f, frameSize.height * 0.5f));
@@ -363,20 +344,14 @@ tavishe::CCMask* createOutLineNode(engine::Sprite* sprite, float width, const en
 {
     engine::SpriteFrame* displayed = sprite ? sprite->displayFrame() : nullptr;
     if (!displayed) return nullptr;
-    auto* copy = new engine::Sprite();
-    if (!copy->initWithSpriteFrame(displayed)) {
-        copy->release();
-        return nullptr;
-    }
+    auto copy = engine::adoptRef(new engine::Sprite());
+    if (!copy->initWithSpriteFrame(displayed)) return nullptr;
     const engine::Size copySize = copy->getContentSize();
     const Point anchor = copy->getAnchorPoint();
     const Point centre(copySize.width * anchor.x + width, copySize.height * anchor.y + width);
     engine::RenderTexture* outline = engine::RenderTexture::create(static_cast<int>(2 * width + copySize.width),
                                                                    static_cast<int>(2 * width + copySize.height));
-    if (!outline) {
-        copy->release();
-        return nullptr;
-    }
+    if (!outline) return nullptr;
 
     const engine::Color3B savedColor = copy->getColor();
     const Point savedPosition = copy->getPosition();
@@ -415,27 +390,16 @@ tavishe::CCMask* createOutLineNode(engine::Sprite* sprite, float width, const en
     const engine::Size maskSize = copy->getContentSize();
     engine::RenderTexture* fill = engine::RenderTexture::create(
         static_cast<int>(maskSize.width), static_cast<int>(maskSize.height), engine::PixelFormat::RGB888);
-    if (!fill) {
-        copy->release();
-        return nullptr;
-    }
+    if (!fill) return nullptr;
     fill->beginWithClear(color.r / 255.f, color.g / 255.f, color.b / 255.f, 1);
     tavishe::renderTexture_endAndCache(fill, false, false, false);
-    auto* colourLayer = new engine::Sprite();
+    auto colourLayer = engine::adoptRef(new engine::Sprite());
     colourLayer->initWithTexture(fill->getTexture());
     colourLayer->setAnchorPoint(Point(0.5f, 0.5f));
     colourLayer->setPosition(Point(maskSize.width * 0.5f, maskSize.height * 0.5f));
 
-    auto* mask = new tavishe::CCMask();
-    const bool ok = mask->initWithMaskSprite(copy, colourLayer);
-    colourLayer->release();
-    copy->release();
-    if (!ok) {
-        mask->release();
-        return nullptr;
-    }
-    mask->autorelease();
-    return mask;
+    return engine::initAutoreleased(new tavishe::CCMask(), &tavishe::CCMask::initWithMaskSprite, copy.get(),
+                                    colourLayer.get());
 }
 
 // ---- the stack of popups -------------------------------------------------------------------

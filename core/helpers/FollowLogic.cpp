@@ -15,9 +15,7 @@ using engine::Rect;
 
 FollowLogicVelocity* FollowLogicVelocity::create(float velocity, bool useDouble)
 {
-    auto* v = new FollowLogicVelocity(velocity, useDouble);
-    v->autorelease();
-    return v;
+    return engine::autoreleased(new FollowLogicVelocity(velocity, useDouble));
 }
 
 FollowLogic::~FollowLogic()
@@ -89,7 +87,7 @@ void FollowLogic::removeAllFollower()
 FollowLogicVelocity* FollowLogic::getFollowVelocity(Node* follower) const
 {
     if (!m_followVelocities || !follower) return nullptr;
-    return dynamic_cast<FollowLogicVelocity*>(m_followVelocities->objectForKey(static_cast<int>(follower->getID())));
+    return engine::objectForKeyAs<FollowLogicVelocity>(m_followVelocities, static_cast<int>(follower->getID()));
 }
 
 Rect FollowLogic::worldRectOf(Node* node)

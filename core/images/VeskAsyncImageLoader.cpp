@@ -100,10 +100,10 @@ void VeskAsyncImageLoader::textureLoadingCallback(engine::Texture* texture)
 
     if (this == g_instance && g_callbacks) {
         // Held across the call: the target may file a new record for this path from its handler.
-        engine::Ref<Dictionary> record(dynamic_cast<Dictionary*>(g_callbacks->objectForKey(path)));
+        engine::Ref<Dictionary> record(engine::objectForKeyAs<Dictionary>(g_callbacks, path));
         if (record) {
             Object* target = record->objectForKey("pTarget");
-            auto* box = dynamic_cast<SelectorBox*>(record->objectForKey("pSelector"));
+            auto* box = engine::objectForKeyAs<SelectorBox>(record.get(), "pSelector");
             engine::SelTextureLoaded selector = box ? box->getValue() : nullptr;
             if (target && selector) (target->*selector)(texture);
             // A record filed during the call belongs to a request still waiting.

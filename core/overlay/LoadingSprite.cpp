@@ -37,13 +37,7 @@ void runForever(Sprite* sprite, Animation* animation, int tag)
 
 LoadingSprite* LoadingSprite::create()
 {
-    auto* s = new LoadingSprite();
-    if (!s->init()) {
-        delete s;
-        return nullptr;
-    }
-    s->autorelease();
-    return s;
+    return engine::createAutoreleased<LoadingSprite>(&LoadingSprite::init);
 }
 
 bool LoadingSprite::init()

@@ -72,12 +72,11 @@ NotificationNode* NotificationNode::installIntoDirector()
 {
     Director* director = Director::getInstance();
     if (!director->getNotificationNode()) {
-        auto* node = new NotificationNode();
+        auto node = adoptRef(new NotificationNode());
         if (node->init()) {
-            director->setNotificationNode(node);
+            director->setNotificationNode(node.get());
             node->onEnter();
         }
-        node->release();
     }
     auto* overlay = dynamic_cast<NotificationNode*>(director->getNotificationNode());
     if (overlay) overlay->reset();
@@ -87,7 +86,6 @@ NotificationNode* NotificationNode::installIntoDirector()
 NotificationNode::~NotificationNode()
 {
     NotificationCenter::getInstance()->removeAllObservers(this);
-    safeRelease(onLoadingClosed);
     safeRelease(nodeScratch);
     safeRelease(keypadDisabledLayers);
     safeRelease(debugUptimeLines);
@@ -258,7 +256,7 @@ void NotificationNode::forceReplaceSceneToTitleScene(Object*)
 
 void NotificationNode::keepCallback(Object* object)
 {
-    if (auto* callback = dynamic_cast<CallFunc*>(object)) assignRetained(onLoadingClosed, callback);
+    if (auto* callback = dynamic_cast<CallFunc*>(object)) onLoadingClosed = callback;
 }
 
 void NotificationNode::showLoadingSprite(Object* callback)
@@ -318,8 +316,7 @@ void NotificationNode::updateTimer(float)
     resumeScene();
     // The callback may change the scene or post again: hold it and ourselves through the call.
     Ref<NotificationNode> self(this);
-    Ref<CallFunc> callback(onLoadingClosed);
-    safeRelease(onLoadingClosed);
+    Ref<CallFunc> callback = std::move(onLoadingClosed);
     if (callback && callback->getTargetCallback()) callback->execute();
     reset();
 }
@@ -353,7 +350,7 @@ void NotificationNode::reset()
     }
     if (nodeScratch) nodeScratch->removeAllObjects();
     keypadDisabledLayers->removeAllObjects();
-    safeRelease(onLoadingClosed);
+    onLoadingClosed = nullptr;
     holdErrorsForRetry = false;
     errorWaitsForRetry = false;
     waitingErrorImage.clear();

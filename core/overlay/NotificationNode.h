@@ -113,7 +113,7 @@ private:
     engine::Array* debugUptimeLines = nullptr;      // owned
     float loadingElapsed = 0;
     bool isDismissRequested = false;
-    engine::CallFunc* onLoadingClosed = nullptr;  // retained
+    engine::Ref<engine::CallFunc> onLoadingClosed;
 
     // The network-error popup's OK retries: the indicator that comes up next shows its minimum
     // time before a new network error may replace it, so a server that is still down does not

@@ -91,7 +91,7 @@ std::vector<std::string> idsInReport(const engine::HttpRequest* request)
     auto* rows = dynamic_cast<Array*>(
         tavishe2::CCJson::JSONObjectWithString(body.substr(std::char_traits<char>::length(kBodyPrefix))));
     auto* object = rows ? dynamic_cast<Dictionary*>(rows->firstObject()) : nullptr;
-    auto* list = object ? dynamic_cast<Array*>(object->objectForKey("facebook_game_request_ids")) : nullptr;
+    auto* list = engine::objectForKeyAs<Array>(object, "facebook_game_request_ids");
     if (!list) return ids;
     for (Object* o : *list)
         if (auto* id = dynamic_cast<String*>(o)) ids.push_back(id->str());
@@ -154,7 +154,7 @@ void AppLinkReceiver::postRequestIdsToServer()
     auto* body = new Dictionary();
     body->setObject(String::create(engine::UserDefault::getInstance()->getStringForKey("udid", "")), "udid");
     if (isLoggedInToFacebook()) {
-        auto* fbId = dictionaryFBMe ? dynamic_cast<String*>(dictionaryFBMe->objectForKey("id")) : nullptr;
+        auto* fbId = engine::objectForKeyAs<String>(dictionaryFBMe, "id");
         body->setObject(String::create(fbId ? fbId->str() : std::string()), "facebook_user_id");
     }
     Array* ids = Array::createWithCapacity(saved->count());

@@ -13,15 +13,6 @@
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
 
-namespace {
-
-const engine::String* stringFor(engine::Dictionary* d, const char* key)
-{
-    return d ? dynamic_cast<const engine::String*>(d->objectForKey(key)) : nullptr;
-}
-
-}  // namespace
-
 void NotificationDetector::execute()
 {
     engine::HttpRequest* request = engine::HttpRequest::create();
@@ -68,15 +59,16 @@ void NotificationDetector::friendFinished(VeskFacebookResponse* response)
             engine::Dictionary* graph = response->getJsonDictionary();
             if (!graph) return;
             for (const char* key : {"present", "request"}) {
-                auto* entries = dynamic_cast<engine::Array*>(result->objectForKey(key));
+                auto* entries = engine::objectForKeyAs<engine::Array>(result, key);
                 if (!entries) continue;
                 for (engine::Object* o : *entries) {
-                    const engine::String* id = stringFor(dynamic_cast<engine::Dictionary*>(o), "facebook_id");
+                    auto* entry = dynamic_cast<engine::Dictionary*>(o);
+                    const engine::String* id = engine::objectForKeyAs<const engine::String>(entry, "facebook_id");
                     if (id && isFbFriendsID(graph, id->getCString())) ++friends;
                 }
             }
         }
-        if (auto* information = dynamic_cast<engine::Array*>(result->objectForKey("information")))
+        if (auto* information = engine::objectForKeyAs<engine::Array>(result, "information"))
             news = static_cast<int>(information->count());
     }
     sceneBadgeNumber_notification = friends;
@@ -87,14 +79,15 @@ void NotificationDetector::friendFinished(VeskFacebookResponse* response)
 bool NotificationDetector::isFbFriendsID(engine::Dictionary* friends, const char* facebookId)
 {
     if (!facebookId) return false;
-    const engine::String* me = stringFor(dictionaryFBMe, "id");
+    const engine::String* me = engine::objectForKeyAs<const engine::String>(dictionaryFBMe, "id");
     if (me && me->str() == facebookId) return false;
     if (debug_fbTestMode) return true;
-    auto* data = friends ? dynamic_cast<engine::Array*>(friends->objectForKey("data")) : nullptr;
+    auto* data = engine::objectForKeyAs<engine::Array>(friends, "data");
     if (!data) return false;
     for (engine::Object* o : *data) {
         if (!o) return false;
-        const engine::String* id = stringFor(dynamic_cast<engine::Dictionary*>(o), "id");
+        auto* entry = dynamic_cast<engine::Dictionary*>(o);
+        const engine::String* id = engine::objectForKeyAs<const engine::String>(entry, "id");
         if (id && id->str() == facebookId) return true;
     }
     return false;

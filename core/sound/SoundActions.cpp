@@ -4,10 +4,7 @@
 
 CCPlayEffect* CCPlayEffect::create(Effect* effect, bool loop)
 {
-    auto* a = new CCPlayEffect();
-    a->init(effect, loop);
-    a->autorelease();
-    return a;
+    return engine::createAutoreleased<CCPlayEffect>(&CCPlayEffect::init, effect, loop);
 }
 
 bool CCPlayEffect::init(Effect* effect, bool loop)
@@ -36,10 +33,7 @@ CCPlayEffect* CCPlayEffect::copy()
 
 CCStopEffect* CCStopEffect::create(Effect* effect)
 {
-    auto* a = new CCStopEffect();
-    a->init(effect);
-    a->autorelease();
-    return a;
+    return engine::createAutoreleased<CCStopEffect>(&CCStopEffect::init, effect);
 }
 
 bool CCStopEffect::init(Effect* effect)

@@ -91,7 +91,7 @@ void SoundManager::setSceneEffect(const char* key, const char* classFragment)
 
 Effect* SoundManager::effectFor(const char* key) const
 {
-    return key ? dynamic_cast<Effect*>(m_effects->objectForKey(std::string(key))) : nullptr;
+    return key ? engine::objectForKeyAs<Effect>(m_effects, std::string(key)) : nullptr;
 }
 
 Effect* SoundManager::getEffect(const char* key) const

@@ -25,13 +25,7 @@ CCMenuExt* CCMenuExt::createWithItems(engine::MenuItem* first, va_list args)
 
 CCMenuExt* CCMenuExt::createWithArray(engine::Array* items)
 {
-    auto* menu = new CCMenuExt();
-    if (!menu->initWithArray(items)) {
-        menu->release();
-        return nullptr;
-    }
-    menu->autorelease();
-    return menu;
+    return engine::createAutoreleased<CCMenuExt>(&CCMenuExt::initWithArray, items);
 }
 
 bool CCMenuExt::ccTouchBegan(engine::Touch* touch)

@@ -34,13 +34,7 @@ Rect intersection(const Rect& a, const Rect& b)
 
 ClippingNode* ClippingNode::create()
 {
-    auto* node = new ClippingNode();
-    if (!node->init()) {
-        node->release();
-        return nullptr;
-    }
-    node->autorelease();
-    return node;
+    return engine::createAutoreleased<ClippingNode>(&ClippingNode::init);
 }
 
 void ClippingNode::visit()

@@ -8,19 +8,7 @@
 
 GaussianBlur* GaussianBlur::create(float duration, int endRadius, int startRadius)
 {
-    auto* action = new GaussianBlur();
-    if (!action->initWithDuration(duration, endRadius, startRadius)) {
-        action->release();
-        return nullptr;
-    }
-    action->autorelease();
-    return action;
-}
-
-GaussianBlur::~GaussianBlur()
-{
-    engine::safeRelease(m_blurTexture);
-    engine::safeRelease(m_previousTexture);
+    return engine::createAutoreleased<GaussianBlur>(&GaussianBlur::initWithDuration, duration, endRadius, startRadius);
 }
 
 bool GaussianBlur::initWithDuration(float duration, int endRadius, int startRadius)
@@ -71,11 +59,11 @@ void GaussianBlur::startWithTarget(engine::Node* target)
     if (!texture) return;
     MutableTexture2D* blurTexture = blurrableCopy(texture);
     if (!blurTexture) return;
-    engine::assignRetained(m_blurTexture, blurTexture);
-    engine::assignRetained(m_previousTexture, texture);
+    m_blurTexture = blurTexture;
+    m_previousTexture = texture;
     m_blurTexture->setAntiAliasTexParameters();
     m_previousTexture->setAntiAliasTexParameters();
-    sprite->setTexture(m_blurTexture);
+    sprite->setTexture(m_blurTexture.get());
 }
 
 void GaussianBlur::update(float t)

@@ -16,7 +16,6 @@ public:
     // The end radius comes before the start radius.
     static GaussianBlur* create(float duration, int endRadius, int startRadius);
     GaussianBlur() = default;
-    ~GaussianBlur() override;
     bool initWithDuration(float duration, int endRadius, int startRadius);
 
     // The target must be a sprite.
@@ -25,13 +24,13 @@ public:
     void stop() override;
     GaussianBlur* copy() override;
 
-    MutableTexture2D* getBlurTexture() const { return m_blurTexture; }
+    MutableTexture2D* getBlurTexture() const { return m_blurTexture.get(); }
     int getCurrentRadius() const { return m_currentRadius; }
 
 private:
     int m_startRadius = 0;
     int m_endRadius = 0;
     int m_currentRadius = -1;
-    MutableTexture2D* m_blurTexture = nullptr;   // retained
-    engine::Texture* m_previousTexture = nullptr;  // retained
+    engine::Ref<MutableTexture2D> m_blurTexture;
+    engine::Ref<engine::Texture> m_previousTexture;
 };

@@ -15,13 +15,7 @@ using engine::Size;
 
 HelloWorld* HelloWorld::create()
 {
-    auto* layer = new HelloWorld();
-    if (!layer->init()) {
-        layer->release();
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return engine::createAutoreleased<HelloWorld>(&HelloWorld::init);
 }
 
 engine::Scene* HelloWorld::scene()

@@ -68,16 +68,8 @@ void GaussianFilter(const void* src, void* dst, engine::PixelFormat format, int 
 
 MutableTexture2D* MutableTexture2D::createWithImage(engine::Image* image)
 {
-    auto* texture = new MutableTexture2D();
-    if (!texture->initWithImage(image)) {
-        texture->release();
-        return nullptr;
-    }
-    texture->autorelease();
-    return texture;
+    return engine::createAutoreleased<MutableTexture2D>(&MutableTexture2D::initWithImage, image);
 }
-
-MutableTexture2D::~MutableTexture2D() { engine::safeRelease(m_sourceImage); }
 
 bool MutableTexture2D::initWithImage(engine::Image* image)
 {
@@ -90,7 +82,7 @@ bool MutableTexture2D::initWithImage(engine::Image* image)
     } catch (const std::bad_alloc&) {
         return false;
     }
-    engine::assignRetained(m_sourceImage, image);
+    m_sourceImage = image;
     return true;
 }
 

@@ -20,7 +20,6 @@ public:
     // Autoreleased; null unless the image uploads as RGBA8888.
     static MutableTexture2D* createWithImage(engine::Image* image);
     MutableTexture2D() = default;
-    ~MutableTexture2D() override;
 
     bool initWithImage(engine::Image* image);
 
@@ -36,11 +35,11 @@ public:
     virtual void setTexData(void* data) { m_texData = data; }
 
     const uint8_t* getPixelBuffer() const { return m_pixelBuffer.empty() ? nullptr : m_pixelBuffer.data(); }
-    engine::Image* getSourceImage() const { return m_sourceImage; }
+    engine::Image* getSourceImage() const { return m_sourceImage.get(); }
 
 private:
     void* m_originalTexData = nullptr;
     void* m_texData = nullptr;
     std::vector<uint8_t> m_pixelBuffer;      // width × height × 4
-    engine::Image* m_sourceImage = nullptr;  // retained: the unblurred pixels
+    engine::Ref<engine::Image> m_sourceImage;  // the unblurred pixels
 };

@@ -7,13 +7,7 @@ using engine::Size;
 
 ResizeAction* ResizeAction::create(float duration, const Size& endSize, const Size& startSize)
 {
-    auto* action = new ResizeAction();
-    if (!action->initWithDuration(duration, endSize, startSize)) {
-        action->release();
-        return nullptr;
-    }
-    action->autorelease();
-    return action;
+    return engine::createAutoreleased<ResizeAction>(&ResizeAction::initWithDuration, duration, endSize, startSize);
 }
 
 bool ResizeAction::initWithDuration(float duration, const Size& endSize, const Size& startSize)

@@ -110,7 +110,7 @@ protected:
     {
         auto* rows = dynamic_cast<engine::Array*>(tavishe2::CCJson::JSONObjectWithString(json));
         auto* d = rows ? dynamic_cast<engine::Dictionary*>(rows->firstObject()) : nullptr;
-        auto* s = d ? dynamic_cast<engine::String*>(d->objectForKey(key)) : nullptr;
+        auto* s = engine::objectForKeyAs<engine::String>(d, key);
         return s ? s->str() : std::string();
     }
     std::string seedPlayer(const std::string& recordJson = "{}")
@@ -134,8 +134,7 @@ protected:
     void bootPlayer(const std::string& udid)
     {
         engine::UserDefault::getInstance()->setStringForKey("udid", udid);
-        engine::Ref<Fetch> f(new Fetch());
-        f->release();
+        auto f = engine::adoptRef(new Fetch());
         auto* r = engine::HttpRequest::create();
         r->setUrl(quilloryServerURL + "/get_user_info.php");
         r->setTag("get_user_info");

@@ -95,7 +95,7 @@ protected:
     static Ids idsOf(Dictionary* report)
     {
         Ids ids;
-        auto* list = report ? dynamic_cast<Array*>(report->objectForKey("facebook_game_request_ids")) : nullptr;
+        auto* list = engine::objectForKeyAs<Array>(report, "facebook_game_request_ids");
         if (list)
             for (engine::Object* o : *list) ids.push_back(static_cast<String*>(o)->str());
         std::sort(ids.begin(), ids.end());
@@ -103,7 +103,7 @@ protected:
     }
     static std::string text(Dictionary* d, const char* key)
     {
-        auto* s = d ? dynamic_cast<String*>(d->objectForKey(key)) : nullptr;
+        auto* s = engine::objectForKeyAs<String>(d, key);
         return s ? s->str() : std::string("<none>");
     }
     static FakeHttpTransport::Reply reply(int status, const std::string& error = {})

@@ -81,7 +81,7 @@ protected:
     static std::string storedUdid() { return engine::UserDefault::getInstance()->getStringForKey("udid", ""); }
     static std::string localText(const char* key)
     {
-        auto* s = userInfo ? dynamic_cast<engine::String*>(userInfo->objectForKey(key)) : nullptr;
+        auto* s = engine::objectForKeyAs<engine::String>(userInfo, key);
         return s ? s->str() : std::string();
     }
 };
@@ -145,9 +145,8 @@ TEST_F(BootTitle, ASavedUpdateFromTheLastRunGoesOutDuringTheBoot)
 
     EXPECT_EQ(boot(), (std::vector<std::string>{"get_server_timestamp", "get_user_info", "update_user_info"}));
     EXPECT_EQ(httpReqestQueue->count(), 0u);
-    engine::Ref<Array> saved(getSavedHttpRequests());
+    auto saved = engine::Ref<Array>::adopt(getSavedHttpRequests());
     EXPECT_EQ(saved.get(), nullptr) << "the saved request is gone";
-    if (saved) saved->release();
     const std::string record = adminPost("get_user", R"({"udid":")" + udid + R"("})");
     EXPECT_NE(record.find("\"matatabi_num\":42"), std::string::npos) << record;
 }

@@ -236,7 +236,7 @@ TEST_F(FacebookAgent, GraphAnswerGivesADictionaryOnlyForAJsonObject)
         EXPECT_EQ(recorder->answers[0].json, c.text);
         EXPECT_EQ(recorder->answers[0].hasDictionary, c.dictionary) << c.text;
         if (c.dictionary) {
-            auto* id = dynamic_cast<engine::String*>(recorder->dictionaries[0]->objectForKey("id"));
+            auto* id = engine::objectForKeyAs<engine::String>(recorder->dictionaries[0].get(), "id");
             ASSERT_NE(id, nullptr);
             EXPECT_EQ(id->str(), "42");
         }

@@ -27,10 +27,7 @@ class TestFacebookScene : public FacebookScene {
 public:
     static TestFacebookScene* create()
     {
-        auto* s = new TestFacebookScene();
-        s->init();
-        s->autorelease();
-        return s;
+        return engine::createAutoreleased<TestFacebookScene>(&TestFacebookScene::init);
     }
     void onLogInFinished(VeskFacebookAgent_UserActionResultCode code) override { logIns.push_back(code); }
     void onLogOutFinished() override { ++logOuts; }
@@ -80,7 +77,7 @@ protected:
 
     static std::string userText(const char* key)
     {
-        auto* s = userInfo ? dynamic_cast<engine::String*>(userInfo->objectForKey(key)) : nullptr;
+        auto* s = engine::objectForKeyAs<engine::String>(userInfo, key);
         return s ? s->str() : std::string("<none>");
     }
 
@@ -111,7 +108,7 @@ TEST_F(FacebookSceneFlow, LogInCompletesShowsTheResultAndTellsTheServer)
 
     engine::Ref<engine::Dictionary> saved(readPlist("fbMe.xml"));
     ASSERT_TRUE(saved);
-    auto* savedId = dynamic_cast<engine::String*>(saved->objectForKey("id"));
+    auto* savedId = engine::objectForKeyAs<engine::String>(saved.get(), "id");
     ASSERT_NE(savedId, nullptr);
     EXPECT_EQ(savedId->str(), "fb-1");
     ASSERT_NE(dictionaryFBMe, nullptr);

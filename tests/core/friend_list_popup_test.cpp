@@ -31,15 +31,13 @@ public:
     {
         auto* p = new TestFriendPopup();
         p->limit = limit;
-        p->init();
-        p->autorelease();
-        return p;
+        return engine::initAutoreleased(p, &TestFriendPopup::init);
     }
     unsigned getFriendsLimit() override { return limit; }
     void onGotFriendLst(engine::Array* friends) override { lists.push_back(friends->count()); }
     void onIconTextureCreated(const char* tag, engine::Texture* texture, engine::Dictionary* record) override
     {
-        auto* id = record ? dynamic_cast<engine::String*>(record->objectForKey("id")) : nullptr;
+        auto* id = engine::objectForKeyAs<engine::String>(record, "id");
         icons.push_back({tag, engine::Ref<engine::Texture>(texture), id ? id->str() : std::string()});
     }
 
@@ -75,8 +73,7 @@ protected:
         static std::string bytes;
         if (!bytes.empty()) return bytes;
         std::vector<unsigned char> pixels(8 * 8 * 4, 200);
-        engine::Ref<engine::Image> image(new engine::Image());
-        image->release();
+        auto image = engine::adoptRef(new engine::Image());
         image->initWithRawData(pixels.data(), pixels.size(), 8, 8);
         const std::string path = writable("friend_picture_fixture.png");
         image->saveToFile(path, false);
@@ -248,9 +245,9 @@ TEST_F(FriendListPopup, CachedPicturesGetWorkingTexturesAfterTheContextIsRecreat
 
     // The engine posts "event_come_to_foreground" once the new context stands.
     ASSERT_TRUE(harness().loseContext());
-    auto* image = dynamic_cast<engine::Image*>(FriendLstPopup::getFriendImageCache()->objectForKey(url));
+    auto* image = engine::objectForKeyAs<engine::Image>(FriendLstPopup::getFriendImageCache(), url);
     ASSERT_NE(image, nullptr);
-    auto* texture = dynamic_cast<engine::Texture*>(textures->objectForKey(static_cast<int>(image->getID())));
+    auto* texture = engine::objectForKeyAs<engine::Texture>(textures, static_cast<int>(image->getID()));
     ASSERT_NE(texture, nullptr);
     EXPECT_NE(texture->getName(), 0u);
     EXPECT_TRUE(glIsTexture(texture->getName()));

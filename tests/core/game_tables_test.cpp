@@ -12,7 +12,7 @@ class CoreGameTables : public CoreTest {};
 
 std::string text(Dictionary* d, const char* key)
 {
-    auto* s = d ? dynamic_cast<String*>(d->objectForKey(key)) : nullptr;
+    auto* s = engine::objectForKeyAs<String>(d, key);
     return s ? s->str() : "<none>";
 }
 
@@ -57,10 +57,10 @@ TEST_F(CoreGameTables, CatsFollowTheAppVersionOfTheFirstCall)
     CoreTest::resetCoreState();
     singa = getVezuDictForVezuID("singa");
     EXPECT_EQ(text(singa, "name"), "シンガ");
-    auto* catcher = dynamic_cast<Dictionary*>(singa->objectForKey("catchatcher"));
+    auto* catcher = engine::objectForKeyAs<Dictionary>(singa, "catchatcher");
     ASSERT_NE(catcher, nullptr);
     EXPECT_FLOAT_EQ(static_cast<engine::Float*>(catcher->objectForKey("hang_offset_y"))->getValue(), 50);
-    auto* room = dynamic_cast<Array*>(singa->objectForKey("catroom"));
+    auto* room = engine::objectForKeyAs<Array>(singa, "catroom");
     ASSERT_NE(room, nullptr);
     EXPECT_EQ(room->count(), 2u);
     EXPECT_EQ(getVezuDictForVezuID("mike")->objectForKey("catchatcher"), nullptr);

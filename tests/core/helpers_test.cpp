@@ -177,8 +177,7 @@ TEST_F(CoreHelpers, SwitchesAreOffAndLowSpecNeedsAKnownOldSdk)
 
 TEST_F(CoreHelpers, TmxFileNameComesFromTheMapsUserObject)
 {
-    engine::Ref<engine::TMXTiledMap> map(new engine::TMXTiledMap());
-    map->release();
+    auto map = engine::adoptRef(new engine::TMXTiledMap());
     EXPECT_STREQ(getTmxFilenameForMap(map.get(), "fallback.tmx"), "fallback.tmx");
     map->setUserObject(engine::Integer::create(3));
     EXPECT_STREQ(getTmxFilenameForMap(map.get(), "fallback.tmx"), "fallback.tmx");
@@ -205,12 +204,12 @@ TEST_F(CoreHelpers, TilesetInfoReadsEveryTilesetInOrder)
     ASSERT_EQ(info->count(), 2u);
 
     auto integer = [](Dictionary* d, const char* key) {
-        auto* i = dynamic_cast<engine::Integer*>(d->objectForKey(key));
+        auto* i = engine::objectForKeyAs<engine::Integer>(d, key);
         EXPECT_NE(i, nullptr) << key;
         return i ? i->getValue() : -1;
     };
     auto text = [](Dictionary* d, const char* key) {
-        auto* s = dynamic_cast<String*>(d->objectForKey(key));
+        auto* s = engine::objectForKeyAs<String>(d, key);
         EXPECT_NE(s, nullptr) << key;
         return s ? s->str() : std::string("<none>");
     };

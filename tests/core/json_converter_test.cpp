@@ -58,7 +58,7 @@ TEST_F(CoreJson, ReaderDropsNullsMasksGuardedMembersAndKeepsLaterDuplicates)
     EXPECT_NE(static_cast<engine::Double*>(d->Dictionary::objectForKey("matatabi_num"))->getValue(), 250);
     EXPECT_DOUBLE_EQ(static_cast<engine::Double*>(d->objectForKey("x"))->getValue(), 2);
     // Objects at any depth are masking dictionaries.
-    auto* list = dynamic_cast<Array*>(d->objectForKey("list"));
+    auto* list = engine::objectForKeyAs<Array>(d, "list");
     ASSERT_NE(list, nullptr);
     auto* inner = dynamic_cast<CCDictionaryNoCheat*>(list->objectAtIndex(0));
     ASSERT_NE(inner, nullptr);

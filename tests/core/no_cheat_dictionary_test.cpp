@@ -73,7 +73,7 @@ TEST_F(CoreNoCheat, StoresContainersUnchangedAndMasksInsideThemByTheirOwnKeys)
     items->setObject(engine::Float::create(3), "ball");
     record->setObject(items, "item_data");
     EXPECT_EQ(record->objectForKey("item_data"), items);
-    auto* inner = dynamic_cast<CCDictionaryNoCheat*>(record->objectForKey("item_data"));
+    auto* inner = engine::objectForKeyAs<CCDictionaryNoCheat>(record, "item_data");
     ASSERT_NE(inner, nullptr);
     EXPECT_FLOAT_EQ(static_cast<engine::Float*>(inner->objectForKey("ball"))->getValue(), 3);
     EXPECT_NE(static_cast<engine::Float*>(inner->Dictionary::objectForKey("ball"))->getValue(), 3);
@@ -94,8 +94,7 @@ TEST_F(CoreNoCheat, LookupsThatBypassMaskingAndCopies)
     // lookupValue picks the unmasking path for this type and the plain one otherwise.
     EXPECT_EQ(static_cast<String*>(lookupValue(d, "matatabi_num"))->str(), "250");
 
-    engine::Ref<Object> copy(d->copy());
-    copy->release();
+    auto copy = engine::Ref<Object>::adopt(d->copy());
     auto* same = dynamic_cast<CCDictionaryNoCheat*>(copy.get());
     ASSERT_NE(same, nullptr) << "a copy stays the masking type";
     EXPECT_EQ(static_cast<String*>(same->objectForKey("matatabi_num"))->str(), "250");

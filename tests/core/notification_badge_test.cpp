@@ -169,9 +169,9 @@ protected:
     }
     CCBadgeNumberSprite* badge(bool withLabel)
     {
-        auto* b = new CCBadgeNumberSprite();
-        b->initWithFile("badge.png", engine::Rect(0, 0, 30, 30), engine::Rect(10, 10, 10, 10));
-        b->autorelease();
+        auto* b = engine::createAutoreleased<CCBadgeNumberSprite>(&CCBadgeNumberSprite::initWithFile, "badge.png",
+                                                                  engine::Rect(0, 0, 30, 30),
+                                                                  engine::Rect(10, 10, 10, 10));
         if (withLabel) b->setScoreLabel(tavishe::ScoreLabel::createWithFormat("digits.png", "%d", '.', 12));
         root->addChild(b);
         return b;

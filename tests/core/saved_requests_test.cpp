@@ -27,13 +27,13 @@ protected:
     static Array* savedEntries()
     {
         Dictionary* root = readPlist(kSavedRequestsFile);
-        return root ? dynamic_cast<Array*>(root->objectForKey("requests")) : nullptr;
+        return engine::objectForKeyAs<Array>(root, "requests");
     }
     static std::string field(unsigned index, const char* key)
     {
         Array* entries = savedEntries();
         auto* entry = entries ? dynamic_cast<Dictionary*>(entries->objectAtIndex(index)) : nullptr;
-        auto* s = entry ? dynamic_cast<String*>(entry->objectForKey(key)) : nullptr;
+        auto* s = engine::objectForKeyAs<String>(entry, key);
         return s ? s->str() : "<none>";
     }
     static std::string bodyOf(HttpRequest* r)
@@ -69,8 +69,7 @@ TEST_F(CoreSavedRequests, SavingCreatesTheFileAndAppendsInOrder)
     saveHttpRequestToFile(nullptr);
     EXPECT_EQ(savedEntries()->count(), 2u);
 
-    engine::Ref<Array> all(getSavedHttpRequests());
-    all->release();
+    auto all = engine::Ref<Array>::adopt(getSavedHttpRequests());
     ASSERT_EQ(all->count(), 2u);
     auto* rebuilt = static_cast<HttpRequest*>(all->objectAtIndex(1));
     EXPECT_EQ(rebuilt->getTag(), "second");
@@ -113,9 +112,8 @@ TEST_F(CoreSavedRequests, RebuildingToleratesMissingAndOddFields)
         entry->setObject(String::create("t"), "tag");
         c.fill(entry);
         writeEntry(entry);
-        engine::Ref<HttpRequest> r(getSavedHttpRequestForTag("t"));
+        auto r = engine::Ref<HttpRequest>::adopt(getSavedHttpRequestForTag("t"));
         ASSERT_TRUE(r);
-        r->release();
         EXPECT_EQ(r->getUrl(), c.url);
         EXPECT_EQ(bodyOf(r.get()), c.body);
         EXPECT_EQ(r->getRequestType(), c.type);
@@ -180,7 +178,7 @@ TEST_F(CoreSavedRequests, SaveUserInfoKeepsExactlyOnePendingUpdateWithoutPlayDat
     EXPECT_EQ(body, R"(json={"udid":"u1","id":77,"matatabi_num":20})");
     EXPECT_EQ(field(0, "requestDataSize"), std::to_string(body.size()));
     // The record still has its play records.
-    auto* plays = dynamic_cast<Array*>(userInfo->objectForKey("play_data"));
+    auto* plays = engine::objectForKeyAs<Array>(userInfo, "play_data");
     ASSERT_NE(plays, nullptr);
     EXPECT_EQ(plays->count(), 1u);
 
@@ -192,8 +190,7 @@ TEST_F(CoreSavedRequests, UpdateRequestBodyIsByteExact)
 {
     CCDictionaryNoCheat* record = CCDictionaryNoCheat::create();
     record->setObject(String::create("a&b+c%20d=e\"f'g"), "name");
-    engine::Ref<HttpRequest> r(createHttpRequestFromUserInfo(record, false));
-    r->release();
+    auto r = engine::Ref<HttpRequest>::adopt(createHttpRequestFromUserInfo(record, false));
     EXPECT_EQ(bodyOf(r.get()), "json={\"name\":\"a&b+c%20d=e\\\"f'g\"}");
     EXPECT_EQ(r->getRequestDataSize(), bodyOf(r.get()).size());
     EXPECT_EQ(r->getTag(), "update_user_info");
@@ -243,8 +240,7 @@ TEST_F(CoreSavedRequests, ErrorClassesPostTheirNotification)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         NotificationLog log({"11", "13", "14", "34"});
-        engine::Ref<HttpResponse> response(new HttpResponse(request("t", "")));
-        response->release();
+        auto response = engine::adoptRef(new HttpResponse(request("t", "")));
         response->setResponseCode(c.status);
         response->setSucceed(c.succeed);
         response->setErrorBuffer(c.error);
@@ -273,8 +269,7 @@ TEST_F(CoreSavedRequests, LostRecordPurgesLocalDataAndClearsTheUdid)
     httpReqestQueue->addObject(request("update_user_info", "json={}"));
 
     NotificationLog log({"11", "13", "14", "34"});
-    engine::Ref<HttpResponse> response(new HttpResponse(request("get_user_info", "udid=old-udid")));
-    response->release();
+    auto response = engine::adoptRef(new HttpResponse(request("get_user_info", "udid=old-udid")));
     response->setResponseCode(503);
     const std::string body = "Error: User_info not found (udid)";
     response->setResponseData(std::vector<char>(body.begin(), body.end()));

@@ -161,7 +161,7 @@ TEST_F(CoreServerClient, RewardHeadersAreAppliedOnceWhenTheClientIsIdle)
         // The first reply's rewards wait in the file while requests are still going.
         engine::Dictionary* saved = readPlist(kSavedRewardsFile);
         ASSERT_NE(saved, nullptr);
-        auto* rewards = dynamic_cast<engine::Array*>(saved->objectForKey("rewards"));
+        auto* rewards = engine::objectForKeyAs<engine::Array>(saved, "rewards");
         ASSERT_NE(rewards, nullptr);
         ASSERT_EQ(rewards->count(), 2u);
         auto* first = static_cast<engine::Dictionary*>(rewards->objectAtIndex(0));
@@ -200,7 +200,7 @@ TEST_F(CoreServerClient, RewardsWaitForAUserInfo)
     VeskHttpClient* client = VeskHttpClient::getInstance();
     client->send(request("a"));
     ASSERT_TRUE(pumpUntil([&] { return target->tags.size() == 1 && idle(); }));
-    auto* rewards = dynamic_cast<engine::Array*>(readPlist(kSavedRewardsFile)->objectForKey("rewards"));
+    auto* rewards = engine::objectForKeyAs<engine::Array>(readPlist(kSavedRewardsFile), "rewards");
     ASSERT_NE(rewards, nullptr);
     EXPECT_EQ(rewards->count(), 1u) << "kept until there is a record to add them to";
 

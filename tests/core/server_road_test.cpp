@@ -119,8 +119,7 @@ protected:
     // Sends one request through the client and waits for its reply.
     engine::Ref<Fetch> fetch(const std::string& file, const std::string& body, bool install = true)
     {
-        engine::Ref<Fetch> f(new Fetch());
-        f->release();
+        auto f = engine::adoptRef(new Fetch());
         f->install = install;
         HttpRequest* r = gameRequest(file, body);
         r->setResponseCallback(f.get(), engine::sel(&Fetch::cb));
@@ -134,7 +133,7 @@ protected:
     {
         engine::Ref<Fetch> created = fetch("create_new_user.php", "", false);
         EXPECT_TRUE(created->record) << created->body;
-        auto* udid = created->record ? dynamic_cast<String*>(created->record->objectForKey("udid")) : nullptr;
+        auto* udid = engine::objectForKeyAs<String>(created->record.get(), "udid");
         engine::Ref<String> keep(udid);
         if (!udid) return {};
         engine::UserDefault::getInstance()->setStringForKey("udid", udid->str());
@@ -154,9 +153,8 @@ protected:
     }
     static unsigned savedUpdates()
     {
-        engine::Ref<Array> all(getSavedHttpRequests());
+        auto all = engine::Ref<Array>::adopt(getSavedHttpRequests());
         if (!all) return 0;
-        all->release();
         unsigned n = 0;
         for (engine::Object* o : *all) n += static_cast<HttpRequest*>(o)->getTag() == kUpdateUserInfoTag;
         return n;
@@ -305,8 +303,7 @@ TEST_F(CoreServerRoad, NewerSaveWithoutQueueingIsNotLostEither)
     EXPECT_TRUE(screen->results.back());
     EXPECT_EQ(local("matatabi_num"), 30) << "the older reply was not installed";
     EXPECT_EQ(savedUpdates(), 1u) << "the newer save stays pending";
-    engine::Ref<HttpRequest> pending(getSavedHttpRequestForTag(kUpdateUserInfoTag));
-    pending->release();
+    auto pending = engine::Ref<HttpRequest>::adopt(getSavedHttpRequestForTag(kUpdateUserInfoTag));
     enqueueHttpRequest(pending.get());
     ASSERT_TRUE(sendQueue());
     EXPECT_EQ(intReading(serverRecord(udid)->objectForKey("matatabi_num")), 30);
@@ -330,8 +327,7 @@ TEST_F(CoreServerRoad, AReplyAfterItsScreenLeftStaysForTheNextScreen)
     EXPECT_EQ(savedUpdates(), 1u);
 
     // The next screen sends it again, and the reply is that screen's.
-    engine::Ref<Screen> next(new Screen());
-    next->release();
+    auto next = engine::adoptRef(new Screen());
     next->onEnter();
     ASSERT_TRUE(sendHttpRequestQueueHead(next->queueHook()));
     ASSERT_TRUE(pumpUntil([&] { return next->tags.size() == 1 && VeskHttpClient::getInstance()->isIdle(); }));
@@ -377,8 +373,7 @@ TEST_F(CoreServerRoad, BodiesAndNumbersArriveExactly)
     // The server's numeric id comes back and goes out again unchanged.
     const double id = numericReading(userInfo->objectForKey("id"));
     ASSERT_GT(id, 0);
-    engine::Ref<HttpRequest> r(createHttpRequestFromUserInfo(userInfo, false));
-    r->release();
+    auto r = engine::Ref<HttpRequest>::adopt(createHttpRequestFromUserInfo(userInfo, false));
     const std::vector<char> body = r->getRequestData();
     EXPECT_NE(std::string(body.begin(), body.end()).find("\"id\":" + std::to_string(static_cast<long long>(id))),
               std::string::npos);
@@ -452,9 +447,8 @@ TEST_F(CoreServerRoad, ASavedBodyIsTheSentBodyWhateverTheRecordHolds)
     const std::string sent(sentBytes.begin(), sentBytes.end());
     EXPECT_NE(sent.find(R"("memo":"a\uffffb)" "\xEF\xBF\xBD" R"(c\u0001\u001fd)" "\xF0\x9F\x98\xBA\""), std::string::npos)
         << sent;
-    engine::Ref<HttpRequest> saved(getSavedHttpRequestForTag(kUpdateUserInfoTag));
+    auto saved = engine::Ref<HttpRequest>::adopt(getSavedHttpRequestForTag(kUpdateUserInfoTag));
     ASSERT_TRUE(saved);
-    saved->release();
     const std::vector<char> savedBytes = saved->getRequestData();
     EXPECT_EQ(std::string(savedBytes.begin(), savedBytes.end()), sent);
 

@@ -45,7 +45,7 @@ protected:
     static std::string fileField(const std::string& name, const char* key)
     {
         Dictionary* d = readPlist(name);
-        auto* s = d ? dynamic_cast<String*>(d->objectForKey(key)) : nullptr;
+        auto* s = engine::objectForKeyAs<String>(d, key);
         return s ? s->str() : "<none>";
     }
     static int64_t savedAt(const std::string& name) { return textIntReading(fileField(name, "timestamp")); }
@@ -81,9 +81,8 @@ TEST_F(CoreTimer, RestoreCatchesUpTheIntervalsThatEnded)
         writeTimerFile("t", c.interval, c.repeat, kT0);
         advanceClock(c.elapsed);
         NotificationLog fires({"6"});
-        engine::Ref<VeskTimer> timer(VeskTimer::createWithContentsOfFileThreadSafe("t"));
+        auto timer = engine::Ref<VeskTimer>::adopt(VeskTimer::createWithContentsOfFileThreadSafe("t"));
         ASSERT_TRUE(timer);
-        timer->release();
         EXPECT_EQ(fires.count("6"), c.fires);
         for (const auto& p : fires.posts()) EXPECT_EQ(p.object, timer.get());
         EXPECT_EQ(timer->getIsEnded(), c.ended);
@@ -143,8 +142,7 @@ TEST_F(CoreTimer, CalendarOnlyFilesStillRestore)
     writeTimerFile("lifeTimer", " 900", true, kT0, /*withEpoch=*/false);
     advanceClock(2000);
     NotificationLog fires({"6"});
-    engine::Ref<VeskTimer> timer(VeskTimer::createWithContentsOfFileThreadSafe("lifeTimer"));
-    timer->release();
+    auto timer = engine::Ref<VeskTimer>::adopt(VeskTimer::createWithContentsOfFileThreadSafe("lifeTimer"));
     EXPECT_EQ(fires.count("6"), 2);
 }
 
@@ -203,8 +201,7 @@ TEST_F(CoreTimer, EpochSecondsBeatLocalCalendarAcrossADaylightSavingChange)
     writeTimerFile("lifeTimer", " 900", true, firstHalfPastTwo);
     advanceClock(3700);  // 02:31:40 winter time
     NotificationLog fires({"6"});
-    engine::Ref<VeskTimer> timer(VeskTimer::createWithContentsOfFileThreadSafe("lifeTimer"));
-    timer->release();
+    auto timer = engine::Ref<VeskTimer>::adopt(VeskTimer::createWithContentsOfFileThreadSafe("lifeTimer"));
     EXPECT_EQ(fires.count("6"), 4) << "3700 s are four whole intervals and a part";
     EXPECT_NEAR(timer->getRemaining(), 900 - 100, 0.01);
     engine::timeutil::setTimeZone("UTC");
@@ -212,14 +209,13 @@ TEST_F(CoreTimer, EpochSecondsBeatLocalCalendarAcrossADaylightSavingChange)
 
 TEST_F(CoreTimer, BackgroundTimeIsCountedOnTheFirstFrameBack)
 {
-    engine::Ref<VeskTimer> timer(new VeskTimer("lifeTimer"));
-    timer->release();
+    auto timer = engine::adoptRef(new VeskTimer("lifeTimer"));
     timer->start(900, true, true);
     timer->update(400);
     ASSERT_NEAR(timer->getRemaining(), 500, 0.01);
 
     engine::NotificationCenter::getInstance()->postNotification(notificationName_appComeToBackground);
-    Dictionary* stamp = dynamic_cast<Dictionary*>(readPlist("lifeTimer")->objectForKey("timerBackgroundTime"));
+    Dictionary* stamp = engine::objectForKeyAs<Dictionary>(readPlist("lifeTimer"), "timerBackgroundTime");
     ASSERT_NE(stamp, nullptr) << "the timer stamps its file on the way out";
     advanceClock(2000);
     engine::NotificationCenter::getInstance()->postNotification(notificationName_appComeToForeground);
@@ -240,8 +236,7 @@ TEST_F(CoreTimer, IgnoredOrPausedTimersSkipBackgroundTime)
 {
     for (bool paused : {false, true}) {
         SCOPED_TRACE(paused ? "paused" : "ignoring");
-        engine::Ref<VeskTimer> timer(new VeskTimer("t"));
-        timer->release();
+        auto timer = engine::adoptRef(new VeskTimer("t"));
         timer->start(900, true, true);
         if (paused)
             timer->pause();
@@ -261,8 +256,7 @@ TEST_F(CoreTimer, IgnoredOrPausedTimersSkipBackgroundTime)
 
 TEST_F(CoreTimer, ResumeLosesExactlyOneFrame)
 {
-    engine::Ref<VeskTimer> timer(new VeskTimer("t"));
-    timer->release();
+    auto timer = engine::adoptRef(new VeskTimer("t"));
     timer->start(10, false, false);
     timer->pause();
     timer->update(1);
@@ -276,8 +270,7 @@ TEST_F(CoreTimer, ResumeLosesExactlyOneFrame)
 
 TEST_F(CoreTimer, FramesFireUpToOneSecondEarlyAndRefillAtZero)
 {
-    engine::Ref<VeskTimer> timer(new VeskTimer("elapsed_time"));
-    timer->release();
+    auto timer = engine::adoptRef(new VeskTimer("elapsed_time"));
     timer->start(3, true, false);
     NotificationLog fires({"6"});
     run(4, 0.5f);  // 1 s left
@@ -339,8 +332,7 @@ TEST_F(CoreTimer, LifeTimerDelegateTurnsFiresIntoLives)
     EXPECT_EQ(settings->getIntegerForKey("stockedLife", 0), 2);
 
     installUserInfo(R"({"udid":"u","life_num":3})");
-    engine::Ref<VeskTimer> other(new VeskTimer("stageUnLockTimer_4"));
-    other->release();
+    auto other = engine::adoptRef(new VeskTimer("stageUnLockTimer_4"));
     nc->postNotification(notificationName_veskTimer, other.get());
     nc->postNotification(notificationName_veskTimer, nullptr);
     EXPECT_EQ(intReading(userInfo->objectForKey("life_num")), 3) << "only the life timer adds lives";

@@ -20,7 +20,7 @@ protected:
     static int number(const char* key) { return intReading(userInfo->objectForKey(key)); }
     static int item(const char* name)
     {
-        auto* items = dynamic_cast<CCDictionaryNoCheat*>(userInfo->objectForKey("item_data"));
+        auto* items = engine::objectForKeyAs<CCDictionaryNoCheat>(userInfo, "item_data");
         return items ? intReading(items->objectForKey(name)) : -1;
     }
 };
@@ -70,7 +70,7 @@ TEST_F(CoreUserInfo, ItemRewardWithoutItemDataMakesIt)
 {
     installUserInfo(R"({"udid":"u"})");
     EXPECT_TRUE(natural_AddRewardToUserInfo("heater", 2));
-    auto* items = dynamic_cast<CCDictionaryNoCheat*>(userInfo->objectForKey("item_data"));
+    auto* items = engine::objectForKeyAs<CCDictionaryNoCheat>(userInfo, "item_data");
     ASSERT_NE(items, nullptr);
     EXPECT_EQ(items->count(), 1u);
     EXPECT_EQ(intReading(items->objectForKey("heater")), 2);
@@ -122,9 +122,8 @@ TEST_F(CoreUserInfo, LivesAndTheLifeTimer)
         }
         EXPECT_EQ(log.count("23"), c.posted ? 1 : 0);
         EXPECT_EQ(httpReqestQueue ? httpReqestQueue->count() : 0u, c.queued);
-        engine::Ref<engine::HttpRequest> saved(getSavedHttpRequestForTag("update_user_info"));
+        auto saved = engine::Ref<engine::HttpRequest>::adopt(getSavedHttpRequestForTag("update_user_info"));
         EXPECT_EQ(static_cast<bool>(saved), c.posted) << "the change is saved as the pending update";
-        if (saved) saved->release();
     }
 }
 

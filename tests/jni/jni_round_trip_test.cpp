@@ -281,9 +281,8 @@ TEST_F(JniRoundTrip, MissingClassesAndMethodsAreLoggedAndLeaveTheVmUsable)
 TEST_F(JniRoundTrip, RewardedVideoEventsComeBackThroughTheExports)
 {
     withJvm([&] {
-        auto* target = new VideoTarget();
-        engine::Ref<VideoTarget> hold(target);
-        target->release();
+        auto hold = engine::adoptRef(new VideoTarget());
+        VideoTarget* target = hold.get();
         auto loaded = probe("adfurikun_onFinishedLoading");
         auto finished = probe("adfurikun_onFinishedPlaying");
 

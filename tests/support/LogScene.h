@@ -15,10 +15,7 @@ class LogScene : public engine::Scene {
 public:
     static LogScene* create(const std::string& name, Log& log)
     {
-        auto* s = new LogScene(name, log);
-        s->init();
-        s->autorelease();
-        return s;
+        return engine::initAutoreleased(new LogScene(name, log), &LogScene::init);
     }
     ~LogScene() override { add("dtor"); }
 

@@ -32,8 +32,5 @@ private:
 // Owning handle, so tests don't manage the reference count.
 inline engine::Ref<NotificationProbe> probe(const std::string& name)
 {
-    auto* p = new NotificationProbe(name);
-    engine::Ref<NotificationProbe> ref(p);
-    p->release();
-    return ref;
+    return engine::adoptRef(new NotificationProbe(name));
 }

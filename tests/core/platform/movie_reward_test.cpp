@@ -25,10 +25,7 @@ public:
 
 engine::Ref<VideoTarget> makeTarget()
 {
-    auto* t = new VideoTarget();
-    engine::Ref<VideoTarget> ref(t);
-    t->release();
-    return ref;
+    return engine::adoptRef(new VideoTarget());
 }
 
 class MovieReward : public EngineLogicTest {

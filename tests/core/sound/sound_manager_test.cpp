@@ -392,9 +392,8 @@ TEST_F(SoundManagerTest, PlayAndStopActionsHoldTheirEffect)
     {
         engine::Ref<CCPlayEffect> play(CCPlayEffect::create(e, true));
         EXPECT_EQ(e->retainCount(), before + 1);
-        engine::Ref<engine::FiniteTimeAction> copy;
-        copy = play->copy();
-        copy->release();  // copy() hands over a retained action
+        // copy() hands over a retained action
+        auto copy = engine::Ref<engine::FiniteTimeAction>::adopt(play->copy());
         EXPECT_EQ(e->retainCount(), before + 2);
         copy->startWithTarget(node.get());
         copy->step(0);
