@@ -9,10 +9,7 @@ namespace engine {
 
 ArmatureAnimation* ArmatureAnimation::create(Armature* armature)
 {
-    auto* a = new ArmatureAnimation();
-    a->init(armature);
-    a->autorelease();
-    return a;
+    return createAutoreleased<ArmatureAnimation>(&ArmatureAnimation::init, armature);
 }
 
 bool ArmatureAnimation::init(Armature* armature)
@@ -35,10 +32,7 @@ void ArmatureAnimation::update(float) {}
 
 ArmatureBatchNode* ArmatureBatchNode::create()
 {
-    auto* b = new ArmatureBatchNode();
-    b->init();
-    b->autorelease();
-    return b;
+    return createAutoreleased<ArmatureBatchNode>(&ArmatureBatchNode::init);
 }
 
 // ---- Armature ----------------------------------------------------------------------------
@@ -47,13 +41,7 @@ Armature* Armature::create() { return create(std::string()); }
 
 Armature* Armature::create(const std::string& name)
 {
-    auto* a = new Armature();
-    if (!a->init(name)) {
-        a->release();
-        return nullptr;
-    }
-    a->autorelease();
-    return a;
+    return createAutoreleased<Armature>([&](Armature* a) { return a->init(name); });
 }
 
 Armature::~Armature()

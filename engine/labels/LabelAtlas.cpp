@@ -10,25 +10,17 @@ namespace engine {
 LabelAtlas* LabelAtlas::create(const std::string& text, const std::string& charMapFile, unsigned itemWidth,
                                unsigned itemHeight, unsigned startChar)
 {
-    auto* label = new LabelAtlas();
-    if (label->initWithString(text, charMapFile, itemWidth, itemHeight, startChar)) {
-        label->autorelease();
-        return label;
-    }
-    delete label;
-    return nullptr;
+    return createAutoreleased<LabelAtlas>([&](LabelAtlas* label) {
+        return label->initWithString(text, charMapFile, itemWidth, itemHeight, startChar);
+    });
 }
 
 LabelAtlas* LabelAtlas::create(const std::string& text, Texture* texture, unsigned itemWidth, unsigned itemHeight,
                                unsigned startChar)
 {
-    auto* label = new LabelAtlas();
-    if (label->initWithString(text, texture, itemWidth, itemHeight, startChar)) {
-        label->autorelease();
-        return label;
-    }
-    delete label;
-    return nullptr;
+    return createAutoreleased<LabelAtlas>([&](LabelAtlas* label) {
+        return label->initWithString(text, texture, itemWidth, itemHeight, startChar);
+    });
 }
 
 LabelAtlas::~LabelAtlas() { safeRelease(m_texture); }

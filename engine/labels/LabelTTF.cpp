@@ -41,13 +41,9 @@ LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName,
 LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName, float fontSize,
                            const Size& dimensions, TextAlignment hAlign, VerticalTextAlignment vAlign)
 {
-    auto* label = new LabelTTF();
-    if (label->initWithString(text, fontName, fontSize, dimensions, hAlign, vAlign)) {
-        label->autorelease();
-        return label;
-    }
-    delete label;
-    return nullptr;
+    return createAutoreleased<LabelTTF>([&](LabelTTF* label) {
+        return label->initWithString(text, fontName, fontSize, dimensions, hAlign, vAlign);
+    });
 }
 
 LabelTTF::LabelTTF() = default;

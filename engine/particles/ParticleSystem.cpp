@@ -242,13 +242,8 @@ void ParticleSystem::updateQuadWithParticle(unsigned, const Particle&, const Poi
 
 ParticleSystemQuad* ParticleSystemQuad::create(unsigned numberOfParticles)
 {
-    auto* s = new ParticleSystemQuad();
-    if (!s->initWithTotalParticles(numberOfParticles)) {
-        s->release();
-        return nullptr;
-    }
-    s->autorelease();
-    return s;
+    return createAutoreleased<ParticleSystemQuad>(&ParticleSystemQuad::initWithTotalParticles,
+                                                  numberOfParticles);
 }
 
 bool ParticleSystemQuad::initWithTotalParticles(unsigned numberOfParticles)
@@ -357,13 +352,7 @@ void ParticleSystemQuad::draw()
 
 ParticleBatchNode* ParticleBatchNode::createWithTexture(Texture* texture)
 {
-    auto* b = new ParticleBatchNode();
-    if (!b->initWithTexture(texture)) {
-        b->release();
-        return nullptr;
-    }
-    b->autorelease();
-    return b;
+    return createAutoreleased<ParticleBatchNode>(&ParticleBatchNode::initWithTexture, texture);
 }
 
 ParticleBatchNode* ParticleBatchNode::create(const std::string& file)

@@ -38,13 +38,7 @@ Point exitPoint(const Point& m, const Point& d)
 
 ProgressTimer* ProgressTimer::create(Sprite* sprite)
 {
-    auto* p = new ProgressTimer();
-    if (!p->initWithSprite(sprite)) {
-        p->release();
-        return nullptr;
-    }
-    p->autorelease();
-    return p;
+    return createAutoreleased<ProgressTimer>(&ProgressTimer::initWithSprite, sprite);
 }
 
 ProgressTimer::~ProgressTimer() { safeRelease(m_sprite); }

@@ -13,24 +13,9 @@
 
 namespace engine {
 
-namespace {
-
-Scale9Sprite* finish(Scale9Sprite* s, bool ok)
-{
-    if (!ok) {
-        s->release();
-        return nullptr;
-    }
-    s->autorelease();
-    return s;
-}
-
-}  // namespace
-
 Scale9Sprite* Scale9Sprite::create()
 {
-    auto* s = new Scale9Sprite();
-    return finish(s, s->init());
+    return createAutoreleased<Scale9Sprite>(&Scale9Sprite::init);
 }
 
 Scale9Sprite* Scale9Sprite::create(const std::string& file) { return create(file, Rect(), Rect()); }
@@ -42,16 +27,14 @@ Scale9Sprite* Scale9Sprite::create(const std::string& file, const Rect& capInset
 
 Scale9Sprite* Scale9Sprite::create(const std::string& file, const Rect& rect, const Rect& capInsets)
 {
-    auto* s = new Scale9Sprite();
-    return finish(s, s->initWithFile(file, rect, capInsets));
+    return createAutoreleased<Scale9Sprite>(&Scale9Sprite::initWithFile, file, rect, capInsets);
 }
 
 Scale9Sprite* Scale9Sprite::createWithSpriteFrame(SpriteFrame* frame) { return createWithSpriteFrame(frame, Rect()); }
 
 Scale9Sprite* Scale9Sprite::createWithSpriteFrame(SpriteFrame* frame, const Rect& capInsets)
 {
-    auto* s = new Scale9Sprite();
-    return finish(s, s->initWithSpriteFrame(frame, capInsets));
+    return createAutoreleased<Scale9Sprite>(&Scale9Sprite::initWithSpriteFrame, frame, capInsets);
 }
 
 Scale9Sprite* Scale9Sprite::createWithSpriteFrameName(const std::string& name)
@@ -61,8 +44,7 @@ Scale9Sprite* Scale9Sprite::createWithSpriteFrameName(const std::string& name)
 
 Scale9Sprite* Scale9Sprite::createWithSpriteFrameName(const std::string& name, const Rect& capInsets)
 {
-    auto* s = new Scale9Sprite();
-    return finish(s, s->initWithSpriteFrameName(name, capInsets));
+    return createAutoreleased<Scale9Sprite>(&Scale9Sprite::initWithSpriteFrameName, name, capInsets);
 }
 
 Scale9Sprite::Scale9Sprite() = default;
