@@ -47,7 +47,6 @@ Armature* Armature::create(const std::string& name)
 Armature::~Armature()
 {
     if (m_animation) m_animation->setArmature(nullptr);  // it may outlive us when someone else holds it
-    safeRelease(m_animation);
 }
 
 bool Armature::init() { return init(std::string()); }
@@ -57,7 +56,7 @@ bool Armature::init(const std::string& name)
     if (!NodeRGBA::init()) return false;
     m_name = name;
     if (!m_animation) {
-        m_animation = new ArmatureAnimation();
+        m_animation = adoptRef(new ArmatureAnimation());
         m_animation->setArmature(this);
     }
     setCascadeColorEnabled(true);
@@ -109,9 +108,9 @@ void Armature::removeAllChildrenWithCleanup(bool cleanup)
 
 void Armature::setAnimation(ArmatureAnimation* animation)
 {
-    if (!animation || animation == m_animation) return;
+    if (!animation || m_animation == animation) return;
     if (m_animation) m_animation->setArmature(nullptr);
-    assignRetained(m_animation, animation);
+    m_animation = animation;
     m_animation->setArmature(this);
 }
 

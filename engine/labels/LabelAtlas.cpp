@@ -23,7 +23,8 @@ LabelAtlas* LabelAtlas::create(const std::string& text, Texture* texture, unsign
     });
 }
 
-LabelAtlas::~LabelAtlas() { safeRelease(m_texture); }
+LabelAtlas::LabelAtlas() = default;
+LabelAtlas::~LabelAtlas() = default;
 
 bool LabelAtlas::initWithString(const std::string& text, const std::string& charMapFile, unsigned itemWidth,
                                 unsigned itemHeight, unsigned startChar)
@@ -36,7 +37,7 @@ bool LabelAtlas::initWithString(const std::string& text, Texture* texture, unsig
                                 unsigned startChar)
 {
     if (!texture || itemWidth == 0 || itemHeight == 0 || !Node::init()) return false;
-    assignRetained(m_texture, texture);
+    m_texture = texture;
     m_itemWidth = itemWidth;
     m_itemHeight = itemHeight;
     m_startChar = startChar;
@@ -104,7 +105,8 @@ void LabelAtlas::updateColors()
 void LabelAtlas::draw()
 {
     if (m_quads.empty()) return;
-    Renderer::instance().drawQuads(m_texture, getShaderProgram(), m_blendFunc, m_quads.data(), m_quads.size());
+    Renderer::instance().drawQuads(m_texture.get(), getShaderProgram(), m_blendFunc, m_quads.data(),
+                                   m_quads.size());
 }
 
 void LabelAtlas::setColor(const Color3B& color)

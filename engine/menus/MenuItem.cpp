@@ -258,9 +258,9 @@ MenuItemToggle* MenuItemToggle::create(MenuItem* item)
     return createAutoreleased<MenuItemToggle>(&MenuItemToggle::initWithItem, item);
 }
 
-MenuItemToggle::MenuItemToggle() : m_subItems(new Array()) {}
+MenuItemToggle::MenuItemToggle() : m_subItems(adoptRef(new Array())) {}
 
-MenuItemToggle::~MenuItemToggle() { safeRelease(m_subItems); }
+MenuItemToggle::~MenuItemToggle() = default;
 
 bool MenuItemToggle::initWithTarget(Object* target, SelMenu selector, MenuItem* item, va_list args)
 {

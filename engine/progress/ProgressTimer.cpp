@@ -41,7 +41,8 @@ ProgressTimer* ProgressTimer::create(Sprite* sprite)
     return createAutoreleased<ProgressTimer>(&ProgressTimer::initWithSprite, sprite);
 }
 
-ProgressTimer::~ProgressTimer() { safeRelease(m_sprite); }
+ProgressTimer::ProgressTimer() = default;
+ProgressTimer::~ProgressTimer() = default;
 
 bool ProgressTimer::initWithSprite(Sprite* sprite)
 {
@@ -59,8 +60,8 @@ bool ProgressTimer::initWithSprite(Sprite* sprite)
 
 void ProgressTimer::setSprite(Sprite* sprite)
 {
-    if (sprite == m_sprite) return;
-    assignRetained(m_sprite, sprite);
+    if (m_sprite == sprite) return;
+    m_sprite = sprite;
     setContentSize(m_sprite ? m_sprite->getContentSize() : Size());
     m_dirty = true;
 }

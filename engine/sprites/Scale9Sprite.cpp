@@ -49,7 +49,7 @@ Scale9Sprite* Scale9Sprite::createWithSpriteFrameName(const std::string& name, c
 
 Scale9Sprite::Scale9Sprite() = default;
 
-Scale9Sprite::~Scale9Sprite() { safeRelease(m_texture); }
+Scale9Sprite::~Scale9Sprite() = default;
 
 bool Scale9Sprite::init() { return initWithTexture(nullptr, Rect(), false, Rect()); }
 
@@ -86,7 +86,7 @@ bool Scale9Sprite::initWithTexture(Texture* texture, const Rect& rect, bool rota
     setAnchorPoint(Point(0.5f, 0.5f));
     setShaderProgram(ShaderCache::getInstance()->programForKey(kShader_PositionTextureColor));
     m_capInsets = capInsets;
-    assignRetained(m_texture, texture);
+    m_texture = texture;
     m_rect = rect;
     m_rotated = rotated;
     m_originalSize = rect.size;
@@ -101,7 +101,7 @@ bool Scale9Sprite::initWithTexture(Texture* texture, const Rect& rect, bool rota
 bool Scale9Sprite::setSpriteFrame(SpriteFrame* frame)
 {
     if (!frame || !frame->getTexture()) return false;
-    assignRetained(m_texture, frame->getTexture());
+    m_texture = frame->getTexture();
     m_rect = frame->getRect();
     m_rotated = frame->isRotated();
     m_originalSize = m_rect.size;
@@ -220,7 +220,7 @@ void Scale9Sprite::draw()
     if (!m_texture || m_quadCount == 0) return;
     GLProgram* program = getShaderProgram();
     if (!program) program = ShaderCache::getInstance()->programForKey(kShader_PositionTextureColor);
-    Renderer::instance().drawQuads(m_texture, program, m_blendFunc, m_quads, m_quadCount);
+    Renderer::instance().drawQuads(m_texture.get(), program, m_blendFunc, m_quads, m_quadCount);
 }
 
 }  // namespace engine

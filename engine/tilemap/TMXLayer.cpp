@@ -30,16 +30,14 @@ TMXLayer* TMXLayer::create(TMXTilesetInfo* tileset, TMXLayerInfo* layerInfo, TMX
 
 TMXLayer::~TMXLayer()
 {
-    safeRelease(m_tileset);
-    safeRelease(m_info);
     safeRelease(m_cellAtlas);
 }
 
 bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tileset, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo)
 {
     if (!layerInfo || !mapInfo) return false;
-    assignRetained(m_tileset, tileset);
-    assignRetained(m_info, layerInfo);
+    m_tileset = tileset;
+    m_info = layerInfo;
     m_layerName = layerInfo->getName();
     m_layerSize = layerInfo->getLayerSize();
     m_mapTileSize = mapInfo->getTileSize();

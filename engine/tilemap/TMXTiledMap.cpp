@@ -16,7 +16,7 @@ TMXTiledMap* TMXTiledMap::createWithXML(const std::string& xml, const std::strin
     return createAutoreleased<TMXTiledMap>(&TMXTiledMap::initWithXML, xml, resourcePath);
 }
 
-TMXTiledMap::~TMXTiledMap() { safeRelease(m_mapInfo); }
+TMXTiledMap::~TMXTiledMap() = default;
 
 bool TMXTiledMap::initWithTMXFile(const std::string& tmxFile)
 {
@@ -33,7 +33,7 @@ bool TMXTiledMap::initWithXML(const std::string& xml, const std::string& resourc
 bool TMXTiledMap::buildWithMapInfo(TMXMapInfo* info)
 {
     if (!info) return false;
-    assignRetained(m_mapInfo, info);
+    m_mapInfo = info;
     m_mapSize = info->getMapSize();
     m_tileSize = info->getTileSize();
     m_orientation = info->getOrientation();

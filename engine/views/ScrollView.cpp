@@ -44,12 +44,11 @@ ScrollView* ScrollView::create(const Size& viewSize, Node* container)
     return createAutoreleased<ScrollView>(&ScrollView::initWithViewSize, viewSize, container);
 }
 
-ScrollView::ScrollView() : m_touches(new Array()) {}
+ScrollView::ScrollView() : m_touches(adoptRef(new Array())) {}
 
 ScrollView::~ScrollView()
 {
     safeRelease(m_container);
-    safeRelease(m_touches);
 }
 
 bool ScrollView::init() { return initWithViewSize(Director::getInstance()->getWinSize(), nullptr); }
