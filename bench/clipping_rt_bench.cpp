@@ -77,10 +77,7 @@ class Driver : public engine::Node {
 public:
     static Driver* create()
     {
-        auto* d = new Driver();
-        d->init();
-        d->autorelease();
-        return d;
+        return engine::createAutoreleased<Driver>(&Driver::init);
     }
     void build(engine::Scene* scene, int clips, int textures)
     {

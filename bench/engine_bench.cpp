@@ -121,10 +121,7 @@ class MoverNode : public engine::Node {
 public:
     static MoverNode* create()
     {
-        auto* n = new MoverNode();
-        n->init();
-        n->autorelease();
-        return n;
+        return engine::createAutoreleased<MoverNode>(&MoverNode::init);
     }
     void populate()
     {

@@ -88,10 +88,7 @@ class Row : public engine::TableViewCell {
 public:
     static Row* create()
     {
-        auto* r = new Row();
-        r->init();
-        r->autorelease();
-        return r;
+        return engine::createAutoreleased<Row>(&Row::init);
     }
     bool init() override
     {

@@ -24,9 +24,7 @@ template <class E, class... Args>
 E* createEase(ActionInterval* inner, Args... args)
 {
     if (!inner) return nullptr;
-    auto* e = new E();
-    e->initWithAction(inner, args...);
-    return autoreleased(e);
+    return createAutoreleased<E>(&E::initWithAction, inner, args...);
 }
 
 }  // namespace

@@ -48,9 +48,7 @@ ToggleVisibility* ToggleVisibility::reverse() { return ToggleVisibility::create(
 
 RemoveSelf* RemoveSelf::create(bool cleanup)
 {
-    auto* a = new RemoveSelf();
-    a->init(cleanup);
-    return autoreleased(a);
+    return createAutoreleased<RemoveSelf>(&RemoveSelf::init, cleanup);
 }
 
 bool RemoveSelf::init(bool cleanup)
@@ -75,9 +73,7 @@ RemoveSelf* RemoveSelf::reverse() { return RemoveSelf::create(m_cleanup); }
 
 Place* Place::create(const Point& position)
 {
-    auto* a = new Place();
-    a->initWithPosition(position);
-    return autoreleased(a);
+    return createAutoreleased<Place>(&Place::initWithPosition, position);
 }
 
 bool Place::initWithPosition(const Point& position)
@@ -102,10 +98,11 @@ Place* Place::copy()
 
 CallFunc* CallFunc::create(Object* target, SelCall selector)
 {
-    auto* a = new CallFunc();
-    a->initWithTarget(target);
-    a->m_callFunc = selector;
-    return autoreleased(a);
+    return createAutoreleased<CallFunc>([&](CallFunc* a) {
+        const bool ok = a->initWithTarget(target);
+        a->m_callFunc = selector;
+        return ok;
+    });
 }
 
 CallFunc::~CallFunc() { safeRelease(m_callbackTarget); }
@@ -141,9 +138,7 @@ CallFunc* CallFunc::reverse() { return autoreleased(copy()); }
 
 CallFuncN* CallFuncN::create(Object* target, SelCallN selector)
 {
-    auto* a = new CallFuncN();
-    a->initWithTarget(target, selector);
-    return autoreleased(a);
+    return createAutoreleased<CallFuncN>(&CallFuncN::initWithTarget, target, selector);
 }
 
 bool CallFuncN::initWithTarget(Object* target, SelCallN selector)
@@ -170,9 +165,7 @@ CallFuncN* CallFuncN::copy()
 
 CallFuncO* CallFuncO::create(Object* target, SelCallO selector, Object* object)
 {
-    auto* a = new CallFuncO();
-    a->initWithTarget(target, selector, object);
-    return autoreleased(a);
+    return createAutoreleased<CallFuncO>(&CallFuncO::initWithTarget, target, selector, object);
 }
 
 CallFuncO::~CallFuncO() { safeRelease(m_object); }

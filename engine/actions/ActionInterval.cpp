@@ -100,12 +100,7 @@ Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions)
 
 Sequence* Sequence::createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two)
 {
-    auto* s = new Sequence();
-    if (!s->initWithTwoActions(one, two)) {
-        s->release();
-        return nullptr;
-    }
-    return autoreleased(s);
+    return createAutoreleased<Sequence>(&Sequence::initWithTwoActions, one, two);
 }
 
 Sequence::~Sequence()
@@ -219,12 +214,7 @@ Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions)
 
 Spawn* Spawn::createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two)
 {
-    auto* s = new Spawn();
-    if (!s->initWithTwoActions(one, two)) {
-        s->release();
-        return nullptr;
-    }
-    return autoreleased(s);
+    return createAutoreleased<Spawn>(&Spawn::initWithTwoActions, one, two);
 }
 
 Spawn::~Spawn()
@@ -286,12 +276,7 @@ Spawn* Spawn::reverse()
 
 Repeat* Repeat::create(FiniteTimeAction* action, unsigned times)
 {
-    auto* r = new Repeat();
-    if (!r->initWithAction(action, times)) {
-        r->release();
-        return nullptr;
-    }
-    return autoreleased(r);
+    return createAutoreleased<Repeat>(&Repeat::initWithAction, action, times);
 }
 
 Repeat::~Repeat() { safeRelease(m_inner); }
@@ -350,12 +335,7 @@ Repeat* Repeat::reverse()
 
 RepeatForever* RepeatForever::create(ActionInterval* action)
 {
-    auto* r = new RepeatForever();
-    if (!r->initWithAction(action)) {
-        r->release();
-        return nullptr;
-    }
-    return autoreleased(r);
+    return createAutoreleased<RepeatForever>(&RepeatForever::initWithAction, action);
 }
 
 RepeatForever::~RepeatForever() { safeRelease(m_inner); }
@@ -413,12 +393,7 @@ RepeatForever* RepeatForever::reverse()
 
 Speed* Speed::create(ActionInterval* action, float speed)
 {
-    auto* s = new Speed();
-    if (!s->initWithAction(action, speed)) {
-        s->release();
-        return nullptr;
-    }
-    return autoreleased(s);
+    return createAutoreleased<Speed>(&Speed::initWithAction, action, speed);
 }
 
 Speed::~Speed() { safeRelease(m_inner); }
@@ -466,12 +441,7 @@ Speed* Speed::reverse()
 
 TargetedAction* TargetedAction::create(Node* target, FiniteTimeAction* action)
 {
-    auto* t = new TargetedAction();
-    if (!t->initWithTarget(target, action)) {
-        t->release();
-        return nullptr;
-    }
-    return autoreleased(t);
+    return createAutoreleased<TargetedAction>(&TargetedAction::initWithTarget, target, action);
 }
 
 TargetedAction::~TargetedAction()
@@ -516,9 +486,7 @@ TargetedAction* TargetedAction::copy()
 
 DelayTime* DelayTime::create(float duration)
 {
-    auto* d = new DelayTime();
-    d->initWithDuration(duration);
-    return autoreleased(d);
+    return createAutoreleased<DelayTime>(&DelayTime::initWithDuration, duration);
 }
 
 void DelayTime::update(float) {}
@@ -536,9 +504,7 @@ DelayTime* DelayTime::reverse() { return create(m_duration); }
 
 MoveBy* MoveBy::create(float duration, const Point& delta)
 {
-    auto* m = new MoveBy();
-    m->initWithDuration(duration, delta);
-    return autoreleased(m);
+    return createAutoreleased<MoveBy>(&MoveBy::initWithDuration, duration, delta);
 }
 
 bool MoveBy::initWithDuration(float duration, const Point& delta)
@@ -575,9 +541,7 @@ MoveBy* MoveBy::reverse() { return create(m_duration, -m_delta); }
 
 MoveTo* MoveTo::create(float duration, const Point& position)
 {
-    auto* m = new MoveTo();
-    m->initWithDuration(duration, position);
-    return autoreleased(m);
+    return createAutoreleased<MoveTo>(&MoveTo::initWithDuration, duration, position);
 }
 
 bool MoveTo::initWithDuration(float duration, const Point& position)
@@ -604,9 +568,7 @@ MoveTo* MoveTo::copy()
 
 JumpBy* JumpBy::create(float duration, const Point& delta, float height, int jumps)
 {
-    auto* j = new JumpBy();
-    j->initWithDuration(duration, delta, height, jumps);
-    return autoreleased(j);
+    return createAutoreleased<JumpBy>(&JumpBy::initWithDuration, duration, delta, height, jumps);
 }
 
 bool JumpBy::initWithDuration(float duration, const Point& delta, float height, int jumps)
@@ -647,9 +609,7 @@ JumpBy* JumpBy::reverse() { return create(m_duration, -m_delta, m_height, m_jump
 
 JumpTo* JumpTo::create(float duration, const Point& position, float height, int jumps)
 {
-    auto* j = new JumpTo();
-    j->initWithDuration(duration, position, height, jumps);
-    return autoreleased(j);
+    return createAutoreleased<JumpTo>(&JumpTo::initWithDuration, duration, position, height, jumps);
 }
 
 bool JumpTo::initWithDuration(float duration, const Point& position, float height, int jumps)
@@ -678,9 +638,7 @@ ScaleTo* ScaleTo::create(float duration, float scale) { return create(duration, 
 
 ScaleTo* ScaleTo::create(float duration, float scaleX, float scaleY)
 {
-    auto* s = new ScaleTo();
-    s->initWithDuration(duration, scaleX, scaleY);
-    return autoreleased(s);
+    return createAutoreleased<ScaleTo>(&ScaleTo::initWithDuration, duration, scaleX, scaleY);
 }
 
 bool ScaleTo::initWithDuration(float duration, float scaleX, float scaleY)
@@ -718,9 +676,7 @@ ScaleBy* ScaleBy::create(float duration, float scale) { return create(duration, 
 
 ScaleBy* ScaleBy::create(float duration, float scaleX, float scaleY)
 {
-    auto* s = new ScaleBy();
-    s->initWithDuration(duration, scaleX, scaleY);
-    return autoreleased(s);
+    return createAutoreleased<ScaleBy>(&ScaleBy::initWithDuration, duration, scaleX, scaleY);
 }
 
 void ScaleBy::startWithTarget(Node* target)
@@ -744,9 +700,7 @@ ScaleBy* ScaleBy::reverse() { return create(m_duration, 1 / m_endX, 1 / m_endY);
 
 RotateTo* RotateTo::create(float duration, float degrees)
 {
-    auto* r = new RotateTo();
-    r->initWithDuration(duration, degrees);
-    return autoreleased(r);
+    return createAutoreleased<RotateTo>(&RotateTo::initWithDuration, duration, degrees);
 }
 
 bool RotateTo::initWithDuration(float duration, float degrees)
@@ -780,9 +734,7 @@ RotateTo* RotateTo::copy()
 
 RotateBy* RotateBy::create(float duration, float degrees)
 {
-    auto* r = new RotateBy();
-    r->initWithDuration(duration, degrees);
-    return autoreleased(r);
+    return createAutoreleased<RotateBy>(&RotateBy::initWithDuration, duration, degrees);
 }
 
 bool RotateBy::initWithDuration(float duration, float degrees)
@@ -816,9 +768,7 @@ RotateBy* RotateBy::reverse() { return create(m_duration, -m_angle); }
 
 FadeIn* FadeIn::create(float duration)
 {
-    auto* f = new FadeIn();
-    f->initWithDuration(duration);
-    return autoreleased(f);
+    return createAutoreleased<FadeIn>(&FadeIn::initWithDuration, duration);
 }
 
 void FadeIn::startWithTarget(Node* target)
@@ -843,9 +793,7 @@ ActionInterval* FadeIn::reverse() { return FadeOut::create(m_duration); }
 
 FadeOut* FadeOut::create(float duration)
 {
-    auto* f = new FadeOut();
-    f->initWithDuration(duration);
-    return autoreleased(f);
+    return createAutoreleased<FadeOut>(&FadeOut::initWithDuration, duration);
 }
 
 void FadeOut::startWithTarget(Node* target)
@@ -870,9 +818,7 @@ ActionInterval* FadeOut::reverse() { return FadeIn::create(m_duration); }
 
 FadeTo* FadeTo::create(float duration, uint8_t opacity)
 {
-    auto* f = new FadeTo();
-    f->initWithDuration(duration, opacity);
-    return autoreleased(f);
+    return createAutoreleased<FadeTo>(&FadeTo::initWithDuration, duration, opacity);
 }
 
 bool FadeTo::initWithDuration(float duration, uint8_t opacity)
@@ -905,9 +851,7 @@ FadeTo* FadeTo::copy()
 
 TintTo* TintTo::create(float duration, uint8_t r, uint8_t g, uint8_t b)
 {
-    auto* a = new TintTo();
-    a->initWithDuration(duration, r, g, b);
-    return autoreleased(a);
+    return createAutoreleased<TintTo>(&TintTo::initWithDuration, duration, r, g, b);
 }
 
 bool TintTo::initWithDuration(float duration, uint8_t r, uint8_t g, uint8_t b)
@@ -940,9 +884,7 @@ TintTo* TintTo::copy()
 
 TintBy* TintBy::create(float duration, int16_t dr, int16_t dg, int16_t db)
 {
-    auto* a = new TintBy();
-    a->initWithDuration(duration, dr, dg, db);
-    return autoreleased(a);
+    return createAutoreleased<TintBy>(&TintBy::initWithDuration, duration, dr, dg, db);
 }
 
 bool TintBy::initWithDuration(float duration, int16_t dr, int16_t dg, int16_t db)
@@ -990,9 +932,7 @@ TintBy* TintBy::reverse()
 
 Blink* Blink::create(float duration, unsigned times)
 {
-    auto* b = new Blink();
-    b->initWithDuration(duration, times);
-    return autoreleased(b);
+    return createAutoreleased<Blink>(&Blink::initWithDuration, duration, times);
 }
 
 bool Blink::initWithDuration(float duration, unsigned times)
@@ -1034,12 +974,7 @@ Blink* Blink::reverse() { return create(m_duration, m_times); }
 
 Animate* Animate::create(Animation* animation)
 {
-    auto* a = new Animate();
-    if (!a->initWithAnimation(animation)) {
-        a->release();
-        return nullptr;
-    }
-    return autoreleased(a);
+    return createAutoreleased<Animate>(&Animate::initWithAnimation, animation);
 }
 
 Animate::~Animate()
@@ -1146,12 +1081,8 @@ Point cardinalSplineAt(const Point& p0, const Point& p1, const Point& p2, const 
 
 CardinalSplineTo* CardinalSplineTo::create(float duration, PointArray* points, float tension)
 {
-    auto* c = new CardinalSplineTo();
-    if (!c->initWithDuration(duration, points, tension)) {
-        c->release();
-        return nullptr;
-    }
-    return autoreleased(c);
+    return createAutoreleased<CardinalSplineTo>(&CardinalSplineTo::initWithDuration, duration, points,
+                                                tension);
 }
 
 CardinalSplineTo::~CardinalSplineTo() { safeRelease(m_points); }

@@ -8,9 +8,7 @@ namespace engine {
 
 ProgressTo* ProgressTo::create(float duration, float percent)
 {
-    auto* a = new ProgressTo();
-    a->initWithDuration(duration, percent);
-    return autoreleased(a);
+    return createAutoreleased<ProgressTo>(&ProgressTo::initWithDuration, duration, percent);
 }
 
 bool ProgressTo::initWithDuration(float duration, float percent)
@@ -43,9 +41,8 @@ ProgressTo* ProgressTo::copy()
 
 ProgressFromTo* ProgressFromTo::create(float duration, float fromPercent, float toPercent)
 {
-    auto* a = new ProgressFromTo();
-    a->initWithDuration(duration, fromPercent, toPercent);
-    return autoreleased(a);
+    return createAutoreleased<ProgressFromTo>(&ProgressFromTo::initWithDuration, duration, fromPercent,
+                                              toPercent);
 }
 
 bool ProgressFromTo::initWithDuration(float duration, float fromPercent, float toPercent)

@@ -9,10 +9,7 @@ namespace engine {
 
 ArmatureAnimation* ArmatureAnimation::create(Armature* armature)
 {
-    auto* a = new ArmatureAnimation();
-    a->init(armature);
-    a->autorelease();
-    return a;
+    return createAutoreleased<ArmatureAnimation>(&ArmatureAnimation::init, armature);
 }
 
 bool ArmatureAnimation::init(Armature* armature)
@@ -35,10 +32,7 @@ void ArmatureAnimation::update(float) {}
 
 ArmatureBatchNode* ArmatureBatchNode::create()
 {
-    auto* b = new ArmatureBatchNode();
-    b->init();
-    b->autorelease();
-    return b;
+    return createAutoreleased<ArmatureBatchNode>(&ArmatureBatchNode::init);
 }
 
 // ---- Armature ----------------------------------------------------------------------------
@@ -47,19 +41,12 @@ Armature* Armature::create() { return create(std::string()); }
 
 Armature* Armature::create(const std::string& name)
 {
-    auto* a = new Armature();
-    if (!a->init(name)) {
-        a->release();
-        return nullptr;
-    }
-    a->autorelease();
-    return a;
+    return createAutoreleased<Armature>([&](Armature* a) { return a->init(name); });
 }
 
 Armature::~Armature()
 {
     if (m_animation) m_animation->setArmature(nullptr);  // it may outlive us when someone else holds it
-    safeRelease(m_animation);
 }
 
 bool Armature::init() { return init(std::string()); }
@@ -69,7 +56,7 @@ bool Armature::init(const std::string& name)
     if (!NodeRGBA::init()) return false;
     m_name = name;
     if (!m_animation) {
-        m_animation = new ArmatureAnimation();
+        m_animation = adoptRef(new ArmatureAnimation());
         m_animation->setArmature(this);
     }
     setCascadeColorEnabled(true);
@@ -121,9 +108,9 @@ void Armature::removeAllChildrenWithCleanup(bool cleanup)
 
 void Armature::setAnimation(ArmatureAnimation* animation)
 {
-    if (!animation || animation == m_animation) return;
+    if (!animation || m_animation == animation) return;
     if (m_animation) m_animation->setArmature(nullptr);
-    assignRetained(m_animation, animation);
+    m_animation = animation;
     m_animation->setArmature(this);
 }
 

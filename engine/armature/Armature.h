@@ -68,7 +68,7 @@ public:
     void removeChild(Node* child, bool cleanup) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
 
-    ArmatureAnimation* getAnimation() const { return m_animation; }
+    ArmatureAnimation* getAnimation() const { return m_animation.get(); }
     // Retained; replaces the default one (tests install a recording animation).
     void setAnimation(ArmatureAnimation* animation);
 
@@ -82,7 +82,7 @@ public:
 
 protected:
     std::string m_name;
-    ArmatureAnimation* m_animation = nullptr;  // retained
+    Ref<ArmatureAnimation> m_animation;
     // Name → bone (a child, held by the child list).
     std::vector<std::pair<std::string, Sprite*>> m_boneNames;
 };

@@ -10,16 +10,12 @@ namespace engine {
 
 Array* Array::create()
 {
-    auto* a = new Array();
-    a->autorelease();
-    return a;
+    return autoreleased(new Array());
 }
 
 Array* Array::createWithCapacity(unsigned capacity)
 {
-    auto* a = new Array(capacity);
-    a->autorelease();
-    return a;
+    return autoreleased(new Array(capacity));
 }
 
 Array* Array::create(Object* first, ...)

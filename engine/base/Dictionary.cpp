@@ -8,9 +8,7 @@ namespace engine {
 
 Dictionary* Dictionary::create()
 {
-    auto* d = new Dictionary();
-    d->autorelease();
-    return d;
+    return autoreleased(new Dictionary());
 }
 
 Dictionary* Dictionary::createWithDictionary(const Dictionary* other)

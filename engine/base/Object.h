@@ -90,13 +90,6 @@ T* initAutoreleased(T* obj, Init&& init, Args&&... args)
     return obj;
 }
 
-// An init already run: the object autoreleased when it succeeded, else freed and null.
-template <class T>
-inline T* finishCreate(T* obj, bool ok)
-{
-    return initAutoreleased(obj, [ok](T*) { return ok; });
-}
-
 // The same for a default-constructed T:  return createAutoreleased<Sprite>(&Sprite::init);
 template <class T, class Init, class... Args>
 T* createAutoreleased(Init&& init, Args&&... args)

@@ -9,9 +9,7 @@ namespace engine {
 
 String* String::create(const std::string& text)
 {
-    auto* s = new String(text);
-    s->autorelease();
-    return s;
+    return autoreleased(new String(text));
 }
 
 String* String::createWithFormat(const char* format, ...)
@@ -44,30 +42,22 @@ bool String::boolValue() const { return !(m_text.empty() || m_text == "0" || m_t
 
 Integer* Integer::create(int v)
 {
-    auto* o = new Integer(v);
-    o->autorelease();
-    return o;
+    return autoreleased(new Integer(v));
 }
 
 Float* Float::create(float v)
 {
-    auto* o = new Float(v);
-    o->autorelease();
-    return o;
+    return autoreleased(new Float(v));
 }
 
 Double* Double::create(double v)
 {
-    auto* o = new Double(v);
-    o->autorelease();
-    return o;
+    return autoreleased(new Double(v));
 }
 
 Bool* Bool::create(bool v)
 {
-    auto* o = new Bool(v);
-    o->autorelease();
-    return o;
+    return autoreleased(new Bool(v));
 }
 
 }  // namespace engine

@@ -25,19 +25,12 @@ ClippingNode* ClippingNode::create() { return create(nullptr); }
 
 ClippingNode* ClippingNode::create(Node* stencil)
 {
-    auto* n = new ClippingNode();
-    if (!n->init(stencil)) {
-        n->release();
-        return nullptr;
-    }
-    n->autorelease();
-    return n;
+    return createAutoreleased<ClippingNode>([&](ClippingNode* n) { return n->init(stencil); });
 }
 
 ClippingNode::~ClippingNode()
 {
     restorePrograms();
-    safeRelease(m_stencil);
 }
 
 bool ClippingNode::init() { return init(nullptr); }
@@ -51,7 +44,7 @@ bool ClippingNode::init(Node* stencil)
     return true;
 }
 
-void ClippingNode::setStencil(Node* stencil) { assignRetained(m_stencil, stencil); }
+void ClippingNode::setStencil(Node* stencil) { m_stencil = stencil; }
 
 // ---- lifecycle -------------------------------------------------------------------------
 
@@ -172,7 +165,7 @@ void ClippingNode::drawStencil(unsigned maskBit)
             const GLint ref = alphaTest->getUniformLocationAlphaRef();
             if (ref >= 0) glGetUniformfv(alphaTest->getProgram(), ref, &previousRef);
             alphaTest->setUniformLocationWith1f(ref, m_alphaThreshold);
-            applyAlphaTestProgram(m_stencil, alphaTest);
+            applyAlphaTestProgram(m_stencil.get(), alphaTest);
         }
     }
     MatrixStack& ms = MatrixStack::instance();

@@ -27,7 +27,7 @@ public:
     virtual bool init(Node* stencil);
 
     // Retained.
-    Node* getStencil() const { return m_stencil; }
+    Node* getStencil() const { return m_stencil.get(); }
     virtual void setStencil(Node* stencil);
     // Default 1: no alpha test.
     float getAlphaThreshold() const { return m_alphaThreshold; }
@@ -63,7 +63,7 @@ protected:
     void applyAlphaTestProgram(Node* node, GLProgram* program);
     void restorePrograms();
 
-    Node* m_stencil = nullptr;  // retained
+    Ref<Node> m_stencil;
     float m_alphaThreshold = 1;
     bool m_inverted = false;
     // Programs swapped out while the stencil draws; reused every frame.

@@ -9,13 +9,7 @@ namespace engine {
 
 Control* Control::create()
 {
-    auto* c = new Control();
-    if (!c->init()) {
-        c->release();
-        return nullptr;
-    }
-    c->autorelease();
-    return c;
+    return createAutoreleased<Control>(&Control::init);
 }
 
 Control::Control() = default;

@@ -28,13 +28,8 @@ LabelTTF* partLabel(const char* text, Sprite* sprite)
 
 ControlStepper* ControlStepper::create(Sprite* minusSprite, Sprite* plusSprite)
 {
-    auto* s = new ControlStepper();
-    if (!s->initWithMinusSpriteAndPlusSprite(minusSprite, plusSprite)) {
-        s->release();
-        return nullptr;
-    }
-    s->autorelease();
-    return s;
+    return createAutoreleased<ControlStepper>(&ControlStepper::initWithMinusSpriteAndPlusSprite, minusSprite,
+                                              plusSprite);
 }
 
 ControlStepper::ControlStepper() = default;

@@ -6,9 +6,7 @@ namespace engine {
 
 GLView* GLView::create()
 {
-    auto* view = new GLView();
-    view->autorelease();
-    return view;
+    return autoreleased(new GLView());
 }
 
 void GLView::setFrameSize(float width, float height)

@@ -81,8 +81,8 @@ TransitionFade* TransitionFade::create(float seconds, Scene* scene)
 
 TransitionFade* TransitionFade::create(float seconds, Scene* scene, const Color3B& color)
 {
-    auto* t = new TransitionFade();
-    return finishCreate(t, t->initWithDuration(seconds, scene, color));
+    return createAutoreleased<TransitionFade>(
+        [&](TransitionFade* t) { return t->initWithDuration(seconds, scene, color); });
 }
 
 TransitionFade::~TransitionFade() { safeRelease(m_layer); }
@@ -114,8 +114,7 @@ void TransitionFade::draw()
 
 TransitionCrossFade* TransitionCrossFade::create(float seconds, Scene* scene)
 {
-    auto* t = new TransitionCrossFade();
-    return finishCreate(t, t->initWithDuration(seconds, scene));
+    return createAutoreleased<TransitionCrossFade>(&TransitionCrossFade::initWithDuration, seconds, scene);
 }
 
 TransitionCrossFade::~TransitionCrossFade() { releaseTarget(); }

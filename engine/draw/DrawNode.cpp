@@ -35,13 +35,7 @@ Point perp(const Point& p) { return Point(-p.y, p.x); }
 
 DrawNode* DrawNode::create()
 {
-    auto* n = new DrawNode();
-    if (!n->init()) {
-        n->release();
-        return nullptr;
-    }
-    n->autorelease();
-    return n;
+    return createAutoreleased<DrawNode>(&DrawNode::init);
 }
 
 DrawNode::DrawNode() = default;

@@ -10,28 +10,21 @@ namespace engine {
 LabelAtlas* LabelAtlas::create(const std::string& text, const std::string& charMapFile, unsigned itemWidth,
                                unsigned itemHeight, unsigned startChar)
 {
-    auto* label = new LabelAtlas();
-    if (label->initWithString(text, charMapFile, itemWidth, itemHeight, startChar)) {
-        label->autorelease();
-        return label;
-    }
-    delete label;
-    return nullptr;
+    return createAutoreleased<LabelAtlas>([&](LabelAtlas* label) {
+        return label->initWithString(text, charMapFile, itemWidth, itemHeight, startChar);
+    });
 }
 
 LabelAtlas* LabelAtlas::create(const std::string& text, Texture* texture, unsigned itemWidth, unsigned itemHeight,
                                unsigned startChar)
 {
-    auto* label = new LabelAtlas();
-    if (label->initWithString(text, texture, itemWidth, itemHeight, startChar)) {
-        label->autorelease();
-        return label;
-    }
-    delete label;
-    return nullptr;
+    return createAutoreleased<LabelAtlas>([&](LabelAtlas* label) {
+        return label->initWithString(text, texture, itemWidth, itemHeight, startChar);
+    });
 }
 
-LabelAtlas::~LabelAtlas() { safeRelease(m_texture); }
+LabelAtlas::LabelAtlas() = default;
+LabelAtlas::~LabelAtlas() = default;
 
 bool LabelAtlas::initWithString(const std::string& text, const std::string& charMapFile, unsigned itemWidth,
                                 unsigned itemHeight, unsigned startChar)
@@ -44,7 +37,7 @@ bool LabelAtlas::initWithString(const std::string& text, Texture* texture, unsig
                                 unsigned startChar)
 {
     if (!texture || itemWidth == 0 || itemHeight == 0 || !Node::init()) return false;
-    assignRetained(m_texture, texture);
+    m_texture = texture;
     m_itemWidth = itemWidth;
     m_itemHeight = itemHeight;
     m_startChar = startChar;
@@ -112,7 +105,8 @@ void LabelAtlas::updateColors()
 void LabelAtlas::draw()
 {
     if (m_quads.empty()) return;
-    Renderer::instance().drawQuads(m_texture, getShaderProgram(), m_blendFunc, m_quads.data(), m_quads.size());
+    Renderer::instance().drawQuads(m_texture.get(), getShaderProgram(), m_blendFunc, m_quads.data(),
+                                   m_quads.size());
 }
 
 void LabelAtlas::setColor(const Color3B& color)

@@ -19,7 +19,7 @@ public:
                               unsigned itemHeight, unsigned startChar);
     static LabelAtlas* create(const std::string& text, Texture* texture, unsigned itemWidth,
                               unsigned itemHeight, unsigned startChar);
-    LabelAtlas() = default;
+    LabelAtlas();
     ~LabelAtlas() override;
 
     // Null texture (file not found) fails.
@@ -33,7 +33,7 @@ public:
     void setString(const std::string& text);
     const std::string& getString() const { return m_string; }
 
-    Texture* getTexture() const { return m_texture; }
+    Texture* getTexture() const { return m_texture.get(); }
     void setBlendFunc(const BlendFunc& blend) { m_blendFunc = blend; }
     const BlendFunc& getBlendFunc() const { return m_blendFunc; }
     // Quads of the drawn cells, in node space.
@@ -53,7 +53,7 @@ private:
     void updateColors();
 
     std::string m_string;
-    Texture* m_texture = nullptr;  // retained
+    Ref<Texture> m_texture;
     unsigned m_itemWidth = 0, m_itemHeight = 0;
     unsigned m_startChar = 0;
     BlendFunc m_blendFunc;

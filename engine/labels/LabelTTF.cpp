@@ -41,18 +41,14 @@ LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName,
 LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName, float fontSize,
                            const Size& dimensions, TextAlignment hAlign, VerticalTextAlignment vAlign)
 {
-    auto* label = new LabelTTF();
-    if (label->initWithString(text, fontName, fontSize, dimensions, hAlign, vAlign)) {
-        label->autorelease();
-        return label;
-    }
-    delete label;
-    return nullptr;
+    return createAutoreleased<LabelTTF>([&](LabelTTF* label) {
+        return label->initWithString(text, fontName, fontSize, dimensions, hAlign, vAlign);
+    });
 }
 
 LabelTTF::LabelTTF() = default;
 
-LabelTTF::~LabelTTF() { safeRelease(m_labelTexture); }
+LabelTTF::~LabelTTF() = default;
 
 bool LabelTTF::init() { return initWithString("", "", 12); }
 
@@ -133,16 +129,16 @@ void LabelTTF::updateTexture()
     style.hAlign = m_hAlign;
     style.vAlign = m_vAlign;
 
-    if (!m_labelTexture) m_labelTexture = new Texture();
-    const Size content = uploadText(m_labelTexture, m_string, style, scale);
+    if (!m_labelTexture) m_labelTexture = adoptRef(new Texture());
+    const Size content = uploadText(m_labelTexture.get(), m_string, style, scale);
     // The rebuild holds copies, not the label: a frame made from the texture may outlive it.
-    VolatileTextures::remove(m_labelTexture);
-    VolatileTextures::addCustom(m_labelTexture, [text = m_string, style, scale](Texture* t) {
+    VolatileTextures::remove(m_labelTexture.get());
+    VolatileTextures::addCustom(m_labelTexture.get(), [text = m_string, style, scale](Texture* t) {
         uploadText(t, text, style, scale);
     });
 
     // setTexture picks the blend function from the premultiplied flag set above.
-    if (getTexture() != m_labelTexture) setTexture(m_labelTexture);
+    if (m_labelTexture != getTexture()) setTexture(m_labelTexture.get());
     setTextureRect(Rect(Point(), content));
 }
 

@@ -55,7 +55,7 @@ private:
     Size m_dimensions;
     TextAlignment m_hAlign = kTextAlignmentLeft;
     VerticalTextAlignment m_vAlign = kVerticalTextAlignmentTop;
-    Texture* m_labelTexture = nullptr;  // retained
+    Ref<Texture> m_labelTexture;
 };
 
 }  // namespace engine

@@ -28,13 +28,7 @@ Menu* Menu::createWithItems(MenuItem* first, va_list args)
 
 Menu* Menu::createWithArray(Array* items)
 {
-    auto* menu = new Menu();
-    if (!menu->initWithArray(items)) {
-        menu->release();
-        return nullptr;
-    }
-    menu->autorelease();
-    return menu;
+    return createAutoreleased<Menu>(&Menu::initWithArray, items);
 }
 
 Menu::Menu()

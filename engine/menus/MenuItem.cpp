@@ -22,8 +22,7 @@ MenuItem* MenuItem::create() { return create(nullptr, nullptr); }
 
 MenuItem* MenuItem::create(Object* target, SelMenu selector)
 {
-    auto* item = new MenuItem();
-    return finishCreate(item, item->initWithTarget(target, selector));
+    return createAutoreleased<MenuItem>(&MenuItem::initWithTarget, target, selector);
 }
 
 MenuItem::MenuItem() = default;
@@ -86,8 +85,8 @@ MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Object* tar
 MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Node* disabled, Object* target,
                                        SelMenu selector)
 {
-    auto* item = new MenuItemSprite();
-    return finishCreate(item, item->initWithNormalSprite(normal, selected, disabled, target, selector));
+    return createAutoreleased<MenuItemSprite>(&MenuItemSprite::initWithNormalSprite, normal, selected,
+                                              disabled, target, selector);
 }
 
 bool MenuItemSprite::initWithNormalSprite(Node* normal, Node* selected, Node* disabled, Object* target,
@@ -185,8 +184,7 @@ void MenuItemSprite::setOpacity(uint8_t opacity)
 
 MenuItemImage* MenuItemImage::create()
 {
-    auto* item = new MenuItemImage();
-    return finishCreate(item, item->init());
+    return createAutoreleased<MenuItemImage>(&MenuItemImage::init);
 }
 
 MenuItemImage* MenuItemImage::create(const std::string& normal, const std::string& selected)
@@ -209,8 +207,8 @@ MenuItemImage* MenuItemImage::create(const std::string& normal, const std::strin
 MenuItemImage* MenuItemImage::create(const std::string& normal, const std::string& selected,
                                      const std::string& disabled, Object* target, SelMenu selector)
 {
-    auto* item = new MenuItemImage();
-    return finishCreate(item, item->initWithNormalImage(normal, selected, disabled, target, selector));
+    return createAutoreleased<MenuItemImage>(&MenuItemImage::initWithNormalImage, normal, selected, disabled,
+                                             target, selector);
 }
 
 bool MenuItemImage::init() { return initWithNormalSprite(nullptr, nullptr, nullptr, nullptr, nullptr); }
@@ -237,32 +235,32 @@ MenuItemToggle* MenuItemToggle::createWithTarget(Object* target, SelMenu selecto
 {
     va_list args;
     va_start(args, item);
-    auto* toggle = new MenuItemToggle();
-    const bool ok = toggle->initWithTarget(target, selector, item, args);
+    auto* toggle = createAutoreleased<MenuItemToggle>(
+        [&](MenuItemToggle* t) { return t->initWithTarget(target, selector, item, args); });
     va_end(args);
-    return finishCreate(toggle, ok);
+    return toggle;
 }
 
 MenuItemToggle* MenuItemToggle::createWithTarget(Object* target, SelMenu selector, Array* items)
 {
-    auto* toggle = new MenuItemToggle();
-    bool ok = toggle->MenuItem::initWithTarget(target, selector);
-    if (ok && items)
-        for (Object* o : *items)
-            if (auto* item = dynamic_cast<MenuItem*>(o)) toggle->m_subItems->addObject(item);
-    if (ok) toggle->setSelectedIndex(0);
-    return finishCreate(toggle, ok);
+    return createAutoreleased<MenuItemToggle>([&](MenuItemToggle* toggle) {
+        if (!toggle->MenuItem::initWithTarget(target, selector)) return false;
+        if (items)
+            for (Object* o : *items)
+                if (auto* item = dynamic_cast<MenuItem*>(o)) toggle->m_subItems->addObject(item);
+        toggle->setSelectedIndex(0);
+        return true;
+    });
 }
 
 MenuItemToggle* MenuItemToggle::create(MenuItem* item)
 {
-    auto* toggle = new MenuItemToggle();
-    return finishCreate(toggle, toggle->initWithItem(item));
+    return createAutoreleased<MenuItemToggle>(&MenuItemToggle::initWithItem, item);
 }
 
-MenuItemToggle::MenuItemToggle() : m_subItems(new Array()) {}
+MenuItemToggle::MenuItemToggle() : m_subItems(adoptRef(new Array())) {}
 
-MenuItemToggle::~MenuItemToggle() { safeRelease(m_subItems); }
+MenuItemToggle::~MenuItemToggle() = default;
 
 bool MenuItemToggle::initWithTarget(Object* target, SelMenu selector, MenuItem* item, va_list args)
 {

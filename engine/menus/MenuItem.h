@@ -117,7 +117,7 @@ public:
     virtual bool initWithItem(MenuItem* item);
 
     void addSubItem(MenuItem* item);
-    Array* getSubItems() const { return m_subItems; }
+    Array* getSubItems() const { return m_subItems.get(); }
     // Shows that sub-item; the content size becomes its size.
     void setSelectedIndex(unsigned index);
     unsigned getSelectedIndex() const { return m_selectedIndex; }
@@ -133,7 +133,7 @@ public:
     void setOpacity(uint8_t opacity) override;
 
 private:
-    Array* m_subItems = nullptr;  // retained
+    Ref<Array> m_subItems;
     MenuItem* m_current = nullptr;  // the sub-item shown, a child
     unsigned m_selectedIndex = 0;
 };

@@ -6,9 +6,7 @@ namespace engine {
 
 HttpRequest* HttpRequest::create()
 {
-    auto* r = new HttpRequest();
-    r->autorelease();
-    return r;
+    return autoreleased(new HttpRequest());
 }
 
 HttpRequest::~HttpRequest()

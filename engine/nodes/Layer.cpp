@@ -14,8 +14,7 @@ namespace engine {
 
 Layer* Layer::create()
 {
-    auto* l = new Layer();
-    return finishCreate(l, l->init());
+    return createAutoreleased<Layer>(&Layer::init);
 }
 
 Layer::Layer()
@@ -110,28 +109,25 @@ void Layer::setKeypadEnabled(bool enabled)
 
 LayerRGBA* LayerRGBA::create()
 {
-    auto* l = new LayerRGBA();
-    return finishCreate(l, l->init());
+    return createAutoreleased<LayerRGBA>(&LayerRGBA::init);
 }
 
 // ---- LayerColor --------------------------------------------------------------------------
 
 LayerColor* LayerColor::create()
 {
-    auto* l = new LayerColor();
-    return finishCreate(l, l->init());
+    return createAutoreleased<LayerColor>(&LayerColor::init);
 }
 
 LayerColor* LayerColor::create(const Color4B& color)
 {
-    auto* l = new LayerColor();
-    return finishCreate(l, l->initWithColor(color));
+    return createAutoreleased<LayerColor>([&](LayerColor* l) { return l->initWithColor(color); });
 }
 
 LayerColor* LayerColor::create(const Color4B& color, float width, float height)
 {
-    auto* l = new LayerColor();
-    return finishCreate(l, l->initWithColor(color, width, height));
+    return createAutoreleased<LayerColor>(
+        [&](LayerColor* l) { return l->initWithColor(color, width, height); });
 }
 
 LayerColor::LayerColor() = default;
@@ -229,8 +225,7 @@ void LayerColor::draw()
 
 LayerGradient* LayerGradient::create()
 {
-    auto* l = new LayerGradient();
-    return finishCreate(l, l->init());
+    return createAutoreleased<LayerGradient>(&LayerGradient::init);
 }
 
 LayerGradient* LayerGradient::create(const Color4B& start, const Color4B& end)
@@ -240,8 +235,8 @@ LayerGradient* LayerGradient::create(const Color4B& start, const Color4B& end)
 
 LayerGradient* LayerGradient::create(const Color4B& start, const Color4B& end, const Point& vector)
 {
-    auto* l = new LayerGradient();
-    return finishCreate(l, l->initWithColor(start, end, vector));
+    return createAutoreleased<LayerGradient>(
+        [&](LayerGradient* l) { return l->initWithColor(start, end, vector); });
 }
 
 bool LayerGradient::init()

@@ -27,13 +27,7 @@ bool sortsBefore(const Node* a, const Node* b)
 
 Node* Node::create()
 {
-    auto* n = new Node();
-    if (!n->init()) {
-        n->release();
-        return nullptr;
-    }
-    n->autorelease();
-    return n;
+    return createAutoreleased<Node>(&Node::init);
 }
 
 Node::Node() = default;

@@ -4,13 +4,7 @@ namespace engine {
 
 NodeRGBA* NodeRGBA::create()
 {
-    auto* n = new NodeRGBA();
-    if (!n->init()) {
-        n->release();
-        return nullptr;
-    }
-    n->autorelease();
-    return n;
+    return createAutoreleased<NodeRGBA>(&NodeRGBA::init);
 }
 
 }  // namespace engine

@@ -6,13 +6,7 @@ namespace engine {
 
 Scene* Scene::create()
 {
-    auto* s = new Scene();
-    if (!s->init()) {
-        s->release();
-        return nullptr;
-    }
-    s->autorelease();
-    return s;
+    return createAutoreleased<Scene>(&Scene::init);
 }
 
 Scene::Scene()

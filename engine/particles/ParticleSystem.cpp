@@ -31,7 +31,8 @@ uint8_t toByte(float v) { return static_cast<uint8_t>(clamp01(v) * 255.f + 0.5f)
 
 // ---- ParticleSystem ----------------------------------------------------------------------
 
-ParticleSystem::~ParticleSystem() { safeRelease(m_texture); }
+ParticleSystem::ParticleSystem() = default;
+ParticleSystem::~ParticleSystem() = default;
 
 bool ParticleSystem::initWithTotalParticles(unsigned numberOfParticles)
 {
@@ -66,7 +67,7 @@ void ParticleSystem::setTotalParticles(unsigned total)
 
 void ParticleSystem::setTexture(Texture* texture)
 {
-    if (texture != m_texture) assignRetained(m_texture, texture);
+    m_texture = texture;
     const bool premultiplied = m_texture && m_texture->hasPremultipliedAlpha();
     m_blendFunc = premultiplied ? BlendFunc::premultiplied() : BlendFunc::straightAlpha();
     m_opacityModifyRGB = premultiplied;
@@ -242,13 +243,8 @@ void ParticleSystem::updateQuadWithParticle(unsigned, const Particle&, const Poi
 
 ParticleSystemQuad* ParticleSystemQuad::create(unsigned numberOfParticles)
 {
-    auto* s = new ParticleSystemQuad();
-    if (!s->initWithTotalParticles(numberOfParticles)) {
-        s->release();
-        return nullptr;
-    }
-    s->autorelease();
-    return s;
+    return createAutoreleased<ParticleSystemQuad>(&ParticleSystemQuad::initWithTotalParticles,
+                                                  numberOfParticles);
 }
 
 bool ParticleSystemQuad::initWithTotalParticles(unsigned numberOfParticles)
@@ -350,20 +346,14 @@ void ParticleSystemQuad::draw()
 {
     if (m_batchNode || !m_texture || m_particleCount == 0) return;
     GLProgram* program = getShaderProgram();
-    Renderer::instance().drawQuads(m_texture, program, m_blendFunc, m_quads.data(), m_particleCount);
+    Renderer::instance().drawQuads(m_texture.get(), program, m_blendFunc, m_quads.data(), m_particleCount);
 }
 
 // ---- ParticleBatchNode -------------------------------------------------------------------
 
 ParticleBatchNode* ParticleBatchNode::createWithTexture(Texture* texture)
 {
-    auto* b = new ParticleBatchNode();
-    if (!b->initWithTexture(texture)) {
-        b->release();
-        return nullptr;
-    }
-    b->autorelease();
-    return b;
+    return createAutoreleased<ParticleBatchNode>(&ParticleBatchNode::initWithTexture, texture);
 }
 
 ParticleBatchNode* ParticleBatchNode::create(const std::string& file)
@@ -372,12 +362,13 @@ ParticleBatchNode* ParticleBatchNode::create(const std::string& file)
     return texture ? createWithTexture(texture) : nullptr;
 }
 
+ParticleBatchNode::ParticleBatchNode() = default;
+
 ParticleBatchNode::~ParticleBatchNode()
 {
     if (m_children)
         for (Object* o : *m_children)
             if (auto* s = dynamic_cast<ParticleSystem*>(o)) s->setBatchNode(nullptr);
-    safeRelease(m_texture);
 }
 
 bool ParticleBatchNode::initWithTexture(Texture* texture)
@@ -390,7 +381,7 @@ bool ParticleBatchNode::initWithTexture(Texture* texture)
 
 void ParticleBatchNode::setTexture(Texture* texture)
 {
-    if (texture != m_texture) assignRetained(m_texture, texture);
+    m_texture = texture;
     m_blendFunc = m_texture && m_texture->hasPremultipliedAlpha() ? BlendFunc::premultiplied()
                                                                    : BlendFunc::straightAlpha();
 }
@@ -398,7 +389,7 @@ void ParticleBatchNode::setTexture(Texture* texture)
 void ParticleBatchNode::addChild(Node* child, int zOrder, int tag)
 {
     auto* system = dynamic_cast<ParticleSystem*>(child);
-    if (!system || system->getTexture() != m_texture) {
+    if (!system || m_texture != system->getTexture()) {
         devLog("ParticleBatchNode::addChild: only particle systems of the batch's texture; refused");
         return;
     }
@@ -466,7 +457,7 @@ void ParticleBatchNode::draw()
         auto* s = dynamic_cast<ParticleSystem*>(o);
         if (!s || !s->isVisible() || s->getBatchNode() != this || s->getParticleCount() == 0) continue;
         if (size_t(s->getAtlasIndex()) + s->getParticleCount() > m_quads.size()) continue;
-        renderer.drawQuads(m_texture, getShaderProgram(), m_blendFunc, &m_quads[s->getAtlasIndex()],
+        renderer.drawQuads(m_texture.get(), getShaderProgram(), m_blendFunc, &m_quads[s->getAtlasIndex()],
                            s->getParticleCount());
     }
 }

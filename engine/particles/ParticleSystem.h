@@ -55,7 +55,7 @@ struct Particle {
 
 class ParticleSystem : public Node {
 public:
-    ParticleSystem() = default;
+    ParticleSystem();
     ~ParticleSystem() override;
     virtual bool initWithTotalParticles(unsigned numberOfParticles);
 
@@ -176,7 +176,7 @@ public:
     void setEndSpinVar(float v) { m_endSpinVar = v; }
 
     // Retained. Setting it resets the blend function to the texture's default.
-    Texture* getTexture() const { return m_texture; }
+    Texture* getTexture() const { return m_texture.get(); }
     virtual void setTexture(Texture* texture);
     const BlendFunc& getBlendFunc() const { return m_blendFunc; }
     void setBlendFunc(const BlendFunc& blend) { m_blendFunc = blend; }
@@ -234,7 +234,7 @@ protected:
     float m_startSpin = 0, m_startSpinVar = 0;
     float m_endSpin = 0, m_endSpinVar = 0;
 
-    Texture* m_texture = nullptr;  // retained
+    Ref<Texture> m_texture;
     BlendFunc m_blendFunc = BlendFunc::premultiplied();
     bool m_opacityModifyRGB = false;
 
@@ -276,11 +276,11 @@ public:
     static ParticleBatchNode* createWithTexture(Texture* texture);
     // Through the texture cache; null when the file cannot be loaded.
     static ParticleBatchNode* create(const std::string& file);
-    ParticleBatchNode() = default;
+    ParticleBatchNode();
     ~ParticleBatchNode() override;
     virtual bool initWithTexture(Texture* texture);
 
-    Texture* getTexture() const { return m_texture; }
+    Texture* getTexture() const { return m_texture.get(); }
     void setTexture(Texture* texture);
     const BlendFunc& getBlendFunc() const { return m_blendFunc; }
     void setBlendFunc(const BlendFunc& blend) { m_blendFunc = blend; }
@@ -300,7 +300,7 @@ public:
     void draw() override;
 
 private:
-    Texture* m_texture = nullptr;  // retained
+    Ref<Texture> m_texture;
     BlendFunc m_blendFunc = BlendFunc::premultiplied();
     std::vector<QuadV3F_C4B_T2F> m_quads;
 };

@@ -38,16 +38,11 @@ Point exitPoint(const Point& m, const Point& d)
 
 ProgressTimer* ProgressTimer::create(Sprite* sprite)
 {
-    auto* p = new ProgressTimer();
-    if (!p->initWithSprite(sprite)) {
-        p->release();
-        return nullptr;
-    }
-    p->autorelease();
-    return p;
+    return createAutoreleased<ProgressTimer>(&ProgressTimer::initWithSprite, sprite);
 }
 
-ProgressTimer::~ProgressTimer() { safeRelease(m_sprite); }
+ProgressTimer::ProgressTimer() = default;
+ProgressTimer::~ProgressTimer() = default;
 
 bool ProgressTimer::initWithSprite(Sprite* sprite)
 {
@@ -65,8 +60,8 @@ bool ProgressTimer::initWithSprite(Sprite* sprite)
 
 void ProgressTimer::setSprite(Sprite* sprite)
 {
-    if (sprite == m_sprite) return;
-    assignRetained(m_sprite, sprite);
+    if (m_sprite == sprite) return;
+    m_sprite = sprite;
     setContentSize(m_sprite ? m_sprite->getContentSize() : Size());
     m_dirty = true;
 }

@@ -16,7 +16,7 @@ class ProgressTimer : public NodeRGBA {
 public:
     // Null for a null sprite.
     static ProgressTimer* create(Sprite* sprite);
-    ProgressTimer() = default;
+    ProgressTimer();
     ~ProgressTimer() override;
     virtual bool initWithSprite(Sprite* sprite);
 
@@ -31,7 +31,7 @@ public:
     void setPercentage(float percentage);
 
     // Retained.
-    Sprite* getSprite() const { return m_sprite; }
+    Sprite* getSprite() const { return m_sprite.get(); }
     void setSprite(Sprite* sprite);
 
     // Radial: the centre of the sweep. Bar: where the bar grows from. 0..1 on each axis over
@@ -72,7 +72,7 @@ private:
     void updateBar();
     void updateColor();
 
-    Sprite* m_sprite = nullptr;  // retained
+    Ref<Sprite> m_sprite;
     ProgressTimerType m_type = ProgressTimerType::Radial;
     bool m_reverseDirection = false;
     float m_percentage = 0;

@@ -46,13 +46,8 @@ RenderTexture* RenderTexture::create(int width, int height, PixelFormat format)
 
 RenderTexture* RenderTexture::create(int width, int height, PixelFormat format, GLuint depthStencilFormat)
 {
-    auto* rt = new RenderTexture();
-    if (!rt->initWithWidthAndHeight(width, height, format, depthStencilFormat)) {
-        rt->release();
-        return nullptr;
-    }
-    rt->autorelease();
-    return rt;
+    return createAutoreleased<RenderTexture>(&RenderTexture::initWithWidthAndHeight, width, height, format,
+                                             depthStencilFormat);
 }
 
 RenderTexture::RenderTexture()
@@ -357,15 +352,10 @@ Image* RenderTexture::newImage(bool flipImage)
     if (!m_sprite || isTargetLost()) return nullptr;
     Renderer::instance().flush();
     const std::vector<uint8_t> pixels = readFramebufferRGBA(m_fbo, m_pixelsWide, m_pixelsHigh, flipImage);
-    auto* image = new Image();
     // Not marked premultiplied, like the texture itself, so a texture rebuilt from the image
     // keeps the blend its sprites had.
-    if (!image->initWithRawData(pixels.data(), pixels.size(), m_pixelsWide, m_pixelsHigh, 8, true, false)) {
-        image->release();
-        return nullptr;
-    }
-    image->autorelease();
-    return image;
+    return createAutoreleased<Image>(&Image::initWithRawData, pixels.data(), pixels.size(), m_pixelsWide,
+                                     m_pixelsHigh, 8, true, false);
 }
 
 bool RenderTexture::saveToFile(const std::string& fileName, ImageFormat format)

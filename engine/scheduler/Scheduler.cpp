@@ -10,13 +10,7 @@ namespace engine {
 
 Timer* Timer::create(Object* target, SelSchedule selector, float interval)
 {
-    auto* t = new Timer();
-    if (!t->init(target, selector, interval)) {
-        t->release();
-        return nullptr;
-    }
-    t->autorelease();
-    return t;
+    return createAutoreleased<Timer>(&Timer::init, target, selector, interval);
 }
 
 bool Timer::init(Object* target, SelSchedule selector, float interval)
@@ -69,9 +63,7 @@ bool keyLess(int pa, uint32_t sa, int pb, uint32_t sb)
 
 Scheduler* Scheduler::create()
 {
-    auto* s = new Scheduler();
-    s->autorelease();
-    return s;
+    return autoreleased(new Scheduler());
 }
 
 Scheduler::Scheduler()

@@ -12,13 +12,8 @@ namespace engine {
 
 AnimationFrame* AnimationFrame::create(SpriteFrame* frame, float delayUnits, Dictionary* userInfo)
 {
-    auto* f = new AnimationFrame();
-    if (!f->initWithSpriteFrame(frame, delayUnits, userInfo)) {
-        f->release();
-        return nullptr;
-    }
-    f->autorelease();
-    return f;
+    return createAutoreleased<AnimationFrame>(&AnimationFrame::initWithSpriteFrame, frame, delayUnits,
+                                              userInfo);
 }
 
 AnimationFrame::~AnimationFrame()
@@ -54,26 +49,18 @@ Object* AnimationFrame::copy()
 
 Animation* Animation::create()
 {
-    auto* a = new Animation();
-    a->initWithSpriteFrames(nullptr, 0);
-    a->autorelease();
-    return a;
+    return createAutoreleased<Animation>(&Animation::initWithSpriteFrames, nullptr, 0);
 }
 
 Animation* Animation::createWithSpriteFrames(Array* spriteFrames, float delayPerUnit)
 {
-    auto* a = new Animation();
-    a->initWithSpriteFrames(spriteFrames, delayPerUnit);
-    a->autorelease();
-    return a;
+    return createAutoreleased<Animation>(&Animation::initWithSpriteFrames, spriteFrames, delayPerUnit);
 }
 
 Animation* Animation::create(Array* animationFrames, float delayPerUnit, unsigned loops)
 {
-    auto* a = new Animation();
-    a->initWithAnimationFrames(animationFrames, delayPerUnit, loops);
-    a->autorelease();
-    return a;
+    return createAutoreleased<Animation>(&Animation::initWithAnimationFrames, animationFrames, delayPerUnit,
+                                         loops);
 }
 
 Animation::~Animation() { safeRelease(m_frames); }

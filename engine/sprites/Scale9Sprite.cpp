@@ -13,24 +13,9 @@
 
 namespace engine {
 
-namespace {
-
-Scale9Sprite* finish(Scale9Sprite* s, bool ok)
-{
-    if (!ok) {
-        s->release();
-        return nullptr;
-    }
-    s->autorelease();
-    return s;
-}
-
-}  // namespace
-
 Scale9Sprite* Scale9Sprite::create()
 {
-    auto* s = new Scale9Sprite();
-    return finish(s, s->init());
+    return createAutoreleased<Scale9Sprite>(&Scale9Sprite::init);
 }
 
 Scale9Sprite* Scale9Sprite::create(const std::string& file) { return create(file, Rect(), Rect()); }
@@ -42,16 +27,14 @@ Scale9Sprite* Scale9Sprite::create(const std::string& file, const Rect& capInset
 
 Scale9Sprite* Scale9Sprite::create(const std::string& file, const Rect& rect, const Rect& capInsets)
 {
-    auto* s = new Scale9Sprite();
-    return finish(s, s->initWithFile(file, rect, capInsets));
+    return createAutoreleased<Scale9Sprite>(&Scale9Sprite::initWithFile, file, rect, capInsets);
 }
 
 Scale9Sprite* Scale9Sprite::createWithSpriteFrame(SpriteFrame* frame) { return createWithSpriteFrame(frame, Rect()); }
 
 Scale9Sprite* Scale9Sprite::createWithSpriteFrame(SpriteFrame* frame, const Rect& capInsets)
 {
-    auto* s = new Scale9Sprite();
-    return finish(s, s->initWithSpriteFrame(frame, capInsets));
+    return createAutoreleased<Scale9Sprite>(&Scale9Sprite::initWithSpriteFrame, frame, capInsets);
 }
 
 Scale9Sprite* Scale9Sprite::createWithSpriteFrameName(const std::string& name)
@@ -61,13 +44,12 @@ Scale9Sprite* Scale9Sprite::createWithSpriteFrameName(const std::string& name)
 
 Scale9Sprite* Scale9Sprite::createWithSpriteFrameName(const std::string& name, const Rect& capInsets)
 {
-    auto* s = new Scale9Sprite();
-    return finish(s, s->initWithSpriteFrameName(name, capInsets));
+    return createAutoreleased<Scale9Sprite>(&Scale9Sprite::initWithSpriteFrameName, name, capInsets);
 }
 
 Scale9Sprite::Scale9Sprite() = default;
 
-Scale9Sprite::~Scale9Sprite() { safeRelease(m_texture); }
+Scale9Sprite::~Scale9Sprite() = default;
 
 bool Scale9Sprite::init() { return initWithTexture(nullptr, Rect(), false, Rect()); }
 
@@ -104,7 +86,7 @@ bool Scale9Sprite::initWithTexture(Texture* texture, const Rect& rect, bool rota
     setAnchorPoint(Point(0.5f, 0.5f));
     setShaderProgram(ShaderCache::getInstance()->programForKey(kShader_PositionTextureColor));
     m_capInsets = capInsets;
-    assignRetained(m_texture, texture);
+    m_texture = texture;
     m_rect = rect;
     m_rotated = rotated;
     m_originalSize = rect.size;
@@ -119,7 +101,7 @@ bool Scale9Sprite::initWithTexture(Texture* texture, const Rect& rect, bool rota
 bool Scale9Sprite::setSpriteFrame(SpriteFrame* frame)
 {
     if (!frame || !frame->getTexture()) return false;
-    assignRetained(m_texture, frame->getTexture());
+    m_texture = frame->getTexture();
     m_rect = frame->getRect();
     m_rotated = frame->isRotated();
     m_originalSize = m_rect.size;
@@ -238,7 +220,7 @@ void Scale9Sprite::draw()
     if (!m_texture || m_quadCount == 0) return;
     GLProgram* program = getShaderProgram();
     if (!program) program = ShaderCache::getInstance()->programForKey(kShader_PositionTextureColor);
-    Renderer::instance().drawQuads(m_texture, program, m_blendFunc, m_quads, m_quadCount);
+    Renderer::instance().drawQuads(m_texture.get(), program, m_blendFunc, m_quads, m_quadCount);
 }
 
 }  // namespace engine

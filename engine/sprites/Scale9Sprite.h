@@ -51,7 +51,7 @@ public:
     // As given (a zero rect when the default centre third is in use).
     const Rect& getCapInsets() const { return m_capInsets; }
 
-    Texture* getTexture() const { return m_texture; }
+    Texture* getTexture() const { return m_texture.get(); }
     // Default from the texture: premultiplied (ONE, ONE_MINUS_SRC_ALPHA), else straight alpha.
     void setBlendFunc(const BlendFunc& blend) { m_blendFunc = blend; }
     const BlendFunc& getBlendFunc() const { return m_blendFunc; }
@@ -76,7 +76,7 @@ protected:
     // Texture coordinates of a point of the frame (points from its top-left corner).
     Tex2F texCoordAt(float x, float y) const;
 
-    Texture* m_texture = nullptr;  // retained
+    Ref<Texture> m_texture;
     Rect m_rect;                   // the frame in the texture, points, origin top-left
     bool m_rotated = false;
     Size m_originalSize;

@@ -14,60 +14,44 @@
 
 namespace engine {
 
-namespace {
-
-template <class Init>
-Sprite* make(Init init)
-{
-    auto* s = new Sprite();
-    if (!init(s)) {
-        s->release();
-        return nullptr;
-    }
-    s->autorelease();
-    return s;
-}
-
-}  // namespace
-
 Sprite* Sprite::create()
 {
-    return make([](Sprite* s) { return s->init(); });
+    return createAutoreleased<Sprite>(&Sprite::init);
 }
 
 Sprite* Sprite::create(const std::string& file)
 {
-    return make([&](Sprite* s) { return s->initWithFile(file); });
+    return createAutoreleased<Sprite>([&](Sprite* s) { return s->initWithFile(file); });
 }
 
 Sprite* Sprite::create(const std::string& file, const Rect& rect)
 {
-    return make([&](Sprite* s) { return s->initWithFile(file, rect); });
+    return createAutoreleased<Sprite>([&](Sprite* s) { return s->initWithFile(file, rect); });
 }
 
 Sprite* Sprite::createWithTexture(Texture* texture)
 {
-    return make([&](Sprite* s) { return s->initWithTexture(texture); });
+    return createAutoreleased<Sprite>([&](Sprite* s) { return s->initWithTexture(texture); });
 }
 
 Sprite* Sprite::createWithTexture(Texture* texture, const Rect& rect)
 {
-    return make([&](Sprite* s) { return s->initWithTexture(texture, rect); });
+    return createAutoreleased<Sprite>([&](Sprite* s) { return s->initWithTexture(texture, rect); });
 }
 
 Sprite* Sprite::createWithTexture(Texture* texture, const Rect& rect, bool rotated)
 {
-    return make([&](Sprite* s) { return s->initWithTexture(texture, rect, rotated); });
+    return createAutoreleased<Sprite>([&](Sprite* s) { return s->initWithTexture(texture, rect, rotated); });
 }
 
 Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame)
 {
-    return make([&](Sprite* s) { return s->initWithSpriteFrame(frame); });
+    return createAutoreleased<Sprite>(&Sprite::initWithSpriteFrame, frame);
 }
 
 Sprite* Sprite::createWithSpriteFrameName(const std::string& name)
 {
-    return make([&](Sprite* s) { return s->initWithSpriteFrameName(name); });
+    return createAutoreleased<Sprite>(&Sprite::initWithSpriteFrameName, name);
 }
 
 Sprite::Sprite() = default;

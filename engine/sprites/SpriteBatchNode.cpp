@@ -13,24 +13,12 @@ namespace engine {
 
 SpriteBatchNode* SpriteBatchNode::create(const std::string& file, unsigned capacity)
 {
-    auto* b = new SpriteBatchNode();
-    if (!b->initWithFile(file, capacity)) {
-        b->release();
-        return nullptr;
-    }
-    b->autorelease();
-    return b;
+    return createAutoreleased<SpriteBatchNode>(&SpriteBatchNode::initWithFile, file, capacity);
 }
 
 SpriteBatchNode* SpriteBatchNode::createWithTexture(Texture* texture, unsigned capacity)
 {
-    auto* b = new SpriteBatchNode();
-    if (!b->initWithTexture(texture, capacity)) {
-        b->release();
-        return nullptr;
-    }
-    b->autorelease();
-    return b;
+    return createAutoreleased<SpriteBatchNode>(&SpriteBatchNode::initWithTexture, texture, capacity);
 }
 
 SpriteBatchNode::~SpriteBatchNode()

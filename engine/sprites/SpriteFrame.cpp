@@ -13,13 +13,8 @@ SpriteFrame* SpriteFrame::createWithTexture(Texture* texture, const Rect& rect)
 SpriteFrame* SpriteFrame::createWithTexture(Texture* texture, const Rect& rect, bool rotated, const Point& offset,
                                             const Size& originalSize)
 {
-    auto* f = new SpriteFrame();
-    if (!f->initWithTexture(texture, rect, rotated, offset, originalSize)) {
-        f->release();
-        return nullptr;
-    }
-    f->autorelease();
-    return f;
+    return createAutoreleased<SpriteFrame>(&SpriteFrame::initWithTexture, texture, rect, rotated, offset,
+                                           originalSize);
 }
 
 SpriteFrame* SpriteFrame::create(const std::string& filename, const Rect& rect)

@@ -96,10 +96,10 @@ std::vector<std::string> SpriteFrameCache::addFramesFromDictionary(Dictionary* d
 {
     std::vector<std::string> names;
     if (!dict || !texture) return names;
-    auto* frames = dynamic_cast<Dictionary*>(dict->objectForKey(std::string("frames")));
+    auto* frames = objectForKeyAs<Dictionary>(dict, "frames");
     if (!frames) return names;
     int format = 0;
-    if (auto* meta = dynamic_cast<Dictionary*>(dict->objectForKey(std::string("metadata"))))
+    if (auto* meta = objectForKeyAs<Dictionary>(dict, "metadata"))
         format = readInt(field(meta, "format"));
     if (format < 0 || format > 3) {
         devLog("SpriteFrameCache: unsupported sheet format %d", format);
@@ -162,7 +162,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist)
         return false;
     }
     std::string textureFile;
-    if (auto* meta = dynamic_cast<Dictionary*>(dict->objectForKey(std::string("metadata"))))
+    if (auto* meta = objectForKeyAs<Dictionary>(dict, "metadata"))
         textureFile = readString(field(meta, "textureFileName"));
     Texture* texture = nullptr;
     if (!textureFile.empty()) {
@@ -221,7 +221,7 @@ void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist)
     }
     // Not loaded here: the names are whatever the file lists.
     Dictionary* dict = fu->dictionaryWithContentsOfFile(full);
-    auto* frames = dict ? dynamic_cast<Dictionary*>(dict->objectForKey(std::string("frames"))) : nullptr;
+    auto* frames = objectForKeyAs<Dictionary>(dict, "frames");
     if (!frames) return;
     for (const auto& entry : *frames) removeSpriteFrameByName(entry.strKey);
 }

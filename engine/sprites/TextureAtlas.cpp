@@ -16,13 +16,7 @@ TextureAtlas* TextureAtlas::create(const std::string& file, unsigned capacity)
 
 TextureAtlas* TextureAtlas::createWithTexture(Texture* texture, unsigned capacity)
 {
-    auto* a = new TextureAtlas();
-    if (!a->initWithTexture(texture, capacity)) {
-        a->release();
-        return nullptr;
-    }
-    a->autorelease();
-    return a;
+    return createAutoreleased<TextureAtlas>(&TextureAtlas::initWithTexture, texture, capacity);
 }
 
 TextureAtlas::~TextureAtlas() { safeRelease(m_texture); }

@@ -72,19 +72,13 @@ Texture* TextureCache::addUIImage(Image* image, const std::string& key)
     if (!key.empty())
         if (Texture* t = lookup(key)) return t;
     if (!image || !image->hasData()) return nullptr;
-    auto* texture = new Texture();
-    if (!texture->initWithImage(image)) {
-        texture->release();
-        return nullptr;
-    }
-    VolatileTextures::addImage(texture, image);
-    if (key.empty()) {
-        texture->autorelease();
-        return texture;
-    }
-    m_textures->setObject(texture, key);
-    texture->release();
-    return texture;
+    Ref<Texture> texture = adoptRef(new Texture());
+    if (!texture->initWithImage(image)) return nullptr;
+    VolatileTextures::addImage(texture.get(), image);
+    if (key.empty()) return autoreleased(texture.detach());
+    // The cache holds it now.
+    m_textures->setObject(texture.get(), key);
+    return texture.get();
 }
 
 void TextureCache::addImageAsync(const std::string& path, Object* target, SelTextureLoaded sel)

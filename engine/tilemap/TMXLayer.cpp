@@ -25,27 +25,19 @@ float pixelsPerPoint(const Texture* tex)
 
 TMXLayer* TMXLayer::create(TMXTilesetInfo* tileset, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo)
 {
-    auto* layer = new TMXLayer();
-    if (!layer->initWithTilesetInfo(tileset, layerInfo, mapInfo)) {
-        layer->release();
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createAutoreleased<TMXLayer>(&TMXLayer::initWithTilesetInfo, tileset, layerInfo, mapInfo);
 }
 
 TMXLayer::~TMXLayer()
 {
-    safeRelease(m_tileset);
-    safeRelease(m_info);
     safeRelease(m_cellAtlas);
 }
 
 bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tileset, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo)
 {
     if (!layerInfo || !mapInfo) return false;
-    assignRetained(m_tileset, tileset);
-    assignRetained(m_info, layerInfo);
+    m_tileset = tileset;
+    m_info = layerInfo;
     m_layerName = layerInfo->getName();
     m_layerSize = layerInfo->getLayerSize();
     m_mapTileSize = mapInfo->getTileSize();
@@ -82,7 +74,7 @@ Dictionary* TMXLayer::getProperties() const { return m_info ? m_info->getPropert
 String* TMXLayer::propertyNamed(const std::string& name) const
 {
     Dictionary* props = getProperties();
-    return props ? dynamic_cast<String*>(props->objectForKey(name)) : nullptr;
+    return objectForKeyAs<String>(props, name);
 }
 
 uint32_t* TMXLayer::getTiles() const { return m_info ? m_info->getTiles() : nullptr; }

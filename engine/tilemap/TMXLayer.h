@@ -34,9 +34,9 @@ public:
     // The property's text, or null.
     String* propertyNamed(const std::string& name) const;
     // Null when the layer has no tileset.
-    TMXTilesetInfo* getTileSet() const { return m_tileset; }
+    TMXTilesetInfo* getTileSet() const { return m_tileset.get(); }
     // The layer's record in the map info.
-    TMXLayerInfo* getLayerInfo() const { return m_info; }
+    TMXLayerInfo* getLayerInfo() const { return m_info.get(); }
     // Raw cells with flip bits, row-major from the top; null when the layer has no data.
     uint32_t* getTiles() const;
 
@@ -72,8 +72,8 @@ private:
     TMXOrientation m_orientation = kTMXOrientationOrtho;
     bool m_staggerOdd = true;
     uint8_t m_opacity = 255;
-    TMXTilesetInfo* m_tileset = nullptr;  // retained
-    TMXLayerInfo* m_info = nullptr;       // retained; owns the cells
+    Ref<TMXTilesetInfo> m_tileset;
+    Ref<TMXLayerInfo> m_info;  // owns the cells
     TextureAtlas* m_cellAtlas = nullptr;  // quads of the cells without a sprite
     bool m_cellsDirty = true;
     bool m_loggedForeignCells = false;

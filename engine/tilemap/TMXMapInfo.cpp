@@ -69,14 +69,14 @@ TMXObjectGroup::~TMXObjectGroup()
 
 String* TMXObjectGroup::propertyNamed(const std::string& name) const
 {
-    return dynamic_cast<String*>(m_properties->objectForKey(name));
+    return objectForKeyAs<String>(m_properties, name);
 }
 
 Dictionary* TMXObjectGroup::objectNamed(const std::string& name) const
 {
     for (Object* o : *m_objects) {
         auto* d = static_cast<Dictionary*>(o);
-        auto* n = dynamic_cast<String*>(d->objectForKey("name"));
+        auto* n = objectForKeyAs<String>(d, "name");
         if (n && n->str() == name) return d;
     }
     return nullptr;
@@ -676,12 +676,8 @@ TMXMapInfo* TMXMapInfo::formatWithTMXFile(const std::string& tmxFile)
     auto* info = new TMXMapInfo;
     info->m_tmxFileName = full;
     info->m_resourcePath = FileUtils::directoryOf(full);
-    if (!info->parse(reinterpret_cast<const char*>(bytes.data()), bytes.size())) {
-        info->release();
-        return nullptr;
-    }
-    info->autorelease();
-    return info;
+    return initAutoreleased(info, &TMXMapInfo::parse, reinterpret_cast<const char*>(bytes.data()),
+                            bytes.size());
 }
 
 TMXMapInfo* TMXMapInfo::formatWithXML(const std::string& xml, const std::string& resourcePath)
@@ -689,12 +685,8 @@ TMXMapInfo* TMXMapInfo::formatWithXML(const std::string& xml, const std::string&
     auto* info = new TMXMapInfo;
     info->m_resourcePath = resourcePath;
     if (!info->m_resourcePath.empty() && info->m_resourcePath.back() != '/') info->m_resourcePath += '/';
-    if (xml.empty() || !info->parse(xml.data(), xml.size())) {
-        info->release();
-        return nullptr;
-    }
-    info->autorelease();
-    return info;
+    return initAutoreleased(info,
+                            [&](TMXMapInfo* i) { return !xml.empty() && i->parse(xml.data(), xml.size()); });
 }
 
 }  // namespace engine

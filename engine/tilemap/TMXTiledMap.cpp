@@ -8,27 +8,15 @@ namespace engine {
 
 TMXTiledMap* TMXTiledMap::create(const std::string& tmxFile)
 {
-    auto* map = new TMXTiledMap();
-    if (!map->initWithTMXFile(tmxFile)) {
-        map->release();
-        return nullptr;
-    }
-    map->autorelease();
-    return map;
+    return createAutoreleased<TMXTiledMap>(&TMXTiledMap::initWithTMXFile, tmxFile);
 }
 
 TMXTiledMap* TMXTiledMap::createWithXML(const std::string& xml, const std::string& resourcePath)
 {
-    auto* map = new TMXTiledMap();
-    if (!map->initWithXML(xml, resourcePath)) {
-        map->release();
-        return nullptr;
-    }
-    map->autorelease();
-    return map;
+    return createAutoreleased<TMXTiledMap>(&TMXTiledMap::initWithXML, xml, resourcePath);
 }
 
-TMXTiledMap::~TMXTiledMap() { safeRelease(m_mapInfo); }
+TMXTiledMap::~TMXTiledMap() = default;
 
 bool TMXTiledMap::initWithTMXFile(const std::string& tmxFile)
 {
@@ -45,7 +33,7 @@ bool TMXTiledMap::initWithXML(const std::string& xml, const std::string& resourc
 bool TMXTiledMap::buildWithMapInfo(TMXMapInfo* info)
 {
     if (!info) return false;
-    assignRetained(m_mapInfo, info);
+    m_mapInfo = info;
     m_mapSize = info->getMapSize();
     m_tileSize = info->getTileSize();
     m_orientation = info->getOrientation();
@@ -80,14 +68,14 @@ Dictionary* TMXTiledMap::getProperties() const { return m_mapInfo ? m_mapInfo->g
 String* TMXTiledMap::propertyNamed(const std::string& name) const
 {
     Dictionary* props = getProperties();
-    return props ? dynamic_cast<String*>(props->objectForKey(name)) : nullptr;
+    return objectForKeyAs<String>(props, name);
 }
 
 Dictionary* TMXTiledMap::propertiesForGID(uint32_t gid) const
 {
     if (!m_mapInfo) return nullptr;
     gid &= kTMXFlippedMask;
-    return dynamic_cast<Dictionary*>(m_mapInfo->getTileProperties()->objectForKey(static_cast<int>(gid)));
+    return objectForKeyAs<Dictionary>(m_mapInfo->getTileProperties(), static_cast<int>(gid));
 }
 
 Array* TMXTiledMap::getTilesets() const { return m_mapInfo ? m_mapInfo->getTilesets() : nullptr; }

@@ -39,7 +39,7 @@ public:
     TMXObjectGroup* objectGroupNamed(const std::string& name) const;
     // The first layer child with exactly this name, visible or not; null otherwise.
     TMXLayer* layerNamed(const std::string& name);
-    TMXMapInfo* getMapInfo() const { return m_mapInfo; }
+    TMXMapInfo* getMapInfo() const { return m_mapInfo.get(); }
 
     // The tileset a layer draws from: the highest first GID that any non-empty cell reaches.
     static TMXTilesetInfo* tilesetForLayer(TMXLayerInfo* layer, TMXMapInfo* map);
@@ -50,7 +50,7 @@ private:
     Size m_mapSize;
     Size m_tileSize;
     TMXOrientation m_orientation = kTMXOrientationOrtho;
-    TMXMapInfo* m_mapInfo = nullptr;  // retained
+    Ref<TMXMapInfo> m_mapInfo;
 };
 
 }  // namespace engine

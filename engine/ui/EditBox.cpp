@@ -29,13 +29,8 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 EditBox* EditBox::create(const Size& size, Scale9Sprite* normalBackground, Scale9Sprite* pressedBackground,
                          Scale9Sprite* disabledBackground)
 {
-    auto* box = new EditBox();
-    if (!box->initWithSizeAndBackgroundSprite(size, normalBackground, pressedBackground, disabledBackground)) {
-        box->release();
-        return nullptr;
-    }
-    box->autorelease();
-    return box;
+    return createAutoreleased<EditBox>(&EditBox::initWithSizeAndBackgroundSprite, size, normalBackground,
+                                       pressedBackground, disabledBackground);
 }
 
 EditBox::EditBox() = default;

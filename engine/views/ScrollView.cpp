@@ -36,32 +36,19 @@ Rect scissorBoxInPoints(const GLView* view, const GLint box[4])
 
 ScrollView* ScrollView::create()
 {
-    auto* view = new ScrollView();
-    if (!view->init()) {
-        view->release();
-        return nullptr;
-    }
-    view->autorelease();
-    return view;
+    return createAutoreleased<ScrollView>(&ScrollView::init);
 }
 
 ScrollView* ScrollView::create(const Size& viewSize, Node* container)
 {
-    auto* view = new ScrollView();
-    if (!view->initWithViewSize(viewSize, container)) {
-        view->release();
-        return nullptr;
-    }
-    view->autorelease();
-    return view;
+    return createAutoreleased<ScrollView>(&ScrollView::initWithViewSize, viewSize, container);
 }
 
-ScrollView::ScrollView() : m_touches(new Array()) {}
+ScrollView::ScrollView() : m_touches(adoptRef(new Array())) {}
 
 ScrollView::~ScrollView()
 {
     safeRelease(m_container);
-    safeRelease(m_touches);
 }
 
 bool ScrollView::init() { return initWithViewSize(Director::getInstance()->getWinSize(), nullptr); }

@@ -84,7 +84,7 @@ public:
     bool isDragging() const { return m_dragging; }
     bool isTouchMoved() const { return m_touchMoved; }
     // The claimed touches, at most two.
-    Array* getTouches() const { return m_touches; }
+    Array* getTouches() const { return m_touches.get(); }
     const Point& getTouchPoint() const { return m_touchPoint; }
     void setTouchPoint(const Point& point) { m_touchPoint = point; }
     float getTouchLength() const { return m_touchLength; }
@@ -143,7 +143,7 @@ protected:
     float m_minScale = 1;
     float m_maxScale = 1;
 
-    Array* m_touches = nullptr;  // retained; the claimed touches
+    Ref<Array> m_touches;  // the claimed touches
     bool m_dragging = false;
     bool m_touchMoved = false;
     Point m_touchPoint;       // view space

@@ -6,12 +6,8 @@ namespace engine {
 
 TableView* TableView::create(TableViewDataSource* dataSource, const Size& viewSize, Node* container)
 {
-    auto* table = new TableView();
-    if (!table->initWithViewSize(viewSize, container)) {
-        table->release();
-        return nullptr;
-    }
-    table->autorelease();
+    TableView* table = createAutoreleased<TableView>(&TableView::initWithViewSize, viewSize, container);
+    if (!table) return nullptr;
     table->setDataSource(dataSource);
     table->updateCellPositions();
     table->updateContentSize();

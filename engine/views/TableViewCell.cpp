@@ -4,10 +4,7 @@ namespace engine {
 
 TableViewCell* TableViewCell::create()
 {
-    auto* cell = new TableViewCell();
-    cell->init();
-    cell->autorelease();
-    return cell;
+    return createAutoreleased<TableViewCell>(&TableViewCell::init);
 }
 
 }  // namespace engine

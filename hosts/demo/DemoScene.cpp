@@ -88,13 +88,7 @@ class DemoLayer : public Layer {
 public:
     static DemoLayer* create()
     {
-        auto* layer = new DemoLayer();
-        if (layer->init()) {
-            layer->autorelease();
-            return layer;
-        }
-        delete layer;
-        return nullptr;
+        return engine::createAutoreleased<DemoLayer>(&DemoLayer::init);
     }
 
     bool init() override
@@ -193,13 +187,7 @@ class SecondLayer : public Layer {
 public:
     static SecondLayer* create()
     {
-        auto* layer = new SecondLayer();
-        if (layer->init()) {
-            layer->autorelease();
-            return layer;
-        }
-        delete layer;
-        return nullptr;
+        return engine::createAutoreleased<SecondLayer>(&SecondLayer::init);
     }
 
     bool init() override

@@ -53,8 +53,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        actions = Ref<Actions>(new Actions());
-        actions->release();
+        actions = adoptRef(new Actions());
         scene = Scene::create();
         parent = Node::create();
         scene->addChild(parent);
@@ -314,8 +313,7 @@ TEST_F(ControlsTest, AnActionMayRemoveActionsAndTheControlDuringTheCall)
         void second(Object*, int) { ++calls; }
         int calls = 0;
     };
-    Ref<Remover> remover(new Remover());
-    remover->release();
+    auto remover = adoptRef(new Remover());
     Control* c = Control::create();
     c->setContentSize(Size(100, 100));
     c->setPosition(Point(320, 500));

@@ -114,8 +114,7 @@ TEST_F(CustomDrawTest, BlendingOffComesBackOff)
 // only a draw that happened is counted.
 TEST_F(CustomDrawTest, FlushesTheBatchAndCountsOnlyDrawsThatHappen)
 {
-    Ref<GLProgram> broken(new GLProgram());
-    broken->release();
+    auto broken = adoptRef(new GLProgram());
     broken->setSources("not a shader", "not a shader either");
 
     struct Case {

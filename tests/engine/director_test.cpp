@@ -167,8 +167,7 @@ public:
 TEST_F(DirectorSceneTest, RequestDuringTheTickTakesEffectInThatFrame)
 {
     runFirst();
-    Ref<Replacer> replacer(new Replacer());
-    replacer->release();
+    auto replacer = adoptRef(new Replacer());
     LogScene* s = scene("S");
     replacer->next = s;
     director()->getScheduler()->scheduleSelector(sel(&Replacer::fire), replacer.get(), 0, 0, 0, false);
@@ -305,8 +304,7 @@ public:
 
 TEST_F(DirectorSceneTest, PauseStopsTheTickAndDeltaTimeStaysUnscaled)
 {
-    Ref<Ticker> t(new Ticker());
-    t->release();
+    auto t = adoptRef(new Ticker());
     director()->getScheduler()->scheduleUpdateForTarget(t.get(), 0, false);
     director()->getScheduler()->setTimeScale(4);
     step(0.1f);
@@ -499,8 +497,7 @@ TEST_F(DirectorGLTest, DepthTestUsesLequalAndTheDefaultsTurnItOff)
 Sprite* square(const Color3B& color, Point at, float z)
 {
     std::vector<uint8_t> white(100 * 100 * 4, 255);
-    Ref<Texture> texture(new Texture());
-    texture->release();
+    auto texture = adoptRef(new Texture());
     texture->initWithData(white.data(), PixelFormat::RGBA8888, 100, 100, Size(100, 100));
     Sprite* sprite = Sprite::createWithTexture(texture.get());
     sprite->setColor(color);
@@ -657,8 +654,7 @@ TEST_F(DirectorGLTest, LostContextReloadsAndRestoresTheDefaultsAfterTheNotificat
     step();
     ASSERT_TRUE(pixelNear(Point(320, 568), Color4B(0, 0, 255, 255)));
 
-    Ref<ForegroundProbe> probe(new ForegroundProbe());
-    probe->release();
+    auto probe = adoptRef(new ForegroundProbe());
     NotificationCenter::getInstance()->addObserver(probe.get(), sel(&ForegroundProbe::onForeground),
                                                    kEventComeToForeground);
     director()->setProjection(Projection::k2D);
@@ -710,8 +706,7 @@ TEST_F(DirectorSceneTest, ApplicationLaunchesSynchronouslyAndGetsLifecycleCalls)
     EXPECT_EQ(app.run(), 0);
     EXPECT_EQ(app.log, (Log{"launch"}));
 
-    Ref<Listener> listener(new Listener(app));
-    listener->release();
+    auto listener = adoptRef(new Listener(app));
     NotificationCenter::getInstance()->addObserver(listener.get(), sel(&Listener::onBackground),
                                                    kEventComeToBackground);
     harness().enterBackground();

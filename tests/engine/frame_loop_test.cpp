@@ -61,14 +61,6 @@ private:
     Log& m_log;
 };
 
-template <class T>
-Ref<T> adopt(T* o)
-{
-    Ref<T> r(o);
-    o->release();
-    return r;
-}
-
 class FrameLoopTest : public EngineTest {
 protected:
     Log log;  // outlives the scenes, which go in TearDown
@@ -84,9 +76,9 @@ TEST_F(FrameLoopTest, OneStepRunsItsPhasesInOrder)
     step();
 
     // Registered in the opposite order of their priorities.
-    Ref<LogTarget> update0 = adopt(new LogTarget("update0", log));
-    Ref<LogTarget> updateMinus2 = adopt(new LogTarget("update-2", log));
-    Ref<LogTarget> selector = adopt(new LogTarget("selector", log));
+    Ref<LogTarget> update0 = adoptRef(new LogTarget("update0", log));
+    Ref<LogTarget> updateMinus2 = adoptRef(new LogTarget("update-2", log));
+    Ref<LogTarget> selector = adoptRef(new LogTarget("selector", log));
     scheduler->scheduleUpdateForTarget(update0.get(), 0, false);
     scheduler->scheduleUpdateForTarget(updateMinus2.get(), -2, false);
     scheduler->scheduleSelector(sel(&LogTarget::fire), selector.get(), 0, false);
@@ -136,7 +128,7 @@ TEST_F(FrameLoopTest, AnActionRunFromAnUpdateIsFirstSteppedInTheNextStep)
     s->addChild(node);
     director()->runWithScene(s);
     step();
-    Ref<Starter> starter = adopt(new Starter(node, log));
+    Ref<Starter> starter = adoptRef(new Starter(node, log));
     director()->getScheduler()->scheduleUpdateForTarget(starter.get(), 0, false);
     step();
     EXPECT_EQ(log, (Log{"run"}));

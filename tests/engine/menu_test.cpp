@@ -52,8 +52,7 @@ protected:
     void SetUp() override
     {
         EngineLogicTest::SetUp();
-        target = Ref<Target>(new Target());
-        target->release();
+        target = adoptRef(new Target());
         scene = Scene::create();
         parent = Node::create();
         scene->addChild(parent);
@@ -366,8 +365,7 @@ public:
 
 TEST_F(SpriteItemTest, InitGoesThroughTheVirtualImageSetters)
 {
-    Ref<OwnImagesItem> item(new OwnImagesItem());
-    item->release();
+    auto item = adoptRef(new OwnImagesItem());
     NodeRGBA *n = image(Size(10, 10)), *s = image(Size(10, 10));
     ASSERT_TRUE(item->initWithNormalSprite(n, s, nullptr, nullptr, nullptr));
     EXPECT_EQ(item->getChildrenCount(), 0u);

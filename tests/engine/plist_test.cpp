@@ -71,7 +71,7 @@ TEST_F(PlistTest, RoundTripKeepsStringsAndKeyOrder)
     Dictionary* back = fu->dictionaryWithContentsOfFile(path);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(keysOf(back), (std::vector<std::string>{"zeta", "requests", "<key & 'quoted'>"}));
-    auto* list = dynamic_cast<Array*>(back->objectForKey("requests"));
+    auto* list = objectForKeyAs<Array>(back, "requests");
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->count(), 1u);
     auto* e = dynamic_cast<Dictionary*>(list->objectAtIndex(0));
@@ -88,24 +88,24 @@ TEST_F(PlistTest, HandWrittenTypesMapToTheirObjects)
     std::string path = dir.write("sheet.plist", kHandWritten);
     Dictionary* d = fu->dictionaryWithContentsOfFile(path);
     ASSERT_NE(d, nullptr);
-    auto* meta = dynamic_cast<Dictionary*>(d->objectForKey("metadata"));
+    auto* meta = objectForKeyAs<Dictionary>(d, "metadata");
     ASSERT_NE(meta, nullptr);
-    auto* format = dynamic_cast<Integer*>(meta->objectForKey("format"));
+    auto* format = objectForKeyAs<Integer>(meta, "format");
     ASSERT_NE(format, nullptr);
     EXPECT_EQ(format->getValue(), 2);
-    auto* scale = dynamic_cast<Double*>(meta->objectForKey("scale"));
+    auto* scale = objectForKeyAs<Double>(meta, "scale");
     ASSERT_NE(scale, nullptr);
     EXPECT_EQ(scale->getValue(), 0.5);
-    auto* pre = dynamic_cast<Bool*>(meta->objectForKey("premultiplied"));
+    auto* pre = objectForKeyAs<Bool>(meta, "premultiplied");
     ASSERT_NE(pre, nullptr);
     EXPECT_TRUE(pre->getValue());
-    auto* rot = dynamic_cast<Bool*>(meta->objectForKey("rotated"));
+    auto* rot = objectForKeyAs<Bool>(meta, "rotated");
     ASSERT_NE(rot, nullptr);
     EXPECT_FALSE(rot->getValue());
     EXPECT_EQ(meta->valueForKey("when")->str(), "2014-01-01T00:00:00Z");
     EXPECT_EQ(meta->valueForKey("blob")->str(), "AAEC");
     EXPECT_EQ(meta->valueForKey("textureFileName")->str(), "road_sprites1.png");
-    auto* list = dynamic_cast<Array*>(d->objectForKey("list"));
+    auto* list = objectForKeyAs<Array>(d, "list");
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->count(), 4u);
     EXPECT_EQ(dynamic_cast<Integer*>(list->objectAtIndex(1))->getValue(), -3);
@@ -193,13 +193,13 @@ TEST_F(PlistTest, WriterMapsEveryTypeAndEmptiesToEmptyDict)
     Dictionary* back = fu->dictionaryWithContentsOfFile(path);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(keysOf(back), (std::vector<std::string>{"i", "f", "d", "b", "byInt", "arr"}));
-    EXPECT_EQ(dynamic_cast<Integer*>(back->objectForKey("i"))->getValue(), -12);
+    EXPECT_EQ(objectForKeyAs<Integer>(back, "i")->getValue(), -12);
     // <real> reads as a Double: a Float comes back as that float, a Double as that double.
-    EXPECT_EQ(static_cast<float>(dynamic_cast<Double*>(back->objectForKey("f"))->getValue()), 0.1f);
-    EXPECT_EQ(dynamic_cast<Double*>(back->objectForKey("d"))->getValue(), 0.1);
-    EXPECT_TRUE(dynamic_cast<Bool*>(back->objectForKey("b"))->getValue());
-    EXPECT_EQ(dynamic_cast<Dictionary*>(back->objectForKey("byInt"))->valueForKey("7")->str(), "x");
-    EXPECT_EQ(dynamic_cast<Array*>(back->objectForKey("arr"))->count(), 0u);
+    EXPECT_EQ(static_cast<float>(objectForKeyAs<Double>(back, "f")->getValue()), 0.1f);
+    EXPECT_EQ(objectForKeyAs<Double>(back, "d")->getValue(), 0.1);
+    EXPECT_TRUE(objectForKeyAs<Bool>(back, "b")->getValue());
+    EXPECT_EQ(objectForKeyAs<Dictionary>(back, "byInt")->valueForKey("7")->str(), "x");
+    EXPECT_EQ(objectForKeyAs<Array>(back, "arr")->count(), 0u);
 
     // An emptied file is an empty root dictionary.
     ASSERT_TRUE(fu->writeToFile(Dictionary::create(), path));
@@ -282,7 +282,7 @@ TEST_F(PlistTest, IntegersReadInSixtyFourBitsAndRealsInDoublePrecision)
     Dictionary* back = fu->dictionaryWithContentsOfFile(path);
     ASSERT_NE(back, nullptr);
     for (const auto& e : *d) {
-        auto* read = dynamic_cast<Double*>(back->objectForKey(e.strKey));
+        auto* read = objectForKeyAs<Double>(back, e.strKey);
         ASSERT_NE(read, nullptr) << e.strKey;
         EXPECT_EQ(read->getValue(), static_cast<Double*>(e.value)->getValue()) << e.strKey;
     }

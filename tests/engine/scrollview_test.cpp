@@ -394,8 +394,7 @@ TEST_F(ScrollViewTest, TheViewDoesNotSwallowSoHandlersBehindItSeeTheTouch)
 
 TEST_F(ScrollViewTest, AMenuInTheContainerAtTheSamePriorityStillActivatesOnATap)
 {
-    Ref<Clicks> clicks(new Clicks());
-    clicks->release();
+    auto clicks = adoptRef(new Clicks());
     MenuItem* item = MenuItem::create(clicks.get(), sel(&Clicks::onItem));
     item->setContentSize(Size(100, 40));
     item->setPosition(Point(150, 270));  // container space; on screen (250, 420) at offset (0, -150)

@@ -54,7 +54,7 @@ TMXTilesetInfo* tileset(TMXMapInfo* info, unsigned i) { return static_cast<TMXTi
 
 std::string text(Dictionary* d, const char* key)
 {
-    auto* s = d ? dynamic_cast<String*>(d->objectForKey(key)) : nullptr;
+    auto* s = objectForKeyAs<String>(d, key);
     return s ? s->str() : "<none>";
 }
 

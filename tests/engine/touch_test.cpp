@@ -30,9 +30,7 @@ class Recorder : public Object, public TargetedTouchDelegate, public StandardTou
 public:
     static Ref<Recorder> make(const std::string& name, Log& log, bool claims = true)
     {
-        Ref<Recorder> r(new Recorder(name, log, claims));
-        r->release();
-        return r;
+        return adoptRef(new Recorder(name, log, claims));
     }
     bool ccTouchBegan(Touch*) override
     {
@@ -348,8 +346,7 @@ TEST_F(TouchTest, LayersRegisterOnEnterAtTheirPriorityAndLeaveOnExit)
         bool ccTouchBegan(Touch*) override { return ++taps, true; }
         int taps = 0;
     };
-    Ref<TapLayer> layer(new TapLayer());
-    layer->release();
+    auto layer = adoptRef(new TapLayer());
     layer->init();
     layer->setTouchMode(kTouchesOneByOne);
     layer->setTouchPriority(-5);
