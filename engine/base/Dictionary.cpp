@@ -31,45 +31,127 @@ bool Dictionary::acceptKind(KeyKind kind) const
     return false;
 }
 
-void Dictionary::setEntry(Object* value, const std::string* skey, int ikey)
+size_t Dictionary::find(const std::string& key) const
+{
+    if (m_entries.size() < kIndexedFrom) {
+        for (size_t i = 0; i < m_entries.size(); ++i)
+            if (m_entries[i].strKey == key) return i;
+        return kNotFound;
+    }
+    if (!m_indexed) {
+        m_byString.clear();
+        for (size_t i = 0; i < m_entries.size(); ++i) m_byString.emplace(m_entries[i].strKey, static_cast<uint32_t>(i));
+        m_indexed = true;
+    }
+    auto it = m_byString.find(key);
+    return it == m_byString.end() ? kNotFound : it->second;
+}
+
+size_t Dictionary::find(int key) const
+{
+    if (m_entries.size() < kIndexedFrom) {
+        for (size_t i = 0; i < m_entries.size(); ++i)
+            if (m_entries[i].intKey == key) return i;
+        return kNotFound;
+    }
+    if (!m_indexed) {
+        m_byInt.clear();
+        for (size_t i = 0; i < m_entries.size(); ++i) m_byInt.emplace(m_entries[i].intKey, static_cast<uint32_t>(i));
+        m_indexed = true;
+    }
+    auto it = m_byInt.find(key);
+    return it == m_byInt.end() ? kNotFound : it->second;
+}
+
+void Dictionary::append(Entry&& entry)
+{
+    m_entries.push_back(std::move(entry));
+    if (!m_indexed) return;
+    const auto at = static_cast<uint32_t>(m_entries.size() - 1);
+    if (m_kind == KeyKind::Int)
+        m_byInt.emplace(m_entries.back().intKey, at);
+    else
+        m_byString.emplace(m_entries.back().strKey, at);
+}
+
+void Dictionary::eraseAt(size_t index)
+{
+    if (m_indexed) {
+        if (index + 1 == m_entries.size()) {
+            if (m_kind == KeyKind::Int)
+                m_byInt.erase(m_entries[index].intKey);
+            else
+                m_byString.erase(m_entries[index].strKey);
+        } else {
+            // Every later entry moves down one place; the index is made again when next needed.
+            m_indexed = false;
+            m_byString.clear();
+            m_byInt.clear();
+        }
+    }
+    m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void Dictionary::setEntry(Object* value, std::string&& key)
 {
     if (!value) {
         std::fprintf(stderr, "engine: Dictionary refuses a null value\n");
         return;
     }
     value->retain();
+    m_kind = KeyKind::String;
     Object* old = nullptr;
-    if (skey) {
-        const std::string key = *skey;  // *skey may live in the entry erased below
-        auto it = m_byString.find(key);
-        if (it != m_byString.end()) {
-            old = it->second->value;
-            m_entries.erase(it->second);
+    const size_t at = find(key);
+    if (at != kNotFound) {
+        old = m_entries[at].value;
+        if (at + 1 == m_entries.size()) {
+            m_entries[at].value = value;  // already the last key
+            old->release();
+            return;
         }
-        m_entries.push_back(Entry{key, 0, value});
-        m_byString[key] = std::prev(m_entries.end());
-        m_kind = KeyKind::String;
-    } else {
-        auto it = m_byInt.find(ikey);
-        if (it != m_byInt.end()) {
-            old = it->second->value;
-            m_entries.erase(it->second);
-        }
-        m_entries.push_back(Entry{{}, ikey, value});
-        m_byInt[ikey] = std::prev(m_entries.end());
-        m_kind = KeyKind::Int;
+        eraseAt(at);
     }
+    append(Entry{std::move(key), 0, value});
+    if (old) old->release();
+}
+
+void Dictionary::setEntry(Object* value, int key)
+{
+    if (!value) {
+        std::fprintf(stderr, "engine: Dictionary refuses a null value\n");
+        return;
+    }
+    value->retain();
+    m_kind = KeyKind::Int;
+    Object* old = nullptr;
+    const size_t at = find(key);
+    if (at != kNotFound) {
+        old = m_entries[at].value;
+        if (at + 1 == m_entries.size()) {
+            m_entries[at].value = value;
+            old->release();
+            return;
+        }
+        eraseAt(at);
+    }
+    append(Entry{{}, key, value});
     if (old) old->release();
 }
 
 void Dictionary::setObject(Object* value, const std::string& key)
 {
-    if (acceptKind(KeyKind::String)) setEntry(value, &key, 0);
+    // A copy first: the key may be the text of an entry that moves below.
+    if (acceptKind(KeyKind::String)) setEntry(value, std::string(key));
+}
+
+void Dictionary::setObject(Object* value, std::string&& key)
+{
+    if (acceptKind(KeyKind::String)) setEntry(value, std::move(key));
 }
 
 void Dictionary::setObject(Object* value, int key)
 {
-    if (acceptKind(KeyKind::Int)) setEntry(value, nullptr, key);
+    if (acceptKind(KeyKind::Int)) setEntry(value, key);
 }
 
 Object* Dictionary::objectForKey(const std::string& key) const
@@ -78,8 +160,8 @@ Object* Dictionary::objectForKey(const std::string& key) const
         if (m_kind == KeyKind::Int) acceptKind(KeyKind::String);
         return nullptr;
     }
-    auto it = m_byString.find(key);
-    return it == m_byString.end() ? nullptr : it->second->value;
+    const size_t at = find(key);
+    return at == kNotFound ? nullptr : m_entries[at].value;
 }
 
 Object* Dictionary::objectForKey(int key) const
@@ -88,8 +170,8 @@ Object* Dictionary::objectForKey(int key) const
         if (m_kind == KeyKind::String) acceptKind(KeyKind::Int);
         return nullptr;
     }
-    auto it = m_byInt.find(key);
-    return it == m_byInt.end() ? nullptr : it->second->value;
+    const size_t at = find(key);
+    return at == kNotFound ? nullptr : m_entries[at].value;
 }
 
 namespace {
@@ -107,22 +189,20 @@ const String* Dictionary::valueForKey(int key) const { return asStringOrEmpty(ob
 void Dictionary::removeObjectForKey(const std::string& key)
 {
     if (m_kind != KeyKind::String) return;
-    auto it = m_byString.find(key);
-    if (it == m_byString.end()) return;
-    Object* old = it->second->value;
-    m_entries.erase(it->second);
-    m_byString.erase(it);
+    const size_t at = find(key);
+    if (at == kNotFound) return;
+    Object* old = m_entries[at].value;
+    eraseAt(at);
     old->release();
 }
 
 void Dictionary::removeObjectForKey(int key)
 {
     if (m_kind != KeyKind::Int) return;
-    auto it = m_byInt.find(key);
-    if (it == m_byInt.end()) return;
-    Object* old = it->second->value;
-    m_entries.erase(it->second);
-    m_byInt.erase(it);
+    const size_t at = find(key);
+    if (at == kNotFound) return;
+    Object* old = m_entries[at].value;
+    eraseAt(at);
     old->release();
 }
 
@@ -132,6 +212,7 @@ void Dictionary::removeAllObjects()
     entries.swap(m_entries);
     m_byString.clear();
     m_byInt.clear();
+    m_indexed = false;
     for (Entry& e : entries) e.value->release();
 }
 
@@ -150,11 +231,11 @@ Array* Dictionary::allKeys() const
 Object* Dictionary::copy()
 {
     auto* d = new Dictionary();
+    d->m_kind = m_kind;
+    d->m_entries.reserve(m_entries.size());
     for (const Entry& e : m_entries) {
-        if (m_kind == KeyKind::String)
-            d->setEntry(e.value, &e.strKey, 0);
-        else
-            d->setEntry(e.value, nullptr, e.intKey);
+        e.value->retain();
+        d->m_entries.push_back(e);  // the keys are distinct already
     }
     return d;
 }
