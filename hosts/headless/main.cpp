@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/gl/HeadlessContext.h"
+#include "hosts/common/FramePacer.h"
 #include "hosts/common/HostApp.h"
 #include "hosts/common/HostOptions.h"
 
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     using Clock = std::chrono::steady_clock;
     const auto started = Clock::now();
     auto last = started;
+    host::FramePacer pacer(60);
     bool titleReady = false;
 
     int status = 0;
@@ -58,6 +60,8 @@ int main(int argc, char** argv) {
             last = now;
         }
         app.step(dt);
+        ctx.finishFrame();
+        if (opts.realtime) pacer.wait();
         if (opts.untilTitle && app.titleReady()) {
             const double took = std::chrono::duration<double>(Clock::now() - started).count();
             std::printf("neko_headless: title ready after %.3f s (%d frames)\n", took, frame + 1);
