@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <typeinfo>
 
+#include "engine/base/SmallBlocks.h"
+
 namespace engine {
 
 namespace {
@@ -31,9 +33,11 @@ Object::~Object()
     if ((m_registrations & kObserving) && g_forgetObserving) g_forgetObserving(this);
 }
 
-void Object::retain() { ++m_refCount; }
+void* Object::operator new(std::size_t size) { return detail::allocateBlock(size); }
 
-void Object::release()
+void Object::operator delete(void* block, std::size_t size) noexcept { detail::freeBlock(block, size); }
+
+void Object::releaseLast()
 {
     if (m_refCount == 0) {
         std::fprintf(stderr, "engine: release of a dead object %u\n", m_id);
