@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/base/Object.h"
+#include "engine/base/SmallBlocks.h"
 
 namespace engine {
 
@@ -25,7 +26,7 @@ public:
         int intKey = 0;
         Object* value = nullptr;
     };
-    using Entries = std::vector<Entry>;
+    using Entries = std::vector<Entry, detail::BlockAllocator<Entry>>;
 
     static Dictionary* create();
     static Dictionary* createWithDictionary(const Dictionary* other);
