@@ -89,21 +89,22 @@ void appendValue(std::string& out, Object* value)
         out += "null";
         return;
     }
+    // Commonest first: each miss of a type comparison costs a name comparison.
     const std::type_info& type = typeid(*value);
-    if (type == typeid(engine::String)) {
+    if (type == typeid(engine::Double)) {
+        engine::appendJsonNumber(out, static_cast<engine::Double*>(value)->getValue());
+    } else if (type == typeid(CCDictionaryNoCheat)) {
+        appendDictionary(out, static_cast<engine::Dictionary*>(value), true);
+    } else if (type == typeid(engine::String)) {
         engine::appendJsonString(out, static_cast<engine::String*>(value)->str());
+    } else if (type == typeid(engine::Array)) {
+        appendArray(out, static_cast<engine::Array*>(value));
     } else if (type == typeid(engine::Integer)) {
         appendInteger(out, static_cast<engine::Integer*>(value)->getValue());
     } else if (type == typeid(engine::Float)) {
         engine::appendJsonNumber(out, static_cast<engine::Float*>(value)->getValue());
-    } else if (type == typeid(engine::Double)) {
-        engine::appendJsonNumber(out, static_cast<engine::Double*>(value)->getValue());
     } else if (type == typeid(engine::Bool)) {
         out += static_cast<engine::Bool*>(value)->getValue() ? "true" : "false";
-    } else if (type == typeid(engine::Array)) {
-        appendArray(out, static_cast<engine::Array*>(value));
-    } else if (type == typeid(CCDictionaryNoCheat)) {
-        appendDictionary(out, static_cast<engine::Dictionary*>(value), true);
     } else if (type == typeid(engine::Dictionary)) {
         appendDictionary(out, static_cast<engine::Dictionary*>(value), false);
     } else if (type == typeid(tavishe::CCScoreFloat)) {
