@@ -6,6 +6,12 @@
 
 namespace engine {
 
+namespace {
+
+constexpr uint32_t kPrefetchAhead = 4;
+
+}  // namespace
+
 ActionManager* ActionManager::create()
 {
     auto* m = new ActionManager();
@@ -245,7 +251,11 @@ void ActionManager::update(float dt)
 
     // Entries made during the walk hold waiting actions only, so it ends at today's last one.
     const auto entries = static_cast<uint32_t>(m_entries.size());
+    const auto stepped = static_cast<uint32_t>(m_stepped.size());
     for (uint32_t e = 0; e < entries; ++e) {
+        // The arrays are read in order, but the actions and targets they name lie anywhere:
+        // fetching those a few places ahead hides most of the wait for memory.
+        if (e + kPrefetchAhead < entries) __builtin_prefetch(m_entries[e + kPrefetchAhead].target);
         Node* target = m_entries[e].target;
         if (!target || m_entries[e].paused) continue;
         target->retain();
@@ -253,6 +263,7 @@ void ActionManager::update(float dt)
         // Removed actions turn null but keep their place until the next compact().
         const uint32_t first = m_entries[e].first, end = first + m_entries[e].count;
         for (uint32_t i = first; i < end && !m_entries[e].paused; ++i) {
+            if (i + kPrefetchAhead < stepped) __builtin_prefetch(m_stepped[i + kPrefetchAhead]);
             Action* action = m_stepped[i];
             if (!action) continue;
             if (!action->getTarget()) {
