@@ -4,7 +4,6 @@
 
 #include "engine/gl/GLProgram.h"
 #include "engine/gl/GLStateCache.h"
-#include "engine/gl/ShaderCache.h"
 #include "engine/textures/Texture.h"
 
 namespace engine {
@@ -148,12 +147,7 @@ void Renderer::ensureBuffers()
 
 GLProgram* Renderer::programToDraw() const
 {
-    // White, opaque vertex colours leave every texel as it is, so the sprite program's product
-    // with them is skipped: the same picture for less work per vertex and per pixel.
-    if (!m_untinted) return m_program;
-    ShaderCache* cache = ShaderCache::getInstance();
-    if (m_program != cache->programForKey(kShader_PositionTextureColor)) return m_program;
-    GLProgram* plain = cache->programForKey(kShader_PositionTexture);
+    GLProgram* plain = m_untinted ? m_program->getWhiteVertexVariant() : nullptr;
     return plain ? plain : m_program;
 }
 
