@@ -1,6 +1,7 @@
 #include "engine/base/Dictionary.h"
 
 #include <cstdio>
+#include <type_traits>
 
 #include "engine/base/Array.h"
 #include "engine/base/Value.h"
@@ -31,36 +32,36 @@ bool Dictionary::acceptKind(KeyKind kind) const
     return false;
 }
 
-size_t Dictionary::find(const std::string& key) const
-{
-    if (m_entries.size() < kIndexedFrom) {
-        for (size_t i = 0; i < m_entries.size(); ++i)
-            if (m_entries[i].strKey == key) return i;
-        return kNotFound;
-    }
-    if (!m_indexed) {
-        m_byString.clear();
-        for (size_t i = 0; i < m_entries.size(); ++i) m_byString.emplace(m_entries[i].strKey, static_cast<uint32_t>(i));
-        m_indexed = true;
-    }
-    auto it = m_byString.find(key);
-    return it == m_byString.end() ? kNotFound : it->second;
-}
+namespace {
 
-size_t Dictionary::find(int key) const
+const std::string& keyOf(const Dictionary::Entry& e, const std::string&) { return e.strKey; }
+int keyOf(const Dictionary::Entry& e, int) { return e.intKey; }
+Dictionary::Entry makeEntry(std::string&& key, Object* value) { return {std::move(key), 0, value}; }
+Dictionary::Entry makeEntry(int key, Object* value) { return {{}, key, value}; }
+
+}  // namespace
+
+template <class Key>
+size_t Dictionary::find(const Key& key) const
 {
     if (m_entries.size() < kIndexedFrom) {
         for (size_t i = 0; i < m_entries.size(); ++i)
-            if (m_entries[i].intKey == key) return i;
+            if (keyOf(m_entries[i], key) == key) return i;
         return kNotFound;
     }
+    auto& index = [this]() -> auto& {
+        if constexpr (std::is_same_v<Key, int>)
+            return m_byInt;
+        else
+            return m_byString;
+    }();
     if (!m_indexed) {
-        m_byInt.clear();
-        for (size_t i = 0; i < m_entries.size(); ++i) m_byInt.emplace(m_entries[i].intKey, static_cast<uint32_t>(i));
+        index.clear();
+        for (size_t i = 0; i < m_entries.size(); ++i) index.emplace(keyOf(m_entries[i], key), static_cast<uint32_t>(i));
         m_indexed = true;
     }
-    auto it = m_byInt.find(key);
-    return it == m_byInt.end() ? kNotFound : it->second;
+    auto it = index.find(key);
+    return it == index.end() ? kNotFound : it->second;
 }
 
 void Dictionary::append(Entry&& entry)
@@ -92,14 +93,15 @@ void Dictionary::eraseAt(size_t index)
     m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-void Dictionary::setEntry(Object* value, std::string&& key)
+template <class Key>
+void Dictionary::setEntry(Object* value, Key key)
 {
     if (!value) {
         std::fprintf(stderr, "engine: Dictionary refuses a null value\n");
         return;
     }
     value->retain();
-    m_kind = KeyKind::String;
+    m_kind = std::is_same_v<Key, int> ? KeyKind::Int : KeyKind::String;
     Object* old = nullptr;
     const size_t at = find(key);
     if (at != kNotFound) {
@@ -111,30 +113,7 @@ void Dictionary::setEntry(Object* value, std::string&& key)
         }
         eraseAt(at);
     }
-    append(Entry{std::move(key), 0, value});
-    if (old) old->release();
-}
-
-void Dictionary::setEntry(Object* value, int key)
-{
-    if (!value) {
-        std::fprintf(stderr, "engine: Dictionary refuses a null value\n");
-        return;
-    }
-    value->retain();
-    m_kind = KeyKind::Int;
-    Object* old = nullptr;
-    const size_t at = find(key);
-    if (at != kNotFound) {
-        old = m_entries[at].value;
-        if (at + 1 == m_entries.size()) {
-            m_entries[at].value = value;
-            old->release();
-            return;
-        }
-        eraseAt(at);
-    }
-    append(Entry{{}, key, value});
+    append(makeEntry(std::move(key), value));
     if (old) old->release();
 }
 

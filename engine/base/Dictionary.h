@@ -71,11 +71,12 @@ private:
     static constexpr size_t kIndexedFrom = 32;
 
     bool acceptKind(KeyKind kind) const;
-    size_t find(const std::string& key) const;
-    size_t find(int key) const;
+    // For a std::string or an int key.
+    template <class Key>
+    size_t find(const Key& key) const;
     // A new entry at the end, or the old one moved there with the new value.
-    void setEntry(Object* value, std::string&& key);
-    void setEntry(Object* value, int key);
+    template <class Key>
+    void setEntry(Object* value, Key key);
     void append(Entry&& entry);
     void eraseAt(size_t index);
 
