@@ -18,14 +18,12 @@
 
 #include <rapidjson/document.h>
 
+#include "bench/RunTimes.h"
 #include "engine/base/Object.h"
 #include "engine/data/Json.h"
 #include "engine/tilemap/TMXMapInfo.h"
 
 namespace {
-
-double g_tmx[2] = {0, 0};   // engine, bare: seconds per iteration
-double g_json[2] = {0, 0};
 
 std::string base64(const std::vector<uint8_t>& in)
 {
@@ -213,24 +211,6 @@ void JSONBare(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
-// Per-iteration time in seconds of the benchmark just run, kept for the ratio lines.
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.iterations == 0 || r.error_occurred) continue;
-            double t = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            const std::string name = r.benchmark_name();
-            if (name == "TMXLoad/engine") g_tmx[0] = t;
-            else if (name == "TMXLoad/bare") g_tmx[1] = t;
-            else if (name == "JSONWalk/engine") g_json[0] = t;
-            else if (name == "JSONWalk/bare") g_json[1] = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 BENCHMARK(TMXEngine)->Name("TMXLoad/engine")->Unit(benchmark::kMillisecond);
@@ -242,12 +222,12 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Recorder reporter;
+    bench::RunTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("TMX load (100x100, 4 zlib layers, %zu bytes): engine / bare expat+zlib = %.2f\n", tmxText().size(),
-                g_tmx[1] > 0 ? g_tmx[0] / g_tmx[1] : 0.0);
-    std::printf("JSON parse+walk (%zu bytes): engine / bare rapidjson DOM = %.2f\n", jsonText().size(),
-                g_json[1] > 0 ? g_json[0] / g_json[1] : 0.0);
+    std::printf("TMX load (100x100, 4 zlib layers, %zu bytes): engine / bare expat+zlib = %s\n", tmxText().size(),
+                reporter.ratio("TMXLoad/engine", "TMXLoad/bare").c_str());
+    std::printf("JSON parse+walk (%zu bytes): engine / bare rapidjson DOM = %s\n", jsonText().size(),
+                reporter.ratio("JSONWalk/engine", "JSONWalk/bare").c_str());
     benchmark::Shutdown();
     return 0;
 }

@@ -14,12 +14,10 @@
 // allocate in the steady state).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "bench/AllocationCounter.h"
 #include "engine/director/Director.h"
 #include "engine/gl/Matrix.h"
 #include "engine/gl/Renderer.h"
@@ -28,29 +26,6 @@
 #include "engine/testing/Harness.h"
 #include "engine/textures/Texture.h"
 #include "engine/views/TableView.h"
-
-// ---- allocation counter ------------------------------------------------------------------
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// The replaced global allocator hands out malloc memory, so free is the matching release; GCC
-// cannot tell once it inlines a new/delete pair.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -186,17 +161,17 @@ void TableViewScroll(benchmark::State& state)
     if (!f.start(state)) return;
     Scroller scroller(f.table);
     f.rows.requests = 0;
-    g_allocations = 0;
-    g_counting = true;
+    bench::g_allocations = 0;
+    bench::g_countingAllocations = true;
     for (auto _ : state) {
         scroller.frame();
         engine::AutoreleasePool::instance().drain();  // as the frame loop does
     }
-    g_counting = false;
+    bench::g_countingAllocations = false;
     const double frames = double(state.iterations());
     state.counters["rows_in_use"] = f.table->numberOfCellsInUse();
     state.counters["requests_per_frame"] = double(f.rows.requests) / frames;
-    state.counters["allocs_per_frame"] = double(g_allocations.load()) / frames;
+    state.counters["allocs_per_frame"] = double(bench::g_allocations.load()) / frames;
     f.stop();
 }
 
@@ -208,16 +183,16 @@ void TableViewFrame(benchmark::State& state)
     Scroller scroller(f.table);
     engine::MatrixStack& stack = engine::MatrixStack::instance();
     f.rows.requests = 0;
-    g_allocations = 0;
+    bench::g_allocations = 0;
     for (auto _ : state) {
-        g_counting = true;
+        bench::g_countingAllocations = true;
         scroller.frame();
         stack.setMode(engine::MatrixStack::kModelView);
         stack.push();
         f.scene->visit();
         stack.pop();
         engine::AutoreleasePool::instance().drain();
-        g_counting = false;
+        bench::g_countingAllocations = false;
         state.PauseTiming();
         engine::Renderer::instance().flush();
         glFinish();
@@ -226,11 +201,13 @@ void TableViewFrame(benchmark::State& state)
     const double frames = double(state.iterations());
     state.counters["rows_in_use"] = f.table->numberOfCellsInUse();
     state.counters["requests_per_frame"] = double(f.rows.requests) / frames;
-    state.counters["allocs_per_frame"] = double(g_allocations.load()) / frames;
+    state.counters["allocs_per_frame"] = double(bench::g_allocations.load()) / frames;
     f.stop();
 }
 
 }  // namespace
 
 BENCHMARK(TableViewScroll)->Name("TableView/scroll")->Unit(benchmark::kMicrosecond);
-BENCHMARK(TableViewFrame)->Name("TableView/frame")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+// A fixed number of frames: the untimed flush and finish of each frame cost a hundred times the
+// timed part, so letting the library size the run from the timed part alone took minutes.
+BENCHMARK(TableViewFrame)->Name("TableView/frame")->Arg(1)->Arg(0)->Iterations(1000)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 // A user info with 476 stages of play data, parsed and written back the game's way (the JSON
 // converter into masking dictionaries and out again) and by the JSON library alone; the last
-// line gives the ratio of the two.
+// line gives the ratio of the two (the medians when repeated). The converter's "allocs" counts its
+// operator new calls per round trip.
 
 #include <benchmark/benchmark.h>
 
@@ -9,9 +10,10 @@
 #include <rapidjson/writer.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
+#include "bench/AllocationCounter.h"
+#include "bench/RunTimes.h"
 #include "core/CCDictionaryNoCheat.h"
 #include "core/CCJson.h"
 #include "engine/base/Array.h"
@@ -48,16 +50,20 @@ void BM_UserInfo_CCJson(benchmark::State& state)
 {
     const std::string& text = document();
     size_t written = 0;
+    long allocations = 0;
     for (auto _ : state) {
+        bench::AllocationCount count;
         auto* rows = static_cast<engine::Array*>(tavishe2::CCJson::JSONObjectWithString(text));
         auto* record = static_cast<CCDictionaryNoCheat*>(rows->firstObject());
         std::string out = tavishe2::CCJson::outputJsonFromDictionary(record);
         written = out.size();
         benchmark::DoNotOptimize(out.data());
         engine::AutoreleasePool::instance().drain();
+        allocations = count.count();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     state.counters["written"] = static_cast<double>(written);
+    state.counters["allocs"] = static_cast<double>(allocations);
 }
 BENCHMARK(BM_UserInfo_CCJson);
 
@@ -79,30 +85,18 @@ void BM_UserInfo_RapidJsonAlone(benchmark::State& state)
 }
 BENCHMARK(BM_UserInfo_RapidJsonAlone);
 
-// Prints the runs as usual and remembers their times for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RunTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto game = reporter.times.find("BM_UserInfo_CCJson");
-    const auto alone = reporter.times.find("BM_UserInfo_RapidJsonAlone");
-    if (game != reporter.times.end() && alone != reporter.times.end() && alone->second > 0)
-        std::printf("user info of %zu bytes: converter %.1f us, library alone %.1f us, ratio %.2f\n",
-                    document().size(), game->second / 1000.0, alone->second / 1000.0, game->second / alone->second);
+    const double game = reporter.seconds("BM_UserInfo_CCJson");
+    const double alone = reporter.seconds("BM_UserInfo_RapidJsonAlone");
+    std::printf("user info of %zu bytes: converter %.1f us, library alone %.1f us, ratio %s (goal <= 2)\n",
+                document().size(), game * 1e6, alone * 1e6,
+                reporter.ratio("BM_UserInfo_CCJson", "BM_UserInfo_RapidJsonAlone").c_str());
     benchmark::Shutdown();
     return 0;
 }

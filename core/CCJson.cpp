@@ -1,8 +1,9 @@
 #include "core/CCJson.h"
 
 #include <charconv>
-#include <cmath>
-#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string_view>
 #include <typeinfo>
 
 #include "core/CCDictionaryNoCheat.h"
@@ -37,16 +38,23 @@ bool appendUnmaskedNumber(std::string& out, Object* value)
 
 void appendValue(std::string& out, Object* value);
 
-void appendDictionary(std::string& out, engine::Dictionary* dict)
+void appendInteger(std::string& out, long long value)
+{
+    char buf[24];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+}
+
+void appendDictionary(std::string& out, engine::Dictionary* dict, bool noCheat)
 {
     out += '{';
-    auto* noCheat = dynamic_cast<CCDictionaryNoCheat*>(dict);
+    const bool intKeys = dict->keyKind() == engine::Dictionary::KeyKind::Int;
     bool first = true;
     for (const engine::Dictionary::Entry& e : *dict) {
         if (!first) out += ',';
         first = false;
-        if (dict->keyKind() == engine::Dictionary::KeyKind::Int) {
-            engine::appendJsonString(out, std::to_string(e.intKey));
+        if (intKeys) {
+            char buf[16];
+            engine::appendJsonString(out, std::string_view(buf, size_t(std::to_chars(buf, buf + sizeof buf, e.intKey).ptr - buf)));
             out += ':';
             appendValue(out, e.value);
         } else {
@@ -81,29 +89,99 @@ void appendValue(std::string& out, Object* value)
         out += "null";
         return;
     }
+    // Commonest first: each miss of a type comparison costs a name comparison.
     const std::type_info& type = typeid(*value);
-    if (type == typeid(engine::String)) {
-        engine::appendJsonString(out, static_cast<engine::String*>(value)->str());
-    } else if (type == typeid(engine::Integer)) {
-        out += std::to_string(static_cast<engine::Integer*>(value)->getValue());
-    } else if (type == typeid(engine::Float)) {
-        engine::appendJsonNumber(out, static_cast<engine::Float*>(value)->getValue());
-    } else if (type == typeid(engine::Double)) {
+    if (type == typeid(engine::Double)) {
         engine::appendJsonNumber(out, static_cast<engine::Double*>(value)->getValue());
-    } else if (type == typeid(engine::Bool)) {
-        out += static_cast<engine::Bool*>(value)->getValue() ? "true" : "false";
+    } else if (type == typeid(CCDictionaryNoCheat)) {
+        appendDictionary(out, static_cast<engine::Dictionary*>(value), true);
+    } else if (type == typeid(engine::String)) {
+        engine::appendJsonString(out, static_cast<engine::String*>(value)->str());
     } else if (type == typeid(engine::Array)) {
         appendArray(out, static_cast<engine::Array*>(value));
-    } else if (type == typeid(engine::Dictionary) || type == typeid(CCDictionaryNoCheat)) {
-        appendDictionary(out, static_cast<engine::Dictionary*>(value));
+    } else if (type == typeid(engine::Integer)) {
+        appendInteger(out, static_cast<engine::Integer*>(value)->getValue());
+    } else if (type == typeid(engine::Float)) {
+        engine::appendJsonNumber(out, static_cast<engine::Float*>(value)->getValue());
+    } else if (type == typeid(engine::Bool)) {
+        out += static_cast<engine::Bool*>(value)->getValue() ? "true" : "false";
+    } else if (type == typeid(engine::Dictionary)) {
+        appendDictionary(out, static_cast<engine::Dictionary*>(value), false);
     } else if (type == typeid(tavishe::CCScoreFloat)) {
         // The user info's readers accept masked holders, so a holder stored there keeps its value.
         engine::appendJsonNumber(out, static_cast<tavishe::CCScoreFloat*>(value)->getValue());
     } else if (type == typeid(tavishe::CCScoreInt)) {
-        out += std::to_string(static_cast<tavishe::CCScoreInt*>(value)->getValue());
+        appendInteger(out, static_cast<tavishe::CCScoreInt*>(value)->getValue());
     } else {
         out += "null";
     }
+}
+
+// The reader's values are made here with one reference, which the container they go into
+// takes over; only what the caller gets back is autoreleased.
+Object* newValue(const JsonNode* node);
+
+CCDictionaryNoCheat* newObject(const JsonNode* firstMember, int members)
+{
+    auto* dict = new CCDictionaryNoCheat();
+    dict->reserve(static_cast<unsigned>(members));
+    for (const JsonNode* m = firstMember; m; m = m->next()) {
+        std::string name(m->name());
+        const bool guarded = CCDictionaryNoCheat::isGuardedKey(name);
+        Object* value = nullptr;
+        if (m->type() == JsonType::Number) {
+            // A guarded number is made in its masked form at once, as the masking store would.
+            value = new engine::Double(m->doubleValue() + (guarded ? CCDictionaryNoCheat::kMaskOffset : 0));
+        } else {
+            value = newValue(m);
+            if (!value) continue;
+            if (guarded) {
+                // Stored masked, as through the masking store.
+                Object* masked = CCDictionaryNoCheat::maskedValue(value);
+                if (masked != value) {
+                    masked->retain();
+                    value->release();
+                    value = masked;
+                }
+            }
+        }
+        // A later duplicate replaces the earlier entry.
+        dict->Dictionary::setObject(value, std::move(name));
+        value->release();
+    }
+    return dict;
+}
+
+engine::Array* newArray(const JsonNode* node)
+{
+    auto* array = new engine::Array(node ? static_cast<unsigned>(node->size()) : 0);
+    for (const JsonNode* item = node ? node->child() : nullptr; item; item = item->next()) {
+        if (Object* value = newValue(item)) {
+            array->addObject(value);
+            value->release();
+        }
+    }
+    return array;
+}
+
+Object* newValue(const JsonNode* node)
+{
+    switch (node->type()) {
+    case JsonType::False: return new engine::Bool(false);
+    case JsonType::True: return new engine::Bool(true);
+    case JsonType::Null: return nullptr;
+    case JsonType::Number: return new engine::Double(node->doubleValue());
+    case JsonType::String: return new engine::String(std::string(node->stringValue()));
+    case JsonType::Array: return newArray(node);
+    case JsonType::Object: return newObject(node->child(), node->size());
+    }
+    return nullptr;
+}
+
+Object* autoreleased(Object* value)
+{
+    if (value) value->autorelease();
+    return value;
 }
 
 }  // namespace
@@ -111,14 +189,14 @@ void appendValue(std::string& out, Object* value)
 Object* CCJson::JSONObjectWithString(const char* text)
 {
     if (!text) return nullptr;
-    return JSONObjectWithString(std::string(text));
+    std::unique_ptr<engine::JsonDocument> doc = engine::JsonDocument::parse(text, std::strlen(text));
+    return doc ? dictionaryWithJson(doc->root()) : nullptr;
 }
 
-Object* CCJson::JSONObjectWithString(std::string text)
+Object* CCJson::JSONObjectWithString(const std::string& text)
 {
     std::unique_ptr<engine::JsonDocument> doc = engine::JsonDocument::parse(text);
-    if (!doc) return nullptr;
-    return dictionaryWithJson(doc->root());
+    return doc ? dictionaryWithJson(doc->root()) : nullptr;
 }
 
 Object* CCJson::dictionaryWithJson(const JsonNode* node)
@@ -134,51 +212,23 @@ Object* CCJson::dictionaryWithJson(const JsonNode* node)
     return value;
 }
 
-Object* CCJson::parseValue(const JsonNode* node)
-{
-    if (!node) return nullptr;
-    switch (node->type()) {
-    case JsonType::False: return engine::Bool::create(false);
-    case JsonType::True: return engine::Bool::create(true);
-    case JsonType::Null: return nullptr;
-    case JsonType::Number: return engine::Double::create(node->doubleValue());
-    case JsonType::String: return engine::String::create(std::string(node->stringValue()));
-    case JsonType::Array: return parseArray(node);
-    case JsonType::Object: return parseObject(node->child());
-    }
-    return nullptr;
-}
+Object* CCJson::parseValue(const JsonNode* node) { return node ? autoreleased(newValue(node)) : nullptr; }
 
-Object* CCJson::parseObject(const JsonNode* firstMember)
-{
-    CCDictionaryNoCheat* dict = CCDictionaryNoCheat::create();
-    for (const JsonNode* m = firstMember; m; m = m->next()) {
-        const std::string name(m->name());
-        // A guarded number is made in its masked form at once, as the masking store would.
-        if (m->type() == JsonType::Number && CCDictionaryNoCheat::isGuardedKey(name)) {
-            dict->Dictionary::setObject(engine::Double::create(m->doubleValue() + CCDictionaryNoCheat::kMaskOffset), name);
-            continue;
-        }
-        // Stored through the masking path; a later duplicate replaces the earlier entry.
-        if (Object* value = parseValue(m)) dict->setObject(value, name);
-    }
-    return dict;
-}
+Object* CCJson::parseObject(const JsonNode* firstMember) { return autoreleased(newObject(firstMember, 0)); }
 
-Object* CCJson::parseArray(const JsonNode* node)
-{
-    engine::Array* array = engine::Array::createWithCapacity(node ? static_cast<unsigned>(node->size()) : 0);
-    if (!node) return array;
-    const int n = node->size();
-    for (int i = 0; i < n; ++i) {
-        if (Object* value = parseValue(node->itemAt(i))) array->addObject(value);
-    }
-    return array;
-}
+Object* CCJson::parseArray(const JsonNode* node) { return autoreleased(newArray(node)); }
+
+namespace {
+
+// Most bodies are small; larger ones grow from here.
+constexpr size_t kOutputReserve = 256;
+
+}  // namespace
 
 std::string CCJson::outputJsonFromObject(Object* value, const std::string& key)
 {
     std::string out;
+    out.reserve(kOutputReserve);
     if (!key.empty()) {
         engine::appendJsonString(out, key);
         out += ':';
@@ -189,16 +239,18 @@ std::string CCJson::outputJsonFromObject(Object* value, const std::string& key)
 
 std::string CCJson::outputJsonFromDictionary(engine::Dictionary* dictionary)
 {
-    std::string out;
     if (!dictionary) return "{}";
-    appendDictionary(out, dictionary);
+    std::string out;
+    out.reserve(kOutputReserve);
+    appendDictionary(out, dictionary, dynamic_cast<CCDictionaryNoCheat*>(dictionary) != nullptr);
     return out;
 }
 
 std::string CCJson::outputJsonFromArray(engine::Array* array)
 {
-    std::string out;
     if (!array) return "[]";
+    std::string out;
+    out.reserve(kOutputReserve);
     appendArray(out, array);
     return out;
 }

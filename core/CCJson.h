@@ -23,7 +23,7 @@ public:
     // string, number or boolean as that object; a root null and text that does not parse give
     // null. Autoreleased.
     static engine::Object* JSONObjectWithString(const char* text);
-    static engine::Object* JSONObjectWithString(std::string text);
+    static engine::Object* JSONObjectWithString(const std::string& text);
 
     // A member node becomes a one-entry dictionary {name: value} inside a one-element array; a
     // nameless node that converts to a dictionary goes into a one-element array; any other

@@ -46,32 +46,48 @@ public:
     void update(float dt) override;
 
 private:
-    struct Slot {
-        Action* action;     // null once removed
-        uint32_t addedTick; // stepped only in ticks after this one
-    };
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    // A target's stepped actions sit together in m_stepped, in the order they were added, and
+    // the targets follow each other in the order their entries were made: the frame's walk
+    // reads both arrays straight through.
     struct Entry {
-        Node* target = nullptr;
-        std::vector<Slot> slots;
-        unsigned live = 0;
+        Node* target = nullptr;  // null once dropped
+        uint32_t first = 0;      // m_stepped[first, first + count)
+        uint32_t count = 0;
+        unsigned live = 0;       // actions held, stepped or waiting
         bool paused = false;
-        bool dead = false;
+    };
+    // Added since the last update began; folded into m_stepped when the next one begins, so
+    // an action is first stepped in the update after it was added.
+    struct Waiting {
+        Action* action;  // null once removed
+        uint32_t entry;
     };
 
-    Entry* findEntry(Node* target) const;
-    // Takes the slot's action out and releases it; may drop the entry.
-    void removeSlot(Entry* entry, size_t index);
+    uint32_t findEntry(Node* target) const;
+    // Take the action out and release it; may drop the entry.
+    void removeStepped(uint32_t entry, uint32_t index);
+    void removeWaiting(uint32_t index);
+    void removeAt(uint32_t entry, uint32_t index, bool waiting);
+    void forget(Action* action, uint32_t entry);
+    // The entry's first action, in the order added, that is `action` (or, when that is null,
+    // carries `tag`): its index in m_stepped, or in m_waiting when `waiting` is set.
+    bool locate(uint32_t entry, const Action* action, int tag, uint32_t* index, bool* waiting) const;
     // Unlinks an entry without actions and releases its target (unless it is being stepped).
-    void dropEntryIfEmpty(Entry* entry);
-    void compactSlots(Entry* entry);
-    void compactEntries();
+    void dropEntryIfEmpty(uint32_t entry);
+    // Folds the waiting actions in and drops removed actions and entries.
+    void compact();
 
-    std::unordered_map<Node*, Entry*> m_byTarget;
-    std::vector<Entry*> m_entries;  // in creation order; dead ones wait for the next update
-    std::vector<Entry*> m_free;     // recycled entries keep their slot capacity
-    Entry* m_current = nullptr;     // the entry being stepped
-    size_t m_deadEntries = 0;
-    uint32_t m_tick = 0;
+    std::unordered_map<Node*, uint32_t> m_byTarget;
+    std::vector<Entry> m_entries;    // in creation order; dropped ones wait for the next update
+    std::vector<Action*> m_stepped;  // null once removed
+    std::vector<Waiting> m_waiting;  // in the order added
+    std::vector<Action*> m_scratch;  // compact()'s next m_stepped, kept for its capacity
+    std::vector<uint32_t> m_waitingStart;  // compact()'s per-entry offsets into m_waitingSorted
+    std::vector<Action*> m_waitingSorted;
+    uint32_t m_current = kNone;  // the entry being stepped
+    bool m_needsCompact = false;
     bool m_updating = false;
 };
 

@@ -1,5 +1,7 @@
 #include "engine/base/Dictionary.h"
 
+#include <type_traits>
+
 #include "engine/base/Array.h"
 #include "engine/base/Value.h"
 #include "engine/data/Log.h"
@@ -28,45 +30,105 @@ bool Dictionary::acceptKind(KeyKind kind) const
     return false;
 }
 
-void Dictionary::setEntry(Object* value, const std::string* skey, int ikey)
+namespace {
+
+const std::string& keyOf(const Dictionary::Entry& e, const std::string&) { return e.strKey; }
+int keyOf(const Dictionary::Entry& e, int) { return e.intKey; }
+Dictionary::Entry makeEntry(std::string&& key, Object* value) { return {std::move(key), 0, value}; }
+Dictionary::Entry makeEntry(int key, Object* value) { return {{}, key, value}; }
+
+}  // namespace
+
+template <class Key>
+size_t Dictionary::find(const Key& key) const
+{
+    if (m_entries.size() < kIndexedFrom) {
+        for (size_t i = 0; i < m_entries.size(); ++i)
+            if (keyOf(m_entries[i], key) == key) return i;
+        return kNotFound;
+    }
+    auto& index = [this]() -> auto& {
+        if constexpr (std::is_same_v<Key, int>)
+            return m_byInt;
+        else
+            return m_byString;
+    }();
+    if (!m_indexed) {
+        index.clear();
+        for (size_t i = 0; i < m_entries.size(); ++i) index.emplace(keyOf(m_entries[i], key), static_cast<uint32_t>(i));
+        m_indexed = true;
+    }
+    auto it = index.find(key);
+    return it == index.end() ? kNotFound : it->second;
+}
+
+void Dictionary::append(Entry&& entry)
+{
+    m_entries.push_back(std::move(entry));
+    if (!m_indexed) return;
+    const auto at = static_cast<uint32_t>(m_entries.size() - 1);
+    if (m_kind == KeyKind::Int)
+        m_byInt.emplace(m_entries.back().intKey, at);
+    else
+        m_byString.emplace(m_entries.back().strKey, at);
+}
+
+void Dictionary::eraseAt(size_t index)
+{
+    if (m_indexed) {
+        if (index + 1 == m_entries.size()) {
+            if (m_kind == KeyKind::Int)
+                m_byInt.erase(m_entries[index].intKey);
+            else
+                m_byString.erase(m_entries[index].strKey);
+        } else {
+            // Every later entry moves down one place; the index is made again when next needed.
+            m_indexed = false;
+            m_byString.clear();
+            m_byInt.clear();
+        }
+    }
+    m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+template <class Key>
+void Dictionary::setEntry(Object* value, Key key)
 {
     if (!value) {
         devLog("Dictionary refuses a null value");
         return;
     }
     value->retain();
+    m_kind = std::is_same_v<Key, int> ? KeyKind::Int : KeyKind::String;
     Object* old = nullptr;
-    if (skey) {
-        const std::string key = *skey;  // *skey may live in the entry erased below
-        auto it = m_byString.find(key);
-        if (it != m_byString.end()) {
-            old = it->second->value;
-            m_entries.erase(it->second);
+    const size_t at = find(key);
+    if (at != kNotFound) {
+        old = m_entries[at].value;
+        if (at + 1 == m_entries.size()) {
+            m_entries[at].value = value;  // already the last key
+            old->release();
+            return;
         }
-        m_entries.push_back(Entry{key, 0, value});
-        m_byString[key] = std::prev(m_entries.end());
-        m_kind = KeyKind::String;
-    } else {
-        auto it = m_byInt.find(ikey);
-        if (it != m_byInt.end()) {
-            old = it->second->value;
-            m_entries.erase(it->second);
-        }
-        m_entries.push_back(Entry{{}, ikey, value});
-        m_byInt[ikey] = std::prev(m_entries.end());
-        m_kind = KeyKind::Int;
+        eraseAt(at);
     }
+    append(makeEntry(std::move(key), value));
     if (old) old->release();
 }
 
 void Dictionary::setObject(Object* value, const std::string& key)
 {
-    if (acceptKind(KeyKind::String)) setEntry(value, &key, 0);
+    // A copy first: the key may be the text of an entry that moves below.
+    if (acceptKind(KeyKind::String)) setEntry(value, std::string(key));
+}
+
+void Dictionary::setObject(Object* value, std::string&& key)
+{
+    if (acceptKind(KeyKind::String)) setEntry(value, std::move(key));
 }
 
 void Dictionary::setObject(Object* value, int key)
 {
-    if (acceptKind(KeyKind::Int)) setEntry(value, nullptr, key);
+    if (acceptKind(KeyKind::Int)) setEntry(value, key);
 }
 
 Object* Dictionary::objectForKey(const std::string& key) const
@@ -75,8 +137,8 @@ Object* Dictionary::objectForKey(const std::string& key) const
         if (m_kind == KeyKind::Int) acceptKind(KeyKind::String);
         return nullptr;
     }
-    auto it = m_byString.find(key);
-    return it == m_byString.end() ? nullptr : it->second->value;
+    const size_t at = find(key);
+    return at == kNotFound ? nullptr : m_entries[at].value;
 }
 
 Object* Dictionary::objectForKey(int key) const
@@ -85,8 +147,8 @@ Object* Dictionary::objectForKey(int key) const
         if (m_kind == KeyKind::String) acceptKind(KeyKind::Int);
         return nullptr;
     }
-    auto it = m_byInt.find(key);
-    return it == m_byInt.end() ? nullptr : it->second->value;
+    const size_t at = find(key);
+    return at == kNotFound ? nullptr : m_entries[at].value;
 }
 
 namespace {
@@ -104,22 +166,20 @@ const String* Dictionary::valueForKey(int key) const { return asStringOrEmpty(ob
 void Dictionary::removeObjectForKey(const std::string& key)
 {
     if (m_kind != KeyKind::String) return;
-    auto it = m_byString.find(key);
-    if (it == m_byString.end()) return;
-    Object* old = it->second->value;
-    m_entries.erase(it->second);
-    m_byString.erase(it);
+    const size_t at = find(key);
+    if (at == kNotFound) return;
+    Object* old = m_entries[at].value;
+    eraseAt(at);
     old->release();
 }
 
 void Dictionary::removeObjectForKey(int key)
 {
     if (m_kind != KeyKind::Int) return;
-    auto it = m_byInt.find(key);
-    if (it == m_byInt.end()) return;
-    Object* old = it->second->value;
-    m_entries.erase(it->second);
-    m_byInt.erase(it);
+    const size_t at = find(key);
+    if (at == kNotFound) return;
+    Object* old = m_entries[at].value;
+    eraseAt(at);
     old->release();
 }
 
@@ -129,6 +189,7 @@ void Dictionary::removeAllObjects()
     entries.swap(m_entries);
     m_byString.clear();
     m_byInt.clear();
+    m_indexed = false;
     for (Entry& e : entries) e.value->release();
 }
 
@@ -147,11 +208,11 @@ Array* Dictionary::allKeys() const
 Object* Dictionary::copy()
 {
     auto* d = new Dictionary();
+    d->m_kind = m_kind;
+    d->m_entries.reserve(m_entries.size());
     for (const Entry& e : m_entries) {
-        if (m_kind == KeyKind::String)
-            d->setEntry(e.value, &e.strKey, 0);
-        else
-            d->setEntry(e.value, nullptr, e.intKey);
+        e.value->retain();
+        d->m_entries.push_back(e);  // the keys are distinct already
     }
     return d;
 }

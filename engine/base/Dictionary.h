@@ -1,12 +1,16 @@
 #pragma once
 // Dictionary keyed by strings or by signed integers (the first key fixes the kind).
 // Keys keep the order in which they were set; setting a key again moves it to the end.
+// The entries lie in one array; small dictionaries (most of them: a reply's records, a plist's
+// rows) are searched in place, larger ones through an index made on demand.
 
-#include <list>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/base/Object.h"
+#include "engine/base/SmallBlocks.h"
 
 namespace engine {
 
@@ -22,7 +26,7 @@ public:
         int intKey = 0;
         Object* value = nullptr;
     };
-    using Entries = std::list<Entry>;
+    using Entries = std::vector<Entry, detail::BlockAllocator<Entry>>;
 
     static Dictionary* create();
     static Dictionary* createWithDictionary(const Dictionary* other);
@@ -35,6 +39,8 @@ public:
     // Deliberately non-virtual: subclasses hide these by name, and the engine never
     // calls the string-key forms internally.
     void setObject(Object* value, const std::string& key);
+    // Takes the key's text, for readers that build it anyway.
+    void setObject(Object* value, std::string&& key);
     Object* objectForKey(const std::string& key) const;
     void setObject(Object* value, int key);
     Object* objectForKey(int key) const;
@@ -45,6 +51,8 @@ public:
     void removeObjectForKey(const std::string& key);
     void removeObjectForKey(int key);
     void removeAllObjects();
+    // Room for that many entries, for readers that know the count.
+    void reserve(unsigned count) { m_entries.reserve(count); }
 
     // Autoreleased array of String or Integer keys, in order.
     Array* allKeys() const;
@@ -58,13 +66,26 @@ public:
     Object* copy() override;
 
 private:
+    static constexpr size_t kNotFound = SIZE_MAX;
+    // From this many entries on, lookups go through the index.
+    static constexpr size_t kIndexedFrom = 32;
+
     bool acceptKind(KeyKind kind) const;
-    void setEntry(Object* value, const std::string* skey, int ikey);
+    // For a std::string or an int key.
+    template <class Key>
+    size_t find(const Key& key) const;
+    // A new entry at the end, or the old one moved there with the new value.
+    template <class Key>
+    void setEntry(Object* value, Key key);
+    void append(Entry&& entry);
+    void eraseAt(size_t index);
 
     KeyKind m_kind = KeyKind::None;
     Entries m_entries;
-    std::unordered_map<std::string, Entries::iterator> m_byString;
-    std::unordered_map<int, Entries::iterator> m_byInt;
+    // Key to position, for large dictionaries; made on the first lookup after a removal.
+    mutable std::unordered_map<std::string, uint32_t> m_byString;
+    mutable std::unordered_map<int, uint32_t> m_byInt;
+    mutable bool m_indexed = false;
 };
 
 // The object under `key` as a T, or null when the dictionary is null, the key is missing or

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <typeinfo>
 
+#include "engine/base/SmallBlocks.h"
 #include "engine/data/Log.h"
 
 namespace engine {
@@ -32,9 +33,11 @@ Object::~Object()
     if ((m_registrations & kObserving) && g_forgetObserving) g_forgetObserving(this);
 }
 
-void Object::retain() { ++m_refCount; }
+void* Object::operator new(std::size_t size) { return detail::allocateBlock(size); }
 
-void Object::release()
+void Object::operator delete(void* block, std::size_t size) noexcept { detail::freeBlock(block, size); }
+
+void Object::releaseLast()
 {
     if (m_refCount == 0) {
         logPrint(LogPriority::Error, "engine", "release of a dead object %u", m_id);

@@ -1,6 +1,7 @@
 #pragma once
 // Reference-counted base object, the autorelease pool and member-function callbacks.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -22,8 +23,19 @@ public:
     Object& operator=(const Object&) = delete;
     virtual ~Object();
 
-    void retain();
-    void release();
+    // Objects come from the engine's small-block store (see SmallBlocks.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+
+    void retain() { ++m_refCount; }
+    void release()
+    {
+        if (m_refCount > 1) {
+            --m_refCount;
+            return;
+        }
+        releaseLast();
+    }
     // Queues one release for the next drain of the pool; returns this.
     Object* autorelease();
     unsigned retainCount() const { return m_refCount; }
@@ -46,6 +58,8 @@ public:
     void markRegistered(Registration r) { m_registrations |= r; }
 
 private:
+    void releaseLast();
+
     unsigned m_id;
     unsigned m_refCount = 1;
     uint8_t m_registrations = 0;

@@ -12,7 +12,10 @@ namespace engine {
 GLProgram::~GLProgram()
 {
     reset();
+    safeRelease(m_whiteVertexVariant);
 }
+
+void GLProgram::setWhiteVertexVariant(GLProgram* program) { assignRetained(m_whiteVertexVariant, program); }
 
 bool GLProgram::compile(GLuint* shader, GLenum type, const char* source)
 {

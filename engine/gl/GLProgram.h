@@ -79,6 +79,12 @@ public:
     const std::string& vertexSource() const { return m_vertexSource; }
     const std::string& fragmentSource() const { return m_fragmentSource; }
 
+    // A program that draws exactly what this one does when every vertex colour is opaque white,
+    // with less work (no colour attribute, no product); the renderer uses it for such batches.
+    // Null when there is none. Retained.
+    GLProgram* getWhiteVertexVariant() const { return m_whiteVertexVariant; }
+    void setWhiteVertexVariant(GLProgram* program);
+
 private:
     bool compile(GLuint* shader, GLenum type, const char* source);
     bool build();
@@ -87,6 +93,7 @@ private:
     void forgetUniforms();
 
     GLuint m_program = 0;
+    GLProgram* m_whiteVertexVariant = nullptr;
     unsigned m_generation = 0;  // context generation m_program belongs to
     GLuint m_vertShader = 0;
     GLuint m_fragShader = 0;

@@ -219,6 +219,10 @@ bool HeadlessContext::makeCurrent() {
                           s ? s : EGL_NO_SURFACE, static_cast<EGLContext>(context_));
 }
 
+void HeadlessContext::finishFrame() {
+    if (isValid()) glFinish();
+}
+
 std::vector<uint8_t> HeadlessContext::readPixels(bool topFirst) const {
     if (!isValid()) return {};
     return readFramebufferRGBA(screen_.name(), width_, height_, topFirst);

@@ -37,6 +37,10 @@ public:
     // Which EGL path came up: "surfaceless", "pbuffer" or "default display".
     const char* kind() const { return kind_; }
 
+    // Waits until everything drawn so far is done, as a swap would: a host that finishes each
+    // frame before the next begins never lets the renderer queue frames up.
+    void finishFrame();
+
     // RGBA of the screen framebuffer; bottom row first unless topFirst.
     std::vector<uint8_t> readPixels(bool topFirst) const;
     bool savePNG(const std::string& path) const;

@@ -168,6 +168,7 @@ void MatrixStack::reset()
 {
     m_projection.assign(1, Mat4());
     m_modelView.assign(1, Mat4());
+    ++m_projectionVersion;
     m_mode = kModelView;
 }
 

@@ -44,13 +44,21 @@ public:
     const Mat4& modelView() const { return top(kModelView); }
     Mat4 mvp() const { return projection() * modelView(); }
     size_t depth(Mode mode) const { return mode == kProjection ? m_projection.size() : m_modelView.size(); }
+    // Changes whenever the projection may have changed, so a cached copy can be checked cheaply.
+    unsigned projectionVersion() const { return m_projectionVersion; }
     // Resets both stacks to one identity each (after a context loss).
     void reset();
 
 private:
     MatrixStack();
-    std::vector<Mat4>& current() { return m_mode == kProjection ? m_projection : m_modelView; }
+    std::vector<Mat4>& current()
+    {
+        if (m_mode == kModelView) return m_modelView;
+        ++m_projectionVersion;
+        return m_projection;
+    }
     Mode m_mode = kModelView;
+    unsigned m_projectionVersion = 0;
     std::vector<Mat4> m_projection, m_modelView;
 };
 

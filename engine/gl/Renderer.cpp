@@ -14,10 +14,13 @@ Renderer& Renderer::instance()
     return *r;
 }
 
-bool Renderer::sameBatch(Texture* texture, GLProgram* program, const BlendFunc& blend, const Mat4& projection) const
+bool Renderer::sameBatch(Texture* texture, GLProgram* program, const BlendFunc& blend, const MatrixStack& stack) const
 {
-    return texture == m_texture && program == m_program && blend == m_blend &&
-           std::memcmp(projection.m, m_projection.m, sizeof(projection.m)) == 0;
+    if (texture != m_texture || program != m_program || !(blend == m_blend)) return false;
+    // Most quads come under the very projection of the batch; the matrices are compared only
+    // after the stack changed it, since a pushed and restored projection still batches.
+    return stack.projectionVersion() == m_projectionVersion ||
+           std::memcmp(stack.projection().m, m_projection.m, sizeof(m_projection.m)) == 0;
 }
 
 void Renderer::drawQuad(Texture* texture, GLProgram* program, const BlendFunc& blend, const QuadV3F_C4B_T2F& quad)
@@ -31,11 +34,12 @@ void Renderer::drawQuads(Texture* texture, GLProgram* program, const BlendFunc& 
     if (!texture || !program || !quads || count == 0) return;
     const MatrixStack& stack = MatrixStack::instance();
     const Mat4& projection = stack.projection();
-    if (m_vertexCount == 0 || !sameBatch(texture, program, blend, projection)) {
+    if (m_vertexCount == 0 || !sameBatch(texture, program, blend, stack)) {
         drawPending();
         startBatch(texture, program, blend);
         m_projection = projection;
     }
+    m_projectionVersion = stack.projectionVersion();
     const Mat4& mv = stack.modelView();
     for (size_t i = 0; i < count; ++i) {
         if (m_vertexCount / 4 >= kMaxQuadsPerDraw) {
@@ -54,12 +58,19 @@ void Renderer::drawQuads(Texture* texture, GLProgram* program, const BlendFunc& 
     }
 }
 
+namespace {
+
+bool isWhite(const Color4B& c) { return (c.r & c.g & c.b & c.a) == 255; }
+
+}  // namespace
+
 void Renderer::appendTransformed(const QuadV3F_C4B_T2F& quad, const Mat4& mv)
 {
     if (m_vertexCount + 4 > m_vertices.size()) m_vertices.resize(m_vertices.empty() ? 1024 : m_vertices.size() * 2);
     const float* m = mv.m;
     const V3F_C4B_T2F* src = &quad.tl;
     V3F_C4B_T2F* dst = &m_vertices[m_vertexCount];
+    bool white = true;
     for (int i = 0; i < 4; ++i) {
         const float x = src[i].vertices.x, y = src[i].vertices.y, z = src[i].vertices.z;
         dst[i].vertices.x = m[0] * x + m[4] * y + m[8] * z + m[12];
@@ -67,7 +78,9 @@ void Renderer::appendTransformed(const QuadV3F_C4B_T2F& quad, const Mat4& mv)
         dst[i].vertices.z = m[2] * x + m[6] * y + m[10] * z + m[14];
         dst[i].colors = src[i].colors;
         dst[i].texCoords = src[i].texCoords;
+        white = white && isWhite(src[i].colors);
     }
+    m_untinted = m_untinted && white;
     m_vertexCount += 4;
 }
 
@@ -77,6 +90,7 @@ void Renderer::startBatch(Texture* texture, GLProgram* program, const BlendFunc&
     assignRetained(m_texture, texture);
     assignRetained(m_program, program);
     m_blend = blend;
+    m_untinted = true;
 }
 
 void Renderer::releaseBatchState()
@@ -131,19 +145,31 @@ void Renderer::ensureBuffers()
     }
 }
 
+GLProgram* Renderer::programToDraw() const
+{
+    GLProgram* plain = m_untinted ? m_program->getWhiteVertexVariant() : nullptr;
+    return plain ? plain : m_program;
+}
+
 void Renderer::drawPending()
 {
     if (m_vertexCount == 0) return;
     ensureBuffers();
-    // A fresh store every flush: the driver never waits for a draw still reading the old one.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertexCount * sizeof(V3F_C4B_T2F)), m_vertices.data(),
-                 GL_STREAM_DRAW);
-    m_program->use();
+    const auto bytes = static_cast<GLsizeiptr>(m_vertexCount * sizeof(V3F_C4B_T2F));
+    if (static_cast<size_t>(bytes) > m_vboCapacity) {
+        // Storage is made once per capacity and then written in place.
+        m_vboCapacity = m_vertices.size() * sizeof(V3F_C4B_T2F);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vboCapacity), nullptr, GL_DYNAMIC_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, m_vertices.data());
+    GLProgram* program = programToDraw();
+    program->use();
     // The vertices are in model-view space already.
-    m_program->setUniformsForBuiltins(m_projection);
+    program->setUniformsForBuiltins(m_projection);
     gl::bindTexture2D(m_texture->getName());
     gl::blendFunc(m_blend.src, m_blend.dst);
-    gl::enableVertexAttribs(gl::kVertexAttribFlag_PosColorTex);
+    gl::enableVertexAttribs(program == m_program ? gl::kVertexAttribFlag_PosColorTex
+                                                 : gl::kVertexAttribFlag_Position | gl::kVertexAttribFlag_TexCoords);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_vertexCount / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
     ++m_drawCalls;
     m_vertexCount = 0;

@@ -51,9 +51,11 @@ private:
     void ensureBuffers();
     void startBatch(Texture* texture, GLProgram* program, const BlendFunc& blend);
     void releaseBatchState();
+    // The batch's program, or the one without the colour product when that draws the same.
+    GLProgram* programToDraw() const;
     void unbindBuffers();
     void appendTransformed(const QuadV3F_C4B_T2F& quad, const Mat4& mv);
-    bool sameBatch(Texture* texture, GLProgram* program, const BlendFunc& blend, const Mat4& projection) const;
+    bool sameBatch(Texture* texture, GLProgram* program, const BlendFunc& blend, const MatrixStack& stack) const;
 
     // Storage only grows; the first m_vertexCount entries are pending.
     std::vector<V3F_C4B_T2F> m_vertices;
@@ -61,7 +63,9 @@ private:
     Texture* m_texture = nullptr;  // retained while quads are pending
     GLProgram* m_program = nullptr;  // retained while quads are pending
     BlendFunc m_blend;
+    bool m_untinted = true;  // every pending vertex colour is opaque white
     Mat4 m_projection;  // projection the pending quads are meant for
+    unsigned m_projectionVersion = 0;  // the stack's version m_projection was last seen equal to
 
     GLuint m_vbo = 0;
     GLuint m_ibo = 0;

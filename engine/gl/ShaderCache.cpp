@@ -218,6 +218,8 @@ void ShaderCache::loadDefaultShaders()
         addProgram(p, b.key);
         p->release();
     }
+    // Sprites are mostly drawn untinted and opaque: the product with white changes no texel.
+    programForKey(kShader_PositionTextureColor)->setWhiteVertexVariant(programForKey(kShader_PositionTexture));
 }
 
 GLProgram* ShaderCache::programForKey(const std::string& key)

@@ -436,6 +436,16 @@ void Node::transform()
     }
 }
 
+void Node::prefetchChild(unsigned index) const
+{
+    // Children are visited one after another but lie apart in memory; asking for the next one
+    // while this one is visited hides most of the wait. A sprite is about this long.
+    constexpr int kBytes = 448;
+    if (index >= m_children->count()) return;
+    const char* p = reinterpret_cast<const char*>(m_children->objectAtIndex(index));
+    for (int offset = 0; offset < kBytes; offset += 64) __builtin_prefetch(p + offset);
+}
+
 void Node::visit()
 {
     if (!m_visible) return;
@@ -450,10 +460,14 @@ void Node::visit()
         for (; i < m_children->count(); ++i) {
             auto* c = static_cast<Node*>(m_children->objectAtIndex(i));
             if (c->m_zOrder >= 0) break;
+            prefetchChild(i + 1);
             c->visit();
         }
         draw();
-        for (; i < m_children->count(); ++i) static_cast<Node*>(m_children->objectAtIndex(i))->visit();
+        for (; i < m_children->count(); ++i) {
+            prefetchChild(i + 1);
+            static_cast<Node*>(m_children->objectAtIndex(i))->visit();
+        }
     } else {
         draw();
     }

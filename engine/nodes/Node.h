@@ -224,6 +224,8 @@ private:
     // Calls fn(child) for each child over a retained snapshot, so handlers may change the tree.
     template <class Fn>
     void forEachChildSnapshot(Fn fn);
+    // Starts loading the child at that index, if there is one, ahead of its visit.
+    void prefetchChild(unsigned index) const;
 
     AffineTransform m_transform;
     AffineTransform m_inverse;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/gl/HeadlessContext.h"
+#include "hosts/common/FramePacer.h"
 #include "hosts/common/HostApp.h"
 #include "hosts/common/HostOptions.h"
 
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     using Clock = std::chrono::steady_clock;
     const auto started = Clock::now();
     auto last = started;
+    host::FramePacer pacer(60);
     bool titleReady = false;
 
     int status = 0;
@@ -62,6 +64,8 @@ int main(int argc, char** argv) {
         }
         app.step(dt);
         framesRun = frame + 1;
+        ctx.finishFrame();
+        if (opts.realtime) pacer.wait();
         for (const host::Shot& s : opts.shots) {
             if (s.frame != frame) continue;
             if (ctx.savePNG(s.path)) {

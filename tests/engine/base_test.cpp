@@ -199,6 +199,52 @@ TEST(BaseDictionary, KeepsInsertionOrderAndMovesResetKeysToTheEnd)
     AutoreleasePool::instance().drain();
 }
 
+// Large dictionaries look keys up through an index: a key moved to the end, one removed from
+// the middle and one added after the index was made must all be found where they are.
+TEST(BaseDictionary, LargeDictionariesFindEveryKeyAfterMovesAndRemovals)
+{
+    constexpr int kKeys = 100;
+    Ref<Dictionary> byName = Dictionary::create();
+    Ref<Dictionary> byNumber = Dictionary::create();
+    for (int i = 0; i < kKeys; ++i) {
+        byName->setObject(Integer::create(i), "k" + std::to_string(i));
+        byNumber->setObject(Integer::create(i), i * 7);
+    }
+    ASSERT_NE(byName->objectForKey("k3"), nullptr);
+    ASSERT_NE(byNumber->objectForKey(21), nullptr);
+    byName->setObject(Integer::create(1000), "k5");
+    byNumber->setObject(Integer::create(1000), 5 * 7);
+    byName->removeObjectForKey("k10");
+    byNumber->removeObjectForKey(10 * 7);
+    byName->setObject(Integer::create(2000), "k-new");
+    byNumber->setObject(Integer::create(2000), -7);
+
+    std::vector<int> order;  // original numbers, in key order
+    for (int i = 0; i < kKeys; ++i)
+        if (i != 5 && i != 10) order.push_back(i);
+    order.push_back(5);
+    std::vector<std::string> names;
+    for (int i : order) names.push_back("k" + std::to_string(i));
+    names.push_back("k-new");
+    EXPECT_EQ(keysOf(byName.get()), names);
+    std::vector<int> numbers;
+    for (const auto& e : *byNumber) numbers.push_back(e.intKey);
+    std::vector<int> expectedNumbers;
+    for (int i : order) expectedNumbers.push_back(i * 7);
+    expectedNumbers.push_back(-7);
+    EXPECT_EQ(numbers, expectedNumbers);
+
+    auto value = [](Object* o) { return o ? static_cast<Integer*>(o)->getValue() : -1; };
+    for (int i = 0; i < kKeys; ++i) {
+        const int want = i == 10 ? -1 : i == 5 ? 1000 : i;
+        EXPECT_EQ(value(byName->objectForKey("k" + std::to_string(i))), want) << i;
+        EXPECT_EQ(value(byNumber->objectForKey(i * 7)), want) << i;
+    }
+    EXPECT_EQ(value(byName->objectForKey("k-new")), 2000);
+    EXPECT_EQ(value(byNumber->objectForKey(-7)), 2000);
+    AutoreleasePool::instance().drain();
+}
+
 TEST(BaseDictionary, FirstKeyFixesTheKindAndWrongKindsAreRefused)
 {
     Ref<Dictionary> d = Dictionary::create();

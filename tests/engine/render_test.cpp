@@ -142,6 +142,48 @@ TEST_F(RenderTest, StateChangesSplitTheBatch)
     }
 }
 
+// Plain sprites (white, opaque vertex colour) are drawn without the colour product: a tinted or
+// faded sprite anywhere in the same batch keeps its colour, and the plain ones their exact texels.
+TEST_F(RenderTest, TintedAndPlainSpritesInOneBatchKeepTheirColours)
+{
+    const Color4B texel(200, 100, 50, 255);
+    Texture* t = solid("t.png", texel);
+    enum Kind { Plain, Tinted, Faded };
+    const Color4B expected[] = {texel, {100, 100, 50, 255}, {100, 50, 25, 255}};
+    const std::vector<Kind> cases[] = {{Plain, Plain}, {Plain, Tinted}, {Tinted, Plain}, {Plain, Faded, Plain}};
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        scene->removeAllChildren();
+        for (size_t i = 0; i < cases[c].size(); ++i) {
+            Sprite* s = spriteAt(t, 60.f + 40.f * float(i), 100);
+            if (cases[c][i] == Tinted) s->setColor(Color3B(128, 255, 255));
+            if (cases[c][i] == Faded) s->setOpacity(128);
+        }
+        step();
+        EXPECT_EQ(drawCalls(), 1u) << "case " << c;
+        for (size_t i = 0; i < cases[c].size(); ++i) {
+            const Kind k = cases[c][i];
+            EXPECT_TRUE(pixelNear(Point(60.f + 40.f * float(i), 100), expected[k], k == Plain ? 0 : 1))
+                << "case " << c << ", sprite " << i;
+        }
+    }
+}
+
+// The vertex store is kept between frames: a frame with more quads than any before must
+// still upload and draw all of them.
+TEST_F(RenderTest, AFrameWithMoreQuadsThanTheLastDrawsThemAll)
+{
+    Texture* t = solid("t.png", kBlue, 2, 2);
+    spriteAt(t, 10, 10);
+    step();
+    EXPECT_TRUE(pixelNear(Point(10, 10), kBlue));
+    for (int i = 0; i < 3000; ++i) spriteAt(t, 1.f + float(i % 600), 20.f + float(i / 600) * 2.f);
+    Sprite* last = spriteAt(t, 600, 900);
+    last->setScale(10);
+    step();
+    EXPECT_EQ(drawCalls(), 1u);
+    EXPECT_TRUE(pixelNear(Point(600, 900), kBlue));
+}
+
 TEST_F(RenderTest, CustomDrawBetweenSpritesKeepsPainterOrder)
 {
     Texture* red = solid("r.png", kRed, 40, 40);

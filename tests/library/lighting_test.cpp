@@ -32,6 +32,7 @@ public:
     {
         log.push_back("post");
         lastSilhouette = texture;
+        lastSilhouetteId = texture ? texture->getID() : 0;
     }
     void ccLightingNodeSpriteCreated(CCLightingNode*, Sprite* light, Node* target) override
     {
@@ -51,6 +52,8 @@ public:
     Sprite* lastLight = nullptr;
     Node* lastTarget = nullptr;
     Texture* lastSilhouette = nullptr;
+    // Ids are never reused, unlike the address of a texture freed since.
+    unsigned lastSilhouetteId = 0;
 };
 
 // A black screen with the targets below and the delegate's layer of light sprites on top.
@@ -405,7 +408,7 @@ TEST_F(LightingTest, AfterAContextLossTheCachesAreBuiltAgain)
     lighting->addTarget(sprite);
     lighting->addTarget(node);
     step();
-    Texture* before = lights.lastSilhouette;
+    const unsigned before = lights.lastSilhouetteId;
 
     ASSERT_TRUE(harness().loseContext());
     EXPECT_EQ(lighting->getRenderTextureCache(), nullptr);
@@ -415,7 +418,7 @@ TEST_F(LightingTest, AfterAContextLossTheCachesAreBuiltAgain)
 
     step();
     EXPECT_NE(lighting->getRenderTextureCache(), nullptr);
-    EXPECT_NE(lights.lastSilhouette, before);
+    EXPECT_NE(lights.lastSilhouetteId, before);
     expectQuarterLit(Point(200, 300));
     expectQuarterLit(Point(400, 300));
 }
