@@ -156,7 +156,9 @@ void layWaitingUpdateOver(CCDictionaryNoCheat* record)
     const std::string body = waitingUpdateBody();
     static const std::string prefix = "json=";
     if (body.compare(0, prefix.size(), prefix) != 0) return;
-    auto* update = dynamic_cast<CCDictionaryNoCheat*>(tavishe2::CCJson::JSONObjectWithString(body.substr(prefix.size())));
+    // The converter hands a root object back inside a one-element array.
+    auto* rows = dynamic_cast<engine::Array*>(tavishe2::CCJson::JSONObjectWithString(body.substr(prefix.size())));
+    auto* update = rows && !rows->empty() ? dynamic_cast<CCDictionaryNoCheat*>(rows->firstObject()) : nullptr;
     if (!update) return;
     engine::Ref<CCDictionaryNoCheat> keep(update);
     engine::Ref<engine::Array> keys(update->allKeys());
