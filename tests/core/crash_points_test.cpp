@@ -76,15 +76,6 @@ struct Created : engine::Object {
 
 class CoreCrashChild : public CoreTest {
 protected:
-    HttpRequest* request(const std::string& file, const std::string& body)
-    {
-        auto* r = HttpRequest::create();
-        r->setUrl(quilloryServerURL + "/" + file);
-        r->setTag(file.substr(0, file.size() - 4));
-        r->setRequestType(HttpRequest::kHttpPost);
-        r->setRequestData(body.data(), body.size());
-        return r;
-    }
     static bool settled()
     {
         return VeskHttpClient::getInstance()->isIdle() && engine::HttpClient::getInstance()->waitUntilIdle(0);
@@ -101,7 +92,7 @@ protected:
         std::string udid = engine::UserDefault::getInstance()->getStringForKey("udid", "");
         if (udid.empty()) {
             auto created = engine::adoptRef(new Created());
-            HttpRequest* r = request("create_new_user.php", "");
+            HttpRequest* r = gameRequest("create_new_user.php", "");
             r->setResponseCallback(created.get(), engine::sel(&Created::cb));
             VeskHttpClient::getInstance()->send(r);
             ASSERT_TRUE(pumpUntil([&] { return created->done && settled(); }));
@@ -111,7 +102,7 @@ protected:
             engine::UserDefault::getInstance()->flush();
         }
         auto front = engine::adoptRef(new Array());
-        front->addObject(request("get_user_info.php", "udid=" + udid));
+        front->addObject(gameRequest("get_user_info.php", "udid=" + udid));
         for (int round = 0; round < 6; ++round) {
             const int before = screen->answered;
             if (!sendHttpRequestQueueHead(screen->hook(front.get()))) return;

@@ -108,15 +108,6 @@ protected:
         return adminPost("get_user", R"({"udid":")" + udid + R"("})");
     }
 
-    HttpRequest* gameRequest(const std::string& file, const std::string& body)
-    {
-        auto* r = HttpRequest::create();
-        r->setUrl(quilloryServerURL + "/" + file);
-        r->setTag(file.substr(0, file.size() - 4));
-        r->setRequestType(HttpRequest::kHttpPost);
-        r->setRequestData(body.data(), body.size());
-        return r;
-    }
     // Sends one request through the client and waits for its reply.
     engine::Ref<Fetch> fetch(const std::string& file, const std::string& body, bool install = true)
     {
