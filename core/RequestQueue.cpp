@@ -160,6 +160,10 @@ void layWaitingUpdateOver(CCDictionaryNoCheat* record)
     auto* rows = dynamic_cast<engine::Array*>(tavishe2::CCJson::JSONObjectWithString(body.substr(prefix.size())));
     auto* update = rows && !rows->empty() ? dynamic_cast<CCDictionaryNoCheat*>(rows->firstObject()) : nullptr;
     if (!update) return;
+    // An update left over from another account is no change of this one.
+    auto* mine = dynamic_cast<engine::String*>(record->objectForKey("udid"));
+    auto* its = dynamic_cast<engine::String*>(update->objectForKey("udid"));
+    if (!mine || !its || mine->str() != its->str()) return;
     engine::Ref<CCDictionaryNoCheat> keep(update);
     engine::Ref<engine::Array> keys(update->allKeys());
     for (engine::Object* o : *keys) {
