@@ -563,3 +563,22 @@ TEST_F(CoreServerRoad, AFailedReplayKeepsItsChangeThroughAFetchADrainAndARestart
         }
     }
 }
+
+TEST_F(CoreServerRoad, AnUpdateLeftFromAnotherAccountIsNotLaidOverItsRecord)
+{
+    ASSERT_FALSE(bootNewPlayer().empty());
+    ASSERT_TRUE(natural_AddRewardToUserInfo("matatabi", 40));
+    saveUserInfo(userInfo);
+
+    // The next boot is of another account, whose record holds 2.
+    restart();
+    devserver::json::Doc seeded;
+    ASSERT_TRUE(devserver::json::parse(adminPost("seed_user", R"({"record":{"matatabi_num":2}})"), seeded));
+    const std::string other = devserver::json::text(seeded, "udid");
+    int afterFetch = -1;
+    screen->afterReply = [&](HttpResponse* response, bool) {
+        if (response->getHttpRequest()->getTag() == kGetUserInfoTag) afterFetch = local("matatabi_num");
+    };
+    ASSERT_TRUE(bootWithQueue(other));
+    EXPECT_EQ(afterFetch, 2);
+}
