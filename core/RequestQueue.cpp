@@ -1,6 +1,7 @@
 #include "core/RequestQueue.h"
 
 #include <typeinfo>
+#include <vector>
 
 #include "core/CCDictionaryNoCheat.h"
 #include "core/CCJson.h"
@@ -9,6 +10,7 @@
 #include "core/UserInfo.h"
 #include "core/VeskHttpClient.h"
 #include "engine/base/Array.h"
+#include "engine/base/Value.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
@@ -119,9 +121,63 @@ bool isRecordReply(const QueueReply& reply)
     return reply.tag() == kGetUserInfoTag && !reply.response->getResponseData().empty();
 }
 
-// A record fetched from the server becomes the user info.
+// Members of the record that only the server keeps or sets: a fetched record's own stand.
+bool isServerKept(const std::string& key)
+{
+    static const char* const kept[] = {"udid", "id", "facebook_id", "invitation_code", "device_transfer_code",
+                                       "play_data", "unlock_stage_info", "last_login_date",
+                                       "last_review_request_date", "daily_login_bonus_flag", "review_request_flag"};
+    for (const char* k : kept)
+        if (key == k) return true;
+    return false;
+}
+
+// The body of the newest "update_user_info" that waits: the saved one, as every save writes the
+// file, else the last one queued (in flight included). Empty when none waits.
+std::string waitingUpdateBody()
+{
+    std::vector<char> body;
+    if (auto saved = engine::adoptRef(getSavedHttpRequestForTag(kUpdateUserInfoTag))) {
+        body = saved->getRequestData();
+    } else if (httpReqestQueue) {
+        for (engine::Object* o : *httpReqestQueue) {
+            auto* queued = dynamic_cast<HttpRequest*>(o);
+            if (isUpdate(queued)) body = queued->getRequestData();
+        }
+    }
+    return std::string(body.begin(), body.end());
+}
+
+// Lays the waiting update's members over a fetched record, so that the user info, and every
+// save made from it, keeps the change the server may not hold yet. The update holds every
+// member but "play_data"; the members only the server keeps stay the server's.
+void layWaitingUpdateOver(CCDictionaryNoCheat* record)
+{
+    const std::string body = waitingUpdateBody();
+    static const std::string prefix = "json=";
+    if (body.compare(0, prefix.size(), prefix) != 0) return;
+    // The converter hands a root object back inside a one-element array.
+    auto* rows = dynamic_cast<engine::Array*>(tavishe2::CCJson::JSONObjectWithString(body.substr(prefix.size())));
+    auto* update = rows && !rows->empty() ? dynamic_cast<CCDictionaryNoCheat*>(rows->firstObject()) : nullptr;
+    if (!update) return;
+    // An update left over from another account is no change of this one.
+    auto* mine = dynamic_cast<engine::String*>(record->objectForKey("udid"));
+    auto* its = dynamic_cast<engine::String*>(update->objectForKey("udid"));
+    if (!mine || !its || mine->str() != its->str()) return;
+    engine::Ref<CCDictionaryNoCheat> keep(update);
+    engine::Ref<engine::Array> keys(update->allKeys());
+    for (engine::Object* o : *keys) {
+        auto* key = dynamic_cast<engine::String*>(o);
+        if (!key || isServerKept(key->str())) continue;
+        // Both sides read by the same converter: the stored (masked) value moves as it is.
+        record->engine::Dictionary::setObject(update->engine::Dictionary::objectForKey(key->str()), key->str());
+    }
+}
+
+// A record fetched from the server becomes the user info, carrying any change still on its way.
 bool installFetchedRecord(CCDictionaryNoCheat* record)
 {
+    layWaitingUpdateOver(record);
     updateUserInfo(record);
     return true;
 }

@@ -65,10 +65,19 @@ bool integerField(Dictionary* entry, const char* key, int64_t* out)
     return false;
 }
 
+// A saved request goes to the server base of now with its stored endpoint: the base may have
+// moved (another port, a changed setting) while the request waited. The stored "url" stays.
+std::string currentUrlFor(const std::string& stored)
+{
+    const size_t slash = stored.rfind('/');
+    const std::string endpoint = slash == std::string::npos ? stored : stored.substr(slash + 1);
+    return endpoint.empty() ? stored : quilloryServerURL + "/" + endpoint;
+}
+
 HttpRequest* rebuild(Dictionary* entry)
 {
     auto* request = new HttpRequest();
-    request->setUrl(stringField(entry, "url"));
+    request->setUrl(currentUrlFor(stringField(entry, "url")));
     request->setTag(stringField(entry, "tag"));
     int64_t type = HttpRequest::kHttpPost;
     if (!integerField(entry, "requestType", &type)) type = HttpRequest::kHttpPost;
@@ -131,17 +140,11 @@ HttpRequest* createHttpRequestFromUserInfo(Dictionary* record, bool keepBody)
     return request;
 }
 
-void saveHttpRequestToFile(HttpRequest* request)
-{
-    if (!request) return;
-    Dictionary* root = readSavedRoot();
-    if (!root) root = Dictionary::create();
-    Array* requests = requestsOf(root);
-    if (!requests) {
-        requests = Array::create();
-        root->setObject(requests, "requests");
-    }
+namespace {
 
+// The saved entry of a request, its body the kept text when there is one.
+Dictionary* entryFor(HttpRequest* request)
+{
     std::string body;
     auto kept = keptBodies().find(request->getID());
     if (kept != keptBodies().end()) {
@@ -150,15 +153,70 @@ void saveHttpRequestToFile(HttpRequest* request)
     } else {
         body = bodyText(request);
     }
-
     Dictionary* entry = Dictionary::create();
     entry->setObject(String::create(body), "requestData");
     entry->setObject(String::createWithFormat("%d", static_cast<int>(body.size())), "requestDataSize");
     entry->setObject(String::createWithFormat("%d", static_cast<int>(request->getRequestType())), "requestType");
     entry->setObject(String::create(request->getTag()), "tag");
     entry->setObject(String::create(request->getUrl()), "url");
-    requests->addObject(entry);
+    return entry;
+}
+
+// The file's root (a new one when it is missing or broken) and its "requests" array.
+Dictionary* savedRootForWriting(Array** requests)
+{
+    Dictionary* root = readSavedRoot();
+    if (!root) root = Dictionary::create();
+    *requests = requestsOf(root);
+    if (!*requests) {
+        *requests = Array::create();
+        root->setObject(*requests, "requests");
+    }
+    return root;
+}
+
+}  // namespace
+
+void saveHttpRequestToFile(HttpRequest* request)
+{
+    if (!request) return;
+    Array* requests = nullptr;
+    Dictionary* root = savedRootForWriting(&requests);
+    requests->addObject(entryFor(request));
     engine::FileUtils::getInstance()->writeToFile(root, savedRequestsPath());
+}
+
+void replaceSavedHttpRequest(HttpRequest* request, const std::vector<std::string>* appliedRewards)
+{
+    if (!request) return;
+    Array* requests = nullptr;
+    Dictionary* root = savedRootForWriting(&requests);
+    const std::string tag = request->getTag();
+    Array* doomed = Array::create();
+    for (engine::Object* o : *requests) {
+        if (stringField(dynamic_cast<Dictionary*>(o), "tag") == tag) doomed->addObject(o);
+    }
+    requests->removeObjectsInArray(doomed);
+    requests->addObject(entryFor(request));
+    if (appliedRewards) {
+        Array* ids = Array::create();
+        for (const std::string& id : *appliedRewards) ids->addObject(String::create(id));
+        root->setObject(ids, kAppliedRewardsKey);
+    }
+    // One write: a kill leaves the old pending request or the new one, never neither.
+    engine::FileUtils::getInstance()->writeToFile(root, savedRequestsPath());
+}
+
+std::set<std::string> savedAppliedRewardIds()
+{
+    std::set<std::string> ids;
+    Dictionary* root = readSavedRoot();
+    auto* list = root ? dynamic_cast<Array*>(root->objectForKey(kAppliedRewardsKey)) : nullptr;
+    if (!list) return ids;
+    for (engine::Object* o : *list) {
+        if (auto* s = dynamic_cast<String*>(o)) ids.insert(s->str());
+    }
+    return ids;
 }
 
 bool removeSavedHttpRequest(const char* tag)

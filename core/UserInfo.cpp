@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/CCDictionaryNoCheat.h"
 #include "core/Globals.h"
@@ -59,7 +61,9 @@ void updateUserInfo(CCDictionaryNoCheat* record)
     }
 }
 
-void saveUserInfo(Dictionary* info)
+namespace {
+
+void savePendingUpdate(Dictionary* info, const std::vector<std::string>* appliedRewards)
 {
     if (!info) return;
     // "play_data" never travels in the pending request. It is taken out raw and put back raw, so
@@ -68,12 +72,20 @@ void saveUserInfo(Dictionary* info)
     const bool holdsArray = dynamic_cast<Array*>(playData.get()) != nullptr;
     if (holdsArray) info->removeObjectForKey("play_data");
 
-    engine::HttpRequest* request = createHttpRequestFromUserInfo(info, true);
-    removeSavedHttpRequest(request->getTag().c_str());
-    saveHttpRequestToFile(request);
-    request->release();
+    auto request = engine::adoptRef(createHttpRequestFromUserInfo(info, true));
+    // The older entry goes and the new one comes in the same write.
+    replaceSavedHttpRequest(request.get(), appliedRewards);
 
     if (holdsArray) info->Dictionary::setObject(playData.get(), "play_data");
+}
+
+}  // namespace
+
+void saveUserInfo(Dictionary* info) { savePendingUpdate(info, nullptr); }
+
+void saveUserInfoHoldingRewards(Dictionary* info, const std::vector<std::string>& rewardIds)
+{
+    savePendingUpdate(info, &rewardIds);
 }
 
 bool setRewardToUserInfo(const char*, const char* key, int delta, unsigned cap)
@@ -181,8 +193,10 @@ void purgeAllLocalData()
             if (auto* name = dynamic_cast<String*>(o)) holder->removeTimer(name->getCString());
         }
     }
-    purgetAllSavedHttpRequest();
+    // The rewards go first: a kill between the two writes must not leave rewards whose
+    // applied marks went with the requests.
     engine::FileUtils::getInstance()->writeToFile(Dictionary::create(), VeskHttpClient::savedRewardsPath());
+    purgetAllSavedHttpRequest();
     engine::safeRelease(userInfo);
     if (httpReqestQueue) httpReqestQueue->removeAllObjects();
     engine::UserDefault* settings = engine::UserDefault::getInstance();

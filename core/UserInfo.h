@@ -3,6 +3,9 @@
 // as the pending "update_user_info" request, rewards with their caps, lives with the life timer,
 // and dropping every piece of local player data.
 
+#include <string>
+#include <vector>
+
 namespace engine {
 class Dictionary;
 }  // namespace engine
@@ -20,6 +23,9 @@ void updateUserInfo(CCDictionaryNoCheat* record);
 // Saves the record (without "play_data") as the one pending "update_user_info" request in
 // "saved_requests.xml". Sends and queues nothing.
 void saveUserInfo(engine::Dictionary* info);
+// The same, noting in that one write that the saved update holds the saved rewards of these
+// ids (so a later drain never applies them again).
+void saveUserInfoHoldingRewards(engine::Dictionary* info, const std::vector<std::string>& rewardIds);
 
 // Adds delta to a top-level number, clamped to 0..cap. False without a user info.
 bool setRewardToUserInfo(const char* name, const char* key, int delta, unsigned cap);

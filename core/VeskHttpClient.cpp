@@ -1,5 +1,11 @@
 #include "core/VeskHttpClient.h"
 
+#include <unistd.h>
+
+#include <chrono>
+#include <set>
+#include <vector>
+
 #include "core/CCDictionaryNoCheat.h"
 #include "core/Globals.h"
 #include "core/Numbers.h"
@@ -56,6 +62,24 @@ int callbackKey(const HttpRequest* request) { return static_cast<int>(request->g
 String* headerString(const char* name)
 {
     return engine::objectForKeyAs<String>(replyHeaders(), name);
+}
+
+// A saved reward's identity, unique across runs: the saved update that holds a reward lists it,
+// so the reward is never applied twice whatever the order of the two files' writes.
+std::string newRewardId()
+{
+    static unsigned counter = 0;
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    return std::to_string(micros) + "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+}
+
+const std::string& rewardId(Dictionary* entry)
+{
+    static const std::string none;
+    auto* id = dynamic_cast<String*>(entry->objectForKey(kRewardIdKey));
+    return id ? id->str() : none;
 }
 
 }  // namespace
@@ -237,6 +261,7 @@ void VeskHttpClient::readRewardsAndPresents(Dictionary* headers)
         Dictionary* entry = Dictionary::create();
         entry->setObject(String::createWithFormat("%d", amount), "num");
         entry->setObject(String::create(parts[2]), "name");
+        entry->setObject(String::create(newRewardId()), kRewardIdKey);
         rewards->addObject(entry);
     }
     if (root) files->writeToFile(root, savedRewardsPath());
@@ -249,11 +274,33 @@ void VeskHttpClient::drainSavedRewards()
     engine::FileUtils* files = engine::FileUtils::getInstance();
     Dictionary* root = files->dictionaryWithContentsOfFile(savedRewardsPath());
     if (!root) return;
-    int applied = 0;
-    if (auto* rewards = dynamic_cast<Array*>(root->objectForKey("rewards"))) {
+    auto* rewards = dynamic_cast<Array*>(root->objectForKey("rewards"));
+    if (rewards) {
+        // Entries from before identities were kept get theirs first, durably, so that the save
+        // below can name every reward it holds.
+        bool named = false;
         for (Object* o : *rewards) {
             auto* entry = dynamic_cast<Dictionary*>(o);
             if (!entry) break;
+            if (!rewardId(entry).empty()) continue;
+            entry->setObject(String::create(newRewardId()), kRewardIdKey);
+            named = true;
+        }
+        if (named) files->writeToFile(root, savedRewardsPath());
+    }
+
+    // Rewards that a saved update already holds (a run that ended before the file was emptied)
+    // were applied: only the others are.
+    const std::set<std::string> held = savedAppliedRewardIds();
+    std::vector<std::string> ids;
+    int applied = 0;
+    if (rewards) {
+        for (Object* o : *rewards) {
+            auto* entry = dynamic_cast<Dictionary*>(o);
+            if (!entry) break;
+            const std::string& id = rewardId(entry);
+            ids.push_back(id);
+            if (held.count(id)) continue;
             auto* name = dynamic_cast<String*>(entry->objectForKey("name"));
             auto* num = dynamic_cast<String*>(entry->objectForKey("num"));
             const int amount = num ? truncToInt(static_cast<double>(textIntReading(num->str()))) : 0;
@@ -261,7 +308,8 @@ void VeskHttpClient::drainSavedRewards()
         }
     }
     if (applied > 0) {
-        saveUserInfo(userInfo);
+        // Applied and consumed in one durable step: the saved update names the rewards it holds.
+        saveUserInfoHoldingRewards(userInfo, ids);
         if (HttpRequest* pending = getSavedHttpRequestForTag(kUpdateUserInfoTag)) {
             enqueueHttpRequest(pending);
             pending->release();

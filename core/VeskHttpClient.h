@@ -18,6 +18,8 @@ class HttpResponse;
 }  // namespace engine
 
 constexpr const char* kSavedRewardsFile = "saved_rewards.xml";
+// Each saved reward's identity, a key that readers of "num" and "name" pass over.
+constexpr const char* kRewardIdKey = "id";
 
 class VeskHttpClient : public engine::Object {
 public:

@@ -14,6 +14,7 @@
 
 #include <httplib.h>
 
+#include "devserver/DeadlineServer.h"
 #include "devserver/Game.h"
 #include "devserver/Json.h"
 #include "devserver/Store.h"
@@ -78,6 +79,17 @@ struct Fault {
 };
 
 constexpr size_t kMaxBody = 8u << 20;  // a record with every stage played is far smaller
+// The journal keeps the latest game requests only, so a long run cannot grow it without end.
+constexpr size_t kJournalMax = 10000;
+constexpr int64_t kMaxFaultCount = 1000000;
+constexpr int64_t kMaxFaultDelayMs = 600000;
+
+// One game request as it reached the server (admin "journal"); held in memory only.
+struct JournalEntry {
+    std::string endpoint;
+    std::string body;
+    int status = 0;
+};
 
 struct Modes {
     bool maintenance = false;
@@ -115,8 +127,7 @@ void sendOk(httplib::Response& res)
 struct DevServer::Impl {
     Options options;
     int port = 0;
-    httplib::Server http;
-    std::thread thread;
+    std::unique_ptr<DeadlineServer> http;
     bool running = false;
 
     std::mutex mutex;  // guards everything below; one request at a time touches the data
@@ -124,6 +135,9 @@ struct DevServer::Impl {
     Game game{store, [this] { return now(); }};
     Modes modes;
     Fault fault;
+    // What the tests read through the admin hooks; never printed or logged, as it holds udids.
+    std::vector<JournalEntry> journal;
+    std::string lastCreatedUdid;
 
     int64_t now() const { return static_cast<int64_t>(std::time(nullptr)) + modes.clockOffset; }
 
@@ -208,6 +222,13 @@ void DevServer::Impl::serveGame(const std::string& file, const httplib::Request&
             reply = game.handle(file, body);
         }
         addReplyHeaders(res);
+        if (journal.size() >= kJournalMax) journal.erase(journal.begin());
+        journal.push_back(JournalEntry{file, body, reply.status});
+        if (file == "create_new_user.php" && reply.status == 200) {
+            Doc created;
+            if (json::parse(reply.body, created) && created.IsArray() && !created.Empty())
+                lastCreatedUdid = json::text(created[0], "udid");
+        }
         // Rewards go out once, on a good reply the game reads through its client.
         if (reply.status == 200 && reply.userId != 0 && !Game::isLogPost(file))
             for (const RewardHeader& h : store.takeRewardHeaders(reply.userId))
@@ -246,7 +267,30 @@ void DevServer::Impl::serveAdmin(const std::string& name, const std::string& tex
         store.reset();
         modes = Modes{};
         fault = Fault{};
+        journal.clear();
+        lastCreatedUdid.clear();
         return sendOk(res);
+    }
+    if (name == "journal") {
+        Doc d;
+        d.SetObject();
+        auto& a = d.GetAllocator();
+        Value rows(rapidjson::kArrayType);
+        for (const JournalEntry& e : journal) {
+            Value row(rapidjson::kObjectType);
+            json::setText(row, "endpoint", e.endpoint, a);
+            json::setText(row, "body", e.body, a);
+            json::setInt(row, "status", e.status, a);
+            rows.PushBack(row, a);
+        }
+        d.AddMember("requests", rows, a);
+        return sendJson(res, 200, d);
+    }
+    if (name == "last_udid") {
+        Doc d;
+        d.SetObject();
+        json::setText(d, "udid", lastCreatedUdid, d.GetAllocator());
+        return sendJson(res, 200, d);
     }
     if (name == "mode") {
         if (const Value* v = json::member(body, "maintenance"); v && v->IsBool()) modes.maintenance = v->GetBool();
@@ -269,7 +313,9 @@ void DevServer::Impl::serveAdmin(const std::string& name, const std::string& tex
     }
     if (name == "fault") {
         Fault f;
-        f.remaining = static_cast<int>(json::integer(body, "count").value_or(1));
+        const int64_t count = json::integer(body, "count").value_or(1);
+        if (count < 0 || count > kMaxFaultCount) return sendError(res, 400, "bad count");
+        f.remaining = static_cast<int>(count);
         f.endpoint = json::text(body, "endpoint");
         std::string kind = json::text(body, "kind");
         if (kind == "timestamp") {
@@ -292,7 +338,9 @@ void DevServer::Impl::serveAdmin(const std::string& name, const std::string& tex
         }
         if (auto s = json::integer(body, "status")) f.status = static_cast<int>(*s);
         if (json::isText(body, "body")) f.body = json::text(body, "body");
-        f.delayMs = static_cast<int>(json::integer(body, "delay_ms").value_or(0));
+        const int64_t delay = json::integer(body, "delay_ms").value_or(0);
+        if (delay < 0 || delay > kMaxFaultDelayMs) return sendError(res, 400, "bad delay");
+        f.delayMs = static_cast<int>(delay);
         f.drop = json::flag(body, "drop");
         f.malformed = json::flag(body, "malformed");
         if (f.status != 0 && (f.status < 100 || f.status > 599)) return sendError(res, 400, "bad status");
@@ -398,12 +446,17 @@ bool DevServer::start()
     Impl& s = *m_impl;
     if (s.running) return true;
     if (!s.store.open(s.options.dbPath)) return false;
-    // Short keep-alive, so that stopping does not wait long for idle connections.
-    s.http.set_keep_alive_timeout(1);
-    s.http.set_payload_max_length(kMaxBody);
+    s.http = std::make_unique<DeadlineServer>(std::chrono::milliseconds(s.options.readDeadlineMs));
+    s.http->set_payload_max_length(kMaxBody);
     // The body is read here, not by the library: it would refuse form-typed bodies above 8 KiB
     // and the game sends every body with the form content type.
-    s.http.Post(".*", [&s](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+    s.http->Post(".*", [&s](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+        // No endpoint takes form parts; the library would read them as parts and refuse the body.
+        if (req.is_multipart_form_data()) {
+            res.status = 400;
+            res.set_content("Bad request", "text/plain");
+            return;
+        }
         std::string body;
         bool whole = read([&body](const char* data, size_t length) {
             body.append(data, length);
@@ -415,16 +468,9 @@ bool DevServer::start()
         }
         s.route(req, body, res);
     });
-    if (s.options.port == 0) {
-        s.port = s.http.bind_to_any_port("127.0.0.1");
-        if (s.port <= 0) return false;
-    } else {
-        if (!s.http.bind_to_port("127.0.0.1", s.options.port)) return false;
-        s.port = s.options.port;
-    }
-    s.thread = std::thread([&s] { s.http.listen_after_bind(); });
-    // A stop that came before the loop runs would be lost, so wait until it does.
-    for (int i = 0; i < 2000 && !s.http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    s.port = s.http->bindLoopback(s.options.port);
+    if (s.port <= 0) return false;
+    s.http->startServing();
     s.running = true;
     return true;
 }
@@ -433,8 +479,7 @@ void DevServer::stop()
 {
     Impl& s = *m_impl;
     if (!s.running) return;
-    s.http.stop();
-    if (s.thread.joinable()) s.thread.join();
+    s.http->stopServing();
     s.running = false;
 }
 

@@ -12,6 +12,9 @@ struct Options {
     int port = 0;  // 0: pick a free port
     std::string basePath = "/vezu/";
     std::string dbPath = ":memory:";
+    // Every request must have arrived whole (headers and body) within this time of its start;
+    // a slower client is dropped.
+    int readDeadlineMs = 10000;
 };
 
 // True for 127.0.0.0/8, ::1 and IPv4-mapped 127.x addresses.

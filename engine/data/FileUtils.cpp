@@ -64,13 +64,27 @@ bool makeDirs(const std::string& path, mode_t mode)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Makes the folder (0700) when missing and keeps it private: null when it is fit to hold the
+// player's data, else why not. The files in it hold the account's credential, so a folder of
+// another user is never used and a looser mode is narrowed.
+const char* claimPrivateFolder(const std::string& path)
+{
+    if (!makeDirs(path, 0700)) return "cannot be created";
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "is not a folder";
+    if (st.st_uid != ::geteuid()) return "is owned by another user";
+    if ((st.st_mode & 07777) != 0700 && ::chmod(path.c_str(), 0700) != 0) return "cannot be made private";
+    if (::access(path.c_str(), W_OK | X_OK) != 0) return "is not writable";
+    return nullptr;
+}
+
 std::string defaultWritablePath()
 {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
         return withSlash(xdg) + "nekopuzzle/";
     if (const char* home = std::getenv("HOME"); home && home[0] == '/')
         return withSlash(home) + ".local/share/nekopuzzle/";
-    return "/tmp/nekopuzzle-" + std::to_string(::getuid()) + "/";
+    return "/tmp/nekopuzzle-" + std::to_string(::geteuid()) + "/";
 }
 
 // Reads a whole regular file; false for missing, unreadable or empty files.
@@ -222,11 +236,17 @@ void FileUtils::setWritablePath(const std::string& path)
 void FileUtils::setWritablePathLocked(const std::string& path)
 {
     std::string wanted = path.empty() ? defaultWritablePath() : absoluteFolder(path);
-    if (!makeDirs(wanted, 0700)) {
-        devLog("FileUtils: cannot create the writable folder %s", wanted.c_str());
-        // Still never empty: a folder that can be created stands in.
-        std::string fallback = "/tmp/nekopuzzle-" + std::to_string(::getuid()) + "/";
-        if (wanted != fallback && makeDirs(fallback, 0700)) wanted = fallback;
+    const char* why = claimPrivateFolder(wanted);
+    if (why) {
+        devLog("FileUtils: the writable folder %s %s; a private temporary folder stands in", wanted.c_str(), why);
+        // Still never empty: a folder that is ours stands in.
+        std::string fallback = "/tmp/nekopuzzle-" + std::to_string(::geteuid()) + "/";
+        if (wanted == fallback || claimPrivateFolder(fallback)) {
+            // The shared name is held by someone else: a fresh folder only we can hold.
+            std::string tmpl = "/tmp/nekopuzzle-" + std::to_string(::geteuid()) + "-XXXXXX";
+            if (::mkdtemp(&tmpl[0])) fallback = tmpl + "/";
+        }
+        wanted = fallback;
     }
     m_writablePath = wanted;
 }
@@ -275,7 +295,7 @@ bool FileUtils::writeToFile(Dictionary* dict, const std::string& fullPath)
 {
     if (!dict || fullPath.empty()) return false;
     std::string text = plist::serialize(dict);
-    return writeFileAtomically(fullPath, text.data(), text.size());
+    return writeFileAtomically(fullPath, text.data(), text.size(), 0600);
 }
 
 bool FileUtils::writeFileAtomically(const std::string& path, const void* data, size_t size, mode_t mode)

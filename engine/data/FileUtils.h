@@ -48,7 +48,9 @@ public:
     // Whole file as text; empty when it can't be read.
     std::string getStringFromFile(const std::string& path);
 
-    // Always ends in "/" and is never empty; the folder is created on first use.
+    // Always ends in "/" and is never empty; the folder is created (0700) on first use. A folder
+    // owned by another user, or one that cannot be made or written, is refused with a log line
+    // and a private folder under /tmp stands in. A looser mode of our own folder is narrowed.
     std::string getWritablePath();
     void setWritablePath(const std::string& path);
 
@@ -57,12 +59,13 @@ public:
     Dictionary* dictionaryWithContentsOfFile(const std::string& fullPath);
     // Plist array of a file; autoreleased, or null.
     Array* arrayWithContentsOfFile(const std::string& fullPath);
-    // Writes dict as an XML plist, atomically. False on failure.
+    // Writes dict as an XML plist, atomically, mode 0600. False on failure.
     bool writeToFile(Dictionary* dict, const std::string& fullPath);
 
     // Writes data to a temporary file in the target's folder, flushes it and renames it over
-    // the target, so a crash leaves either the old file or the new one.
-    static bool writeFileAtomically(const std::string& path, const void* data, size_t size, mode_t mode = 0644);
+    // the target, so a crash leaves either the old file or the new one. Private (0600) unless
+    // the caller asks for another mode.
+    static bool writeFileAtomically(const std::string& path, const void* data, size_t size, mode_t mode = 0600);
     // Tests simulate a crash between the temporary write and the rename: a hook that returns
     // false stops the write there, leaving the temporary file behind. Empty function: no hook.
     static void setBeforeRenameHookForTests(std::function<bool(const std::string& tempPath)> hook);

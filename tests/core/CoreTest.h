@@ -27,6 +27,7 @@
 #include "engine/data/Time.h"
 #include "engine/data/UserDefault.h"
 #include "engine/events/NotificationCenter.h"
+#include "engine/network/HttpRequest.h"
 #include "library/values/CCScore.h"
 #include "platform/desktop/JavaRegistry.h"
 #include "support/EngineTest.h"
@@ -156,6 +157,18 @@ protected:
     static bool fileExists(const std::string& name)
     {
         return engine::FileUtils::getInstance()->isFileExist(writable(name));
+    }
+
+    // A game-server POST (autoreleased) to `file` under the server base, tagged as the game tags
+    // it (the file name without ".php").
+    static engine::HttpRequest* gameRequest(const std::string& file, const std::string& body)
+    {
+        auto* r = engine::HttpRequest::create();
+        r->setUrl(quilloryServerURL + "/" + file);
+        r->setTag(file.substr(0, file.size() - 4));
+        r->setRequestType(engine::HttpRequest::kHttpPost);
+        r->setRequestData(body.data(), body.size());
+        return r;
     }
 
     // A user info made from JSON text, installed as `userInfo`.

@@ -98,11 +98,16 @@ TEST_F(CoreSavedRequests, RebuildingToleratesMissingAndOddFields)
              e->setObject(String::create("0"), "requestType");
          },
          "", "udid=ab", HttpRequest::kHttpGet},
-        {"missing size gives an empty body, missing type POST", [](Dictionary* e) {
+        {"missing size gives an empty body, missing type POST; an old base gives way to the current one",
+         [](Dictionary* e) {
              e->setObject(String::create("udid=x"), "requestData");
              e->setObject(String::create("http://h/u.php"), "url");
          },
-         "http://h/u.php", "", HttpRequest::kHttpPost},
+         quilloryServerURL + "/u.php", "", HttpRequest::kHttpPost},
+        {"a url of the local server on a port of an earlier run", [](Dictionary* e) {
+             e->setObject(String::create("http://127.0.0.1:40001/vezu/update_user_info.php"), "url");
+         },
+         quilloryServerURL + "/update_user_info.php", "", HttpRequest::kHttpPost},
         {"type of another kind is POST", [](Dictionary* e) { e->setObject(engine::Float::create(0), "requestType"); },
          "", "", HttpRequest::kHttpPost},
     };
@@ -117,6 +122,8 @@ TEST_F(CoreSavedRequests, RebuildingToleratesMissingAndOddFields)
         EXPECT_EQ(r->getUrl(), c.url);
         EXPECT_EQ(bodyOf(r.get()), c.body);
         EXPECT_EQ(r->getRequestType(), c.type);
+        // The stored field itself stays as it was written.
+        EXPECT_EQ(field(0, "url"), entry->objectForKey("url") ? static_cast<String*>(entry->objectForKey("url"))->str() : "<none>");
     }
     EXPECT_EQ(getSavedHttpRequestForTag("other"), nullptr);
     EXPECT_EQ(getSavedHttpRequestForTag(""), nullptr);
@@ -184,6 +191,33 @@ TEST_F(CoreSavedRequests, SaveUserInfoKeepsExactlyOnePendingUpdateWithoutPlayDat
 
     saveUserInfo(nullptr);
     EXPECT_EQ(savedEntries()->count(), 1u);
+}
+
+TEST_F(CoreSavedRequests, ASaveOverAPendingUpdateIsOneWrite)
+{
+    installUserInfo(R"({"udid":"u1","matatabi_num":10})");
+    saveHttpRequestToFile(request("other", "udid=1"));
+    saveUserInfo(userInfo);
+    std::vector<std::string> renamed;
+    bool crash = false;
+    engine::FileUtils::setBeforeRenameHookForTests([&](const std::string& tmp) {
+        renamed.push_back(tmp);
+        return !crash;
+    });
+    userInfo->setObject(engine::Float::create(20), "matatabi_num");
+    saveUserInfo(userInfo);
+    EXPECT_EQ(renamed.size(), 1u);
+    ASSERT_EQ(savedEntries()->count(), 2u);
+    EXPECT_EQ(field(0, "tag"), "other");
+    EXPECT_EQ(field(1, "requestData"), R"(json={"udid":"u1","matatabi_num":20})");
+
+    // A kill at that one write leaves the pending update it replaces, never none.
+    crash = true;
+    userInfo->setObject(engine::Float::create(30), "matatabi_num");
+    saveUserInfo(userInfo);
+    engine::FileUtils::setBeforeRenameHookForTests({});
+    ASSERT_EQ(savedEntries()->count(), 2u);
+    EXPECT_EQ(field(1, "requestData"), R"(json={"udid":"u1","matatabi_num":20})");
 }
 
 TEST_F(CoreSavedRequests, UpdateRequestBodyIsByteExact)

@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <map>
 #include <memory>
 
 #include "CoreTest.h"
@@ -107,15 +108,6 @@ protected:
         return adminPost("get_user", R"({"udid":")" + udid + R"("})");
     }
 
-    HttpRequest* gameRequest(const std::string& file, const std::string& body)
-    {
-        auto* r = HttpRequest::create();
-        r->setUrl(quilloryServerURL + "/" + file);
-        r->setTag(file.substr(0, file.size() - 4));
-        r->setRequestType(HttpRequest::kHttpPost);
-        r->setRequestData(body.data(), body.size());
-        return r;
-    }
     // Sends one request through the client and waits for its reply.
     engine::Ref<Fetch> fetch(const std::string& file, const std::string& body, bool install = true)
     {
@@ -158,6 +150,50 @@ protected:
         unsigned n = 0;
         for (engine::Object* o : *all) n += static_cast<HttpRequest*>(o)->getTag() == kUpdateUserInfoTag;
         return n;
+    }
+    // The members of each update of the player that the server took, in the order it took them.
+    std::vector<std::map<std::string, int64_t>> appliedUpdates(const std::string& udid, const std::vector<std::string>& keys)
+    {
+        std::vector<std::map<std::string, int64_t>> out;
+        devserver::json::Doc journal;
+        if (!devserver::json::parse(adminPost("journal", "{}"), journal)) return out;
+        for (const auto& row : (*devserver::json::member(journal, "requests")).GetArray()) {
+            if (devserver::json::text(row, "endpoint") != "update_user_info.php") continue;
+            if (devserver::json::integer(row, "status") != 200) continue;
+            devserver::json::Doc update;
+            const std::string body = devserver::json::text(row, "body");
+            if (!devserver::json::parse(body.substr(5), update) || devserver::json::text(update, "udid") != udid) continue;
+            std::map<std::string, int64_t> values;
+            for (const std::string& k : keys) values[k] = devserver::json::integer(update, k.c_str()).value_or(-1);
+            out.push_back(values);
+        }
+        return out;
+    }
+    // A new process on the same files, as far as the core knows: its state gone, the settings
+    // read again, and the queue made from the saved requests as the splash makes it.
+    static void restart()
+    {
+        engine::HttpClient::getInstance()->waitUntilIdle();
+        CoreTest::resetCoreState();
+        engine::UserDefault::getInstance()->resetForTests();
+        httpReqestQueue = getSavedHttpRequests();
+        if (!httpReqestQueue) httpReqestQueue = new Array();
+    }
+    // The title's boot in short: the record fetched first, then the queue, through the reply path.
+    bool bootWithQueue(const std::string& udid)
+    {
+        engine::Ref<Array> front(new Array());
+        front->release();
+        front->addObject(gameRequest("get_user_info.php", "udid=" + udid));
+        RequestQueueHook hook = screen->queueHook();
+        hook.frontQueue = front.get();
+        if (!sendHttpRequestQueueHead(hook)) return false;
+        // Settled: the fetch answered, and the queue emptied or its head failed.
+        return pumpUntil([&] {
+            const bool headFailed = !screen->results.empty() && !screen->results.back();
+            return front->empty() && (queued() == 0 || headFailed) && VeskHttpClient::getInstance()->isIdle() &&
+                   engine::HttpClient::getInstance()->waitUntilIdle(0);
+        });
     }
     static unsigned queued() { return httpReqestQueue ? httpReqestQueue->count() : 0; }
     static int local(const char* key) { return intReading(userInfo->objectForKey(key)); }
@@ -465,4 +501,78 @@ TEST_F(CoreServerRoad, ASavedBodyIsTheSentBodyWhateverTheRecordHolds)
     CoreTest::resetCoreState();
     engine::UserDefault::getInstance()->resetForTests();
     EXPECT_EQ(getSavedHttpRequests(), nullptr);
+}
+
+TEST_F(CoreServerRoad, AFailedReplayKeepsItsChangeThroughAFetchADrainAndARestart)
+{
+    struct Case {
+        const char* label;
+        const char* fault;
+        int readTimeout;
+    };
+    const Case cases[] = {
+        {"a malformed reply after the server applied it", R"({"endpoint":"update_user_info.php","malformed":true})", 30},
+        {"a dropped connection", R"({"endpoint":"update_user_info.php","drop":true})", 30},
+        {"a time-out, the server applying it later", R"({"endpoint":"update_user_info.php","delay_ms":8000})", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string udid = bootNewPlayer();
+        ASSERT_FALSE(udid.empty());
+        ASSERT_TRUE(natural_AddRewardToUserInfo("matatabi", 40));
+        saveAndQueueUserInfo();
+
+        // The next boot: the record is fetched (announcing a reward), the saved change replayed
+        // and lost on its way back, then the reward drained into the user info.
+        restart();
+        adminPost("reward_headers", R"({"udid":")" + udid + R"(","headers":[{"name":"Reward-Item-niku9","value":3}]})");
+        adminPost("fault", c.fault);
+        engine::HttpClient::getInstance()->setTimeoutForRead(c.readTimeout);
+        const size_t before = screen->results.size();
+        const bool settled = bootWithQueue(udid);
+        engine::HttpClient::getInstance()->setTimeoutForRead(30);
+        ASSERT_TRUE(settled) << queued() << " queued, " << screen->tags.back() << screen->results.back() << " idle " << VeskHttpClient::getInstance()->isIdle() << engine::HttpClient::getInstance()->waitUntilIdle(0);
+        ASSERT_EQ(screen->results.size(), before + 2);
+        EXPECT_FALSE(screen->results.back()) << "the replay failed";
+        ASSERT_NE(userInfo, nullptr);
+        EXPECT_EQ(local("matatabi_num"), 40) << "the fetched record did not undo the waiting change";
+        EXPECT_EQ(local("niku9_num"), 3);
+        // The late copy lands before the next boot goes out.
+        ASSERT_TRUE(pumpUntil([&] { return appliedUpdates(udid, {"matatabi_num"}).size() == 1; }, 12000));
+
+        restart();
+        ASSERT_TRUE(bootWithQueue(udid));
+        EXPECT_TRUE(screen->results.back());
+        EXPECT_EQ(savedUpdates(), 0u);
+        CCDictionaryNoCheat* stored = serverRecord(udid);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(intReading(stored->objectForKey("matatabi_num")), 40);
+        EXPECT_EQ(intReading(stored->objectForKey("niku9_num")), 3);
+        int64_t matatabi = 0, niku9 = 0;
+        for (const auto& update : appliedUpdates(udid, {"matatabi_num", "niku9_num"})) {
+            EXPECT_GE(update.at("matatabi_num"), matatabi) << "a value on the server went back";
+            EXPECT_GE(update.at("niku9_num"), niku9) << "a value on the server went back";
+            matatabi = update.at("matatabi_num");
+            niku9 = update.at("niku9_num");
+        }
+    }
+}
+
+TEST_F(CoreServerRoad, AnUpdateLeftFromAnotherAccountIsNotLaidOverItsRecord)
+{
+    ASSERT_FALSE(bootNewPlayer().empty());
+    ASSERT_TRUE(natural_AddRewardToUserInfo("matatabi", 40));
+    saveUserInfo(userInfo);
+
+    // The next boot is of another account, whose record holds 2.
+    restart();
+    devserver::json::Doc seeded;
+    ASSERT_TRUE(devserver::json::parse(adminPost("seed_user", R"({"record":{"matatabi_num":2}})"), seeded));
+    const std::string other = devserver::json::text(seeded, "udid");
+    int afterFetch = -1;
+    screen->afterReply = [&](HttpResponse* response, bool) {
+        if (response->getHttpRequest()->getTag() == kGetUserInfoTag) afterFetch = local("matatabi_num");
+    };
+    ASSERT_TRUE(bootWithQueue(other));
+    EXPECT_EQ(afterFetch, 2);
 }

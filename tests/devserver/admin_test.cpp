@@ -1,6 +1,13 @@
 // The test hooks: who may use them, the server modes, one-off faults and reward headers.
 
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <thread>
+#include <vector>
 
 #include "tests/devserver/DevserverFixture.h"
 
@@ -194,6 +201,89 @@ TEST_F(DevserverAdmin, SeededUsersKeepTheirCodesAndRefuseATakenUdid)
     EXPECT_EQ(json::text(rec, "facebook_id"), "fb-9");
     EXPECT_EQ(json::integer(rec, "life_num"), 5);
     admin("seed_user", R"({"udid":"seed-1"})", 409);
+}
+
+TEST_F(DevserverAdmin, FaultCountsAndDelaysOutsideTheirRangeAreRefused)
+{
+    // Each would have wrapped to another number once cast to int.
+    for (const char* fault : {R"({"count":-1})", R"({"count":4294967296})", R"({"count":1e12})",
+                              R"({"delay_ms":-5})", R"({"delay_ms":4294967296})"})
+        admin("fault", fault, 400);
+    std::string udid = newPlayer();
+    EXPECT_EQ(post("get_user_info.php", "udid=" + udid)->status, 200) << "no fault was armed";
+    admin("fault", R"({"count":1000000,"kind":"internal"})");
+    EXPECT_EQ(post("get_user_info.php", "udid=" + udid)->status, 500);
+    admin("fault", R"({"count":0})");
+    EXPECT_EQ(post("get_user_info.php", "udid=" + udid)->status, 200);
+}
+
+TEST_F(DevserverAdmin, TheJournalAndTheLastNewUdidShowWhatArrivedUntilReset)
+{
+    std::string udid = newPlayer();
+    EXPECT_EQ(json::text(admin("last_udid"), "udid"), udid);
+    const std::string update = "json={\"udid\":\"" + udid + "\",\"memo\":\"a&b+c%20\"}";
+    admin("fault", R"({"kind":"internal","endpoint":"update_user_info.php"})");
+    post("update_user_info.php", update);
+    post("update_user_info.php", update);
+
+    json::Doc journal = admin("journal");
+    const json::Value* rows = json::member(journal, "requests");
+    ASSERT_TRUE(rows && rows->IsArray());
+    ASSERT_EQ(rows->Size(), 3u);
+    const struct {
+        const char* endpoint;
+        std::string body;
+        int status;
+    } expected[] = {
+        {"create_new_user.php", "", 200},
+        {"update_user_info.php", update, 500},
+        {"update_user_info.php", update, 200},
+    };
+    for (unsigned i = 0; i < 3; ++i) {
+        EXPECT_EQ(json::text((*rows)[i], "endpoint"), expected[i].endpoint) << i;
+        EXPECT_EQ(json::text((*rows)[i], "body"), expected[i].body) << i;
+        EXPECT_EQ(json::integer((*rows)[i], "status"), expected[i].status) << i;
+    }
+
+    admin("reset");
+    EXPECT_EQ(json::text(admin("last_udid"), "udid"), "");
+    journal = admin("journal");
+    EXPECT_EQ(json::member(journal, "requests")->Size(), 0u);
+}
+
+TEST_F(DevserverAdmin, ClientsThatTrickleTheirRequestAreDroppedAtTheDeadline)
+{
+    Options options;
+    options.readDeadlineMs = 300;
+    startServer(options);
+    // More slow clients than there are workers, each sending a byte of headers now and then.
+    std::vector<int> slow;
+    for (int i = 0; i < 24; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(server->port()));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ::send(fd, "POST /vezu/get_user_info.php HTTP/1.1\r\n", 40, MSG_NOSIGNAL);
+        slow.push_back(fd);
+    }
+    std::atomic<bool> trickling{true};
+    std::thread trickle([&] {
+        while (trickling) {
+            for (int fd : slow) ::send(fd, "X", 1, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    auto res = post("get_server_timestamp.php", "");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    trickling = false;
+    trickle.join();
+    for (int fd : slow) ::close(fd);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_LT(waited, std::chrono::seconds(5));
 }
 
 }  // namespace

@@ -196,6 +196,12 @@ TEST_F(DevserverRecord, MalformedBodiesAreBadRequests)
         ASSERT_TRUE(res) << c.file;
         EXPECT_EQ(res->status, 400) << c.file << " " << c.body.substr(0, 80);
     }
+    // A body typed as form parts is no request of the game either, however short.
+    const std::string parts = "--x\r\nContent-Disposition: form-data\r\n\r\n1\r\n--x--";
+    auto res = client->Post((server->basePath() + "update_user_info.php").c_str(), parts,
+                            "multipart/form-data; boundary=x");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400) << res->body;
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
 #include <gtest/gtest.h>
 
+#include "engine/base/Dictionary.h"
+#include "engine/base/Value.h"
 #include "engine/data/FileUtils.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 using namespace engine;
@@ -162,4 +166,58 @@ TEST(FilesAtomic, FailedRenameLeavesTheOldFile)
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_FALSE(FileUtils::writeFileAtomically(dir.file("no/such/folder/x"), "a", 1));
+}
+
+// The writable folder holds the account's credential: it is made or narrowed to 0700, never
+// taken from another user, and every data file in it is written 0600.
+TEST_F(FilesTest, TheWritableFolderAndItsFilesArePrivate)
+{
+    TempDir w;
+    // A folder of another user that we could still write into: as root one is made, otherwise
+    // /tmp (root's) is one.
+    std::string foreign = "/tmp/";
+    if (::geteuid() == 0) {
+        foreign = w.file("foreign/");
+        ASSERT_EQ(::mkdir(foreign.c_str(), 0777), 0);
+        ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(foreign.c_str(), &st), 0);
+    ASSERT_NE(st.st_uid, ::geteuid());
+    ASSERT_EQ(::mkdir(w.file("loose").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(w.file("loose").c_str(), 0755), 0);
+
+    struct Case {
+        std::string folder;
+        bool refused;
+    } cases[] = {
+        {w.file("made/here"), false},
+        {w.file("loose"), false},
+        {foreign, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        testsupport::LogCapture log;
+        fu->setWritablePath(c.folder);
+        const std::string used = fu->getWritablePath();
+        bool logged = false;
+        for (const std::string& line : log.texts()) logged |= line.find("owned by another user") != std::string::npos;
+        EXPECT_EQ(logged, c.refused);
+        if (c.refused) {
+            EXPECT_NE(used, c.folder);
+            EXPECT_EQ(used.compare(0, 5, "/tmp/"), 0) << used;
+        } else {
+            EXPECT_EQ(used, c.folder + "/");
+        }
+        ASSERT_EQ(::stat(used.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+        Dictionary* d = Dictionary::create();
+        d->setObject(String::create("secret"), "udid");
+        ASSERT_TRUE(fu->writeToFile(d, used + "saved.xml"));
+        ASSERT_EQ(::stat((used + "saved.xml").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        ::unlink((used + "saved.xml").c_str());
+    }
 }
