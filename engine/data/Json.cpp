@@ -198,6 +198,18 @@ void appendJsonString(std::string& out, std::string_view text)
     out += '"';
     const size_t n = text.size();
     for (size_t i = 0; i < n;) {
+        // Plain text goes out in one piece; only what needs escaping is looked at a byte at a time.
+        size_t plain = i;
+        while (plain < n) {
+            const unsigned char p = static_cast<unsigned char>(text[plain]);
+            if (p < 0x20 || p >= 0x80 || p == '"' || p == '\\') break;
+            ++plain;
+        }
+        if (plain > i) {
+            out.append(text, i, plain - i);
+            i = plain;
+            if (i == n) break;
+        }
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
             // Only well-formed text goes out, and nothing an XML file cannot hold: the saved
@@ -226,13 +238,9 @@ void appendJsonString(std::string& out, std::string_view text)
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);  // the controls left
+            out += buf;
         }
     }
     out += '"';
