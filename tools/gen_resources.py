@@ -212,10 +212,10 @@ def corner_name(cv, name, ink, inset, plate=None):
                     cv.span(y0 + gy, x0 + k * 6 + bx, x0 + k * 6 + bx + 1, ink)
 
 
-def tile_cells(spec):
+def tile_cells(cell_list):
     """'3>#RRGGBB,4=#RRGGBB:WORD' -> {3: ('>', colour, ''), 4: ('', colour, 'WORD')}."""
     cells = {}
-    for entry in filter(None, spec.split(",")):
+    for entry in filter(None, cell_list.split(",")):
         entry, _, word = entry.partition(":")
         for mark in "><=":
             if mark in entry:
@@ -228,11 +228,11 @@ def tile_cells(spec):
 
 
 def draw_tiles(cv, colour, frame, ink, shape):
-    size_text, _, spec = shape[len("tiles:"):].partition(";")
+    size_text, _, cell_list = shape[len("tiles:"):].partition(";")
     n = int(size_text)
     if n <= 0:
         raise ValueError("tile size %r" % size_text)
-    cells = tile_cells(spec)
+    cells = tile_cells(cell_list)
     cols = cv.w // n
     cv.rect(0, 0, cv.w, cv.h, colour)
     for row in range(cv.h // n):

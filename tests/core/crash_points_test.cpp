@@ -145,9 +145,9 @@ void armKill(const std::string& logPath, int killAt)
 // The child's entry: NEKO_CRASH_CHILD is "<scenario> <phase> <kill point> <folder> <server> <log>".
 TEST_F(CoreCrashChild, Run)
 {
-    const char* spec = std::getenv(kChildEnv);
-    if (!spec) GTEST_SKIP() << "runs only as the child of the crash-point table";
-    std::istringstream in(spec);
+    const char* order = std::getenv(kChildEnv);
+    if (!order) GTEST_SKIP() << "runs only as the child of the crash-point table";
+    std::istringstream in(order);
     std::string scenario, phase, folder, url, log;
     int killAt = 0;
     in >> scenario >> phase >> killAt >> folder >> url >> log;
@@ -220,11 +220,11 @@ protected:
     // Runs one phase in a new process of this binary; its exit code.
     int child(const Scenario& s, const char* phase, int killAt, const testsupport::TempDir& dir)
     {
-        const std::string spec = std::string(s.name) + " " + phase + " " + std::to_string(killAt) + " " +
+        const std::string order = std::string(s.name) + " " + phase + " " + std::to_string(killAt) + " " +
                                  dir.file("data") + " " + quilloryServerURL + " " + dir.file("writes.log");
         const std::string output = dir.file(std::string(phase) + ".out");
         // Everything the child needs is made before the fork: the servers' threads stay behind.
-        std::vector<std::string> env = {std::string(kChildEnv) + "=" + spec};
+        std::vector<std::string> env = {std::string(kChildEnv) + "=" + order};
         for (char** e = environ; *e; ++e)
             if (std::strncmp(*e, kChildEnv, std::strlen(kChildEnv)) != 0) env.emplace_back(*e);
         std::vector<char*> envp;
