@@ -1,0 +1,7 @@
+#include "popups/ShopLayerDelegate.h"
+
+ShopLayerDelegate::~ShopLayerDelegate() = default;
+
+void ShopLayerDelegate::onShopLayerTapjoyStarted(ShopLayer*) {}
+
+void ShopLayerDelegate::onShopLayerTapjoyFinished(ShopLayer*) {}
