@@ -62,6 +62,20 @@ inline long decimalMagnitude(std::string_view text)
 inline std::optional<double> jsonNumberValue(std::string_view text)
 {
     if (text.empty()) return std::nullopt;
+    // Most numbers are short integers, exact in a double: read them without the general path.
+    {
+        const bool negative = text[0] == '-';
+        const size_t first = negative ? 1 : 0;
+        if (text.size() > first && text.size() - first <= 15) {
+            long long v = 0;
+            size_t i = first;
+            for (; i < text.size() && jsonnumber_detail::isDigit(text[i]); ++i) v = v * 10 + (text[i] - '0');
+            if (i == text.size()) {
+                if (negative && v == 0) return -0.0;
+                return static_cast<double>(negative ? -v : v);
+            }
+        }
+    }
     double value = 0;
     const char* const end = text.data() + text.size();
     const std::from_chars_result r = std::from_chars(text.data(), end, value);

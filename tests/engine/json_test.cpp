@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,10 @@ TEST(Json, NumbersKeepTheDoubleExact)
         {"0.1", 0.1f, 0.1},
         {"1e3", 1000.0f, 1000.0},
         {"-2147483649", -2147483648.0f, -2147483649.0},
+        {"0", 0.0f, 0.0},
+        {"999999999999999", 999999999999999.0f, 999999999999999.0},      // the longest short integer
+        {"-1234567890123456", -1234567890123456.0f, -1234567890123456.0},  // one digit more
+        {"12345678901234567", 12345678901234568.0f, 12345678901234568.0},  // rounds to the nearest double
     };
     for (const auto& c : cases) {
         auto doc = JsonDocument::parse(c.text);
@@ -88,6 +93,9 @@ TEST(Json, NumbersKeepTheDoubleExact)
         EXPECT_EQ(doc->root()->floatValue(), c.asFloat) << c.text;
         EXPECT_EQ(doc->root()->doubleValue(), c.asDouble) << c.text;
     }
+    auto negativeZero = JsonDocument::parse("-0");
+    ASSERT_TRUE(negativeZero);
+    EXPECT_TRUE(std::signbit(negativeZero->root()->doubleValue()));
 }
 
 TEST(Json, NumberTextForWriters)
