@@ -7,6 +7,7 @@
 #include "engine/gl/GL.h"
 #include "engine/gl/StencilState.h"
 #include "engine/gl/GLProgram.h"
+#include "engine/gl/GLStateCache.h"
 #include "engine/gl/Matrix.h"
 #include "engine/gl/Renderer.h"
 #include "engine/gl/ShaderCache.h"
@@ -220,6 +221,7 @@ void ClippingNode::visit()
     StencilState saved;
     saved.save();
     glEnable(GL_STENCIL_TEST);
+    gl::markStencilWritten();
     glStencilMask(maskBit);
     drawStencil(maskBit);
 

@@ -287,8 +287,16 @@ void Director::drawScene()
     Renderer& renderer = Renderer::instance();
     renderer.resetDrawCalls();
     glBindFramebuffer(GL_FRAMEBUFFER, m_glView->getFramebuffer());
-    glDepthMask(GL_TRUE);  // a depth clear needs writes on
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    // Depth and stencil are one buffer here, cleared only when something wrote it since the
+    // last clear: the depth test was on, or a stencil writer marked it.
+    const bool stencilWritten = gl::takeStencilWritten();
+    if (m_depthTest || m_depthWritten || stencilWritten) {
+        glDepthMask(GL_TRUE);  // a depth clear needs writes on
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        m_depthWritten = m_depthTest;
+    } else {
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     applyProjection();
 
     MatrixStack& stack = MatrixStack::instance();
@@ -343,6 +351,7 @@ void Director::setDepthTest(bool on)
 {
     m_depthTest = on;
     if (on) {
+        m_depthWritten = true;
         glClearDepthf(1.f);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
@@ -408,6 +417,7 @@ void Director::resetForTests()
     m_drawEnabled = true;
     m_projection = Projection::k3D;
     m_depthTest = false;
+    m_depthWritten = true;
     if (m_glView) setGLDefaultValues();
 }
 

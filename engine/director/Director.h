@@ -152,6 +152,7 @@ private:
     bool m_ended = false;
     Projection m_projection = Projection::k3D;
     bool m_depthTest = false;
+    bool m_depthWritten = true;  // depth may have been written since the last depth clear
 };
 
 }  // namespace engine

@@ -24,7 +24,20 @@ State& state()
     static State s;
     return s;
 }
+
+// What the stencil buffer holds, apart from the cached state: raw GL that invalidates the cache
+// leaves the buffer as it was. Unknown at first and in a new context, so the first clear takes it.
+bool g_stencilWritten = true;
 }  // namespace
+
+void markStencilWritten() { g_stencilWritten = true; }
+
+bool takeStencilWritten()
+{
+    const bool written = g_stencilWritten;
+    g_stencilWritten = false;
+    return written;
+}
 
 void activeTexture(unsigned unit)
 {
@@ -144,6 +157,7 @@ void startNewContextGeneration()
 {
     invalidateStateCache();
     ++state().generation;
+    g_stencilWritten = true;
 }
 
 unsigned contextGeneration() { return state().generation; }

@@ -43,6 +43,12 @@ bool currentBlendFunc(GLenum* src, GLenum* dst);
 // Enables exactly the attributes in `flags` (position 0, colour 1, texture coordinates 2).
 void enableVertexAttribs(unsigned flags);
 
+// Stencil writers mark the buffer, so that the frame's clear takes the depth and stencil buffer
+// only when something wrote it: on a software renderer that clear is a good part of a light frame.
+void markStencilWritten();
+// True when the stencil was marked since the last call, which takes the mark.
+bool takeStencilWritten();
+
 // Forgets every cached value, so the next call of each kind reaches GL (after raw GL calls,
 // and as the first step of the context-rebuild path).
 void invalidateStateCache();

@@ -2,6 +2,7 @@
 
 #include "engine/base/Array.h"
 #include "engine/gl/GL.h"
+#include "engine/gl/GLStateCache.h"
 #include "engine/gl/StencilState.h"
 #include "engine/gl/Renderer.h"
 #include "engine/sprites/Sprite.h"
@@ -141,6 +142,7 @@ void CCClippingNodeExt::visitClearing()
     StencilState saved;
     saved.save();
     glEnable(GL_STENCIL_TEST);
+    engine::gl::markStencilWritten();
     glStencilMask(maskBit);
     // This layer's bit starts clean whatever an earlier frame or target left in it.
     glClearStencil(0);

@@ -10,6 +10,7 @@
 #include "engine/director/Transition.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/gl/Matrix.h"
+#include "engine/gl/Renderer.h"
 #include "engine/input/KeypadDispatcher.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/nodes/Layer.h"
@@ -537,6 +538,43 @@ TEST_F(DirectorGLTest, TheDepthBufferIsClearedEveryFrame)
     nearSprite->setVisible(false);
     step();
     EXPECT_TRUE(pixelNear(Point(100, 100), Color4B(0, 255, 0, 255)));
+}
+
+// Draws its children with the depth test on and turns it off again, inside one frame.
+class DepthPass : public Node {
+public:
+    static DepthPass* create()
+    {
+        auto* n = new DepthPass();
+        n->init();
+        n->autorelease();
+        return n;
+    }
+    void visit() override
+    {
+        Director::getInstance()->setDepthTest(true);
+        Node::visit();
+        Renderer::instance().flush();
+        Director::getInstance()->setDepthTest(false);
+    }
+};
+
+TEST_F(DirectorGLTest, DepthWrittenWithinAFrameIsClearedBeforeTheNext)
+{
+    director()->setProjection(Projection::k2D);
+    Scene* s = Scene::create();
+    DepthPass* pass = DepthPass::create();
+    Sprite* nearSprite = square(Color3B(255, 0, 0), Point(100, 100), 500);
+    pass->addChild(nearSprite);
+    s->addChild(pass);
+    director()->runWithScene(s);
+    step();
+    ASSERT_TRUE(pixelNear(Point(100, 100), Color4B(255, 0, 0, 255)));
+    EXPECT_FALSE(director()->isDepthTest()) << "off again at the frame's start";
+    nearSprite->removeFromParent();
+    pass->addChild(square(Color3B(0, 255, 0), Point(100, 100), -500));
+    step();
+    EXPECT_TRUE(pixelNear(Point(100, 100), Color4B(0, 255, 0, 255))) << "the near sprite's depth is gone";
 }
 
 // ---- notification node -----------------------------------------------------------------
