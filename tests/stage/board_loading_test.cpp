@@ -1,6 +1,7 @@
 // The board a stage loads: scale, pieces, goals, warp layers, what is lit and preloaded, the life
 // taken, and every piece of every fixture stage with its cells, axis, facing and pictures.
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,30 @@ TEST_F(BoardLoading, MusicStartsExceptOnARetryFromTheSettings)
         ASSERT_NE(enterStage(1, e.retry, e.afterClear, e.afterGameover), nullptr);
         EXPECT_EQ(sound->count("playMusic"), e.plays) << e.retry << e.afterClear << e.afterGameover;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// After the GL context is lost and rebuilt, the board draws the very same pixels: the flattened
+// cat pictures come back from their saved copies.
+TEST_F(BoardLoading, TheBoardDrawsTheSameAfterALostContext)
+{
+    GameScene* stage = enterStage(12);
+    ASSERT_NE(stage, nullptr);
+    // Past the stage's first lights; the breathing held still.
+    stage->stopAllActions();
+    commonCatScale = 1.0f;
+    run(2);
+    const std::vector<uint8_t> before = harness().readPixels();
+    ASSERT_TRUE(harness().loseContext());
+    run(2);
+    const std::vector<uint8_t> after = harness().readPixels();
+    ASSERT_EQ(before.size(), after.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < before.size(); ++i) differing += std::abs(int(before[i]) - int(after[i])) > 1;
+    EXPECT_EQ(differing, 0u);
 }
 
 }  // namespace
