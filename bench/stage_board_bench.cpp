@@ -10,6 +10,7 @@
 //                     for such a frame is 1 ms at 640x1136.
 #include <benchmark/benchmark.h>
 
+#include "bench/FrameCPU.h"
 #include "core/CCDictionaryNoCheat.h"
 #include "core/Globals.h"
 #include "core/UserInfo.h"
@@ -17,11 +18,7 @@
 #include "engine/base/Value.h"
 #include "engine/data/FileUtils.h"
 #include "engine/director/Director.h"
-#include "engine/gl/GL.h"
-#include "engine/gl/Matrix.h"
-#include "engine/gl/Renderer.h"
 #include "engine/nodes/Scene.h"
-#include "engine/scheduler/Scheduler.h"
 #include "engine/testing/Harness.h"
 #include "library/values/CCScore.h"
 #include "stage/GameScene.h"
@@ -96,21 +93,7 @@ void StageFrame(benchmark::State& state)
         state.SkipWithError("the bench board did not load");
         return;
     }
-    glFinish();
-    engine::Scheduler* scheduler = director->getScheduler();
-    engine::MatrixStack& stack = engine::MatrixStack::instance();
-    for (auto _ : state) {
-        scheduler->update(kDt);
-        stack.setMode(engine::MatrixStack::kModelView);
-        stack.push();
-        scene->visit();
-        stack.pop();
-        // Handing the batch to GL is the driver's work, kept out of the time.
-        state.PauseTiming();
-        engine::Renderer::instance().flush();
-        glFinish();
-        state.ResumeTiming();
-    }
+    bench::timeFrames(state, scene, kDt);
     state.counters["cats"] = layer->tileGroups->count();
     harness().reset();
 }

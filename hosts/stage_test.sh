@@ -22,43 +22,10 @@ rm -rf "$XDG_DATA_HOME"
 env -u DISPLAY "$exe" --stage 1 --frames 400 >"$out/life_stage.log" 2>&1 || { cat "$out/life_stage.log"; exit 1; }
 env -u DISPLAY "$exe" --until-title >"$out/life_boot.log" 2>&1 || { cat "$out/life_boot.log"; exit 1; }
 
-python3 - "$out" "$NEKO_DEVSERVER_URL" "$XDG_DATA_HOME/nekopuzzle/UserDefault.xml" <<'PY' || exit 1
-import json, re, struct, sys, urllib.parse, urllib.request, zlib
-
-def pixels(path):
-    data = open(path, "rb").read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", path + " is not a PNG"
-    pos, idat = 8, b""
-    while pos < len(data):
-        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + n]
-        if kind == b"IHDR":
-            w, h, depth, ctype = struct.unpack(">IIBB", body[:10])
-            assert depth == 8 and ctype in (2, 6), path + ": unexpected pixel format"
-            bpp = 4 if ctype == 6 else 3
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + n
-    raw, stride = zlib.decompress(idat), w * bpp
-    counts, prev = {}, bytearray(stride)
-    for r in range(h):
-        f, line = raw[r * (stride + 1)], bytearray(raw[r * (stride + 1) + 1:(r + 1) * (stride + 1)])
-        if f:
-            for i in range(stride):
-                a = line[i - bpp] if i >= bpp else 0
-                b, c = prev[i], (prev[i - bpp] if i >= bpp else 0)
-                if f == 1: line[i] = (line[i] + a) & 255
-                elif f == 2: line[i] = (line[i] + b) & 255
-                elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
-                elif f == 4:
-                    p = a + b - c
-                    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                    line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        for x in range(0, stride, bpp):
-            key = bytes(line[x:x + 3])
-            counts[key] = counts.get(key, 0) + 1
-        prev = line
-    return counts
+python3 - "$out" "$NEKO_DEVSERVER_URL" "$XDG_DATA_HOME/nekopuzzle/UserDefault.xml" "$(dirname "$0")" <<'PY' || exit 1
+import json, re, sys, urllib.parse, urllib.request
+sys.path.insert(0, sys.argv[4])
+from png_rows import colour_counts
 
 def colour(text):
     return bytes.fromhex(text)
@@ -66,7 +33,7 @@ def colour(text):
 out, server, settings = sys.argv[1:4]
 looks = {"room": "d8c3a5", "grid": "f4ecd8", "header": "fbe3b8", "the player's cat": "f2b36b"}
 for stage in (1, 7, 10, 11, 12, 13, 99):
-    counts = pixels("%s/stage_%d.png" % (out, stage))
+    counts = colour_counts("%s/stage_%d.png" % (out, stage))
     wanted = dict(looks)
     if stage == 12:
         wanted["the cat in its own picture"] = "6a4a8a"

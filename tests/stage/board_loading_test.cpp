@@ -14,8 +14,10 @@
 #include "library/tilemap/TMXUtils.h"
 #include "library/ui/ScoreLabel.h"
 #include "library/values/CCScore.h"
+#include "stage/BoardTables.h"
 #include "stage/StageSceneTest.h"
 #include "stage/TileGroup.h"
+#include "support/LogCapture.h"
 
 using namespace engine;
 using stagetest::StageSceneTest;
@@ -332,6 +334,35 @@ TEST_F(BoardLoading, TheBoardDrawsTheSameAfterALostContext)
     size_t differing = 0;
     for (size_t i = 0; i < before.size(); ++i) differing += std::abs(int(before[i]) - int(after[i])) > 1;
     EXPECT_EQ(differing, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A cat whose pictures the tables lack is no piece: its tiles stay on the map, out of the lists
+// and the occupancy, and the load says so.
+TEST_F(BoardLoading, ACatWithoutPicturesStaysMapTiles)
+{
+    ASSERT_NE(enterStage(1), nullptr);
+    auto* record = objectForKeyAs<Dictionary>(catGroupInfoDict, std::string("group_right/group3.tmx"));
+    ASSERT_NE(record, nullptr);
+    record->removeObjectForKey("normalImage");
+    testsupport::LogCapture log;
+    GameScene* stage = enterStage(1);
+    ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(pieces(stage),
+              (std::vector<std::string>{
+                  "- group_left/group4.tmx (3,5)-(5,5) h left/left 3 vezu_tiles.png (0,80,240,80)",
+                  "P group_right/group17.tmx (0,3)-(1,3) h right/right 2 vezu_tiles.png (0,0,160,80)"}));
+    TMXLayer* cats = stage->tileMap->layerNamed("cats");
+    for (const Point& cell : {Point(2, 1), Point(3, 1)}) {
+        EXPECT_TRUE(tavishe::tileAt(cats, cell, false)->isVisible());
+        EXPECT_EQ(stage->tileGroupsByTileTag->objectForKey(tavishe::tileTagAt(cats, cell)), nullptr);
+    }
+    bool logged = false;
+    for (const std::string& line : log.texts()) logged |= line.find("has no pictures") != std::string::npos;
+    EXPECT_TRUE(logged);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "engine/nodes/Scene.h"
 #include "engine/textures/TextureCache.h"
 #include "stage/StageSceneTest.h"
+#include "support/LogCapture.h"
 
 using namespace engine;
 using stagetest::StageSceneTest;
@@ -55,6 +56,8 @@ struct StageEndLog : Object {
     }
     std::vector<int> stages;
 };
+
+GameScene* stageOf(Scene* scene) { return static_cast<GameScene*>(scene->getChildren()->firstObject()); }
 
 template <class T>
 T* runningLayer()
@@ -153,6 +156,27 @@ TEST_F(StageLifecycle, NothingToSendFadesAtOnce)
     EXPECT_NE(runningLayer<StandInMap>(), nullptr);
     EXPECT_EQ(posts.count("onStageEnd"), 1);
     EXPECT_EQ(sound->count("stopMusic"), 1u);
+}
+
+// Without "stage%d.tmx" and "stage1.tmx" there is nothing to play: no life is taken, nothing is
+// observed, and the stage leaves for the map.
+TEST_F(StageLifecycle, NoMapAtAllLeavesForTheMap)
+{
+    installUser(R"({"udid":"u1","life_num":5})");
+    FileUtils::getInstance()->setSearchPaths({"images/hd/mongon"});
+    testsupport::LogCapture log;
+    lastSelectedStageTag->setValue(7);
+    Ref<Scene> scene(GameScene::scene());
+    Ref<GameScene> stage(stageOf(scene.get()));
+    director()->runWithScene(scene.get());
+    run(30);
+    EXPECT_FALSE(stage->boardReady);
+    EXPECT_EQ(stage->tileMap, nullptr);
+    EXPECT_EQ(lives(), 5);
+    bool logged = false;
+    for (const std::string& line : log.texts()) logged |= line.find("neither its map nor") != std::string::npos;
+    EXPECT_TRUE(logged);
+    EXPECT_NE(runningLayer<StandInMap>(), nullptr);
 }
 
 TEST_F(StageLifecycle, TheOfferWallPausesBothClocks)
