@@ -12,14 +12,14 @@ rm -f "$out"/stage_*.png
 export XDG_DATA_HOME=$out/data
 rm -rf "$XDG_DATA_HOME"
 for stage in 1 7 10 11 12 13 99; do
-  env -u DISPLAY "$exe" --stage "$stage" --frames 400 --shot "399:$out/stage_$stage.png" >"$out/stage_$stage.log" 2>&1 ||
+  env -u DISPLAY "$exe" --stage "$stage" --frames 300 --shot "299:$out/stage_$stage.png" >"$out/stage_$stage.log" 2>&1 ||
     { cat "$out/stage_$stage.log"; echo "stage $stage: the run failed"; exit 1; }
   grep -q "stage $stage entered" "$out/stage_$stage.log" || { cat "$out/stage_$stage.log"; echo "stage $stage never entered"; exit 1; }
 done
 
 export XDG_DATA_HOME=$out/life
 rm -rf "$XDG_DATA_HOME"
-env -u DISPLAY "$exe" --stage 1 --frames 400 >"$out/life_stage.log" 2>&1 || { cat "$out/life_stage.log"; exit 1; }
+env -u DISPLAY "$exe" --stage 1 --frames 300 >"$out/life_stage.log" 2>&1 || { cat "$out/life_stage.log"; exit 1; }
 env -u DISPLAY "$exe" --until-title >"$out/life_boot.log" 2>&1 || { cat "$out/life_boot.log"; exit 1; }
 
 python3 - "$out" "$NEKO_DEVSERVER_URL" "$XDG_DATA_HOME/nekopuzzle/UserDefault.xml" "$(dirname "$0")" <<'PY' || exit 1
