@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Each fixture stage in the headless host against the local game server: boot, the title's start,
-# the stage entered with --stage, a picture after its board loaded (room, grid, header, the
-# player's cat; in stage 12 the cat drawn from its own picture). Then one stage played on a fresh
+# Each fixture stage in the headless host against the local game server, in steps of 1/20 s:
+# boot, the title's start, the stage entered with --stage, a picture after its board loaded
+# (room, grid, header, the player's cat; in stage 12 the cat drawn from its own picture). Then one stage played on a fresh
 # player, and the next boot's saved update leaves its record one life lower on the server.
 #   stage_test.sh EXE OUTDIR    needs $NEKO_DEVSERVER_URL (exit 77 = skipped)
 set -uo pipefail
@@ -12,15 +12,15 @@ rm -f "$out"/stage_*.png
 export XDG_DATA_HOME=$out/data
 rm -rf "$XDG_DATA_HOME"
 for stage in 1 7 10 11 12 13 99; do
-  env -u DISPLAY "$exe" --stage "$stage" --frames 300 --shot "299:$out/stage_$stage.png" >"$out/stage_$stage.log" 2>&1 ||
+  env -u DISPLAY "$exe" --stage "$stage" --dt 0.05 --frames 120 --shot "119:$out/stage_$stage.png" >"$out/stage_$stage.log" 2>&1 ||
     { cat "$out/stage_$stage.log"; echo "stage $stage: the run failed"; exit 1; }
   grep -q "stage $stage entered" "$out/stage_$stage.log" || { cat "$out/stage_$stage.log"; echo "stage $stage never entered"; exit 1; }
 done
 
 export XDG_DATA_HOME=$out/life
 rm -rf "$XDG_DATA_HOME"
-env -u DISPLAY "$exe" --stage 1 --frames 300 >"$out/life_stage.log" 2>&1 || { cat "$out/life_stage.log"; exit 1; }
-env -u DISPLAY "$exe" --until-title >"$out/life_boot.log" 2>&1 || { cat "$out/life_boot.log"; exit 1; }
+env -u DISPLAY "$exe" --stage 1 --dt 0.05 --frames 120 >"$out/life_stage.log" 2>&1 || { cat "$out/life_stage.log"; exit 1; }
+env -u DISPLAY "$exe" --dt 0.05 --until-title >"$out/life_boot.log" 2>&1 || { cat "$out/life_boot.log"; exit 1; }
 
 python3 - "$out" "$NEKO_DEVSERVER_URL" "$XDG_DATA_HOME/nekopuzzle/UserDefault.xml" "$(dirname "$0")" <<'PY' || exit 1
 import json, re, sys, urllib.parse, urllib.request
