@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Each fixture stage in the headless host against the local game server, in steps of 1/20 s:
 # boot, the title's start, the stage entered with --stage, a picture after its board loaded
-# (room, grid, header, the player's cat; in stage 12 the cat drawn from its own picture). Then one stage played on a fresh
-# player, and the next boot's saved update leaves its record one life lower on the server.
+# (room, grid, header, the player's cat; in stage 12 the cat drawn from its own picture). Then
+# one stage played on a fresh player, and the next boot's saved update leaves its record one
+# life lower on the server.
 #   stage_test.sh EXE OUTDIR    needs $NEKO_DEVSERVER_URL (exit 77 = skipped)
 set -uo pipefail
 exe=$1 out=$2
