@@ -18,6 +18,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/FrameCPU.h"
 #include "bench/ReferenceSpriteLoop.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/base/Object.h"
@@ -270,24 +271,7 @@ void FrameCPU(benchmark::State& state, Leaf* (*makeLeaf)(), Part part)
     engine::Scene* scene = buildTree(makeLeaf);
     director->runWithScene(scene);
     harness().run(2, kDt);
-    glFinish();
-    engine::Scheduler* scheduler = director->getScheduler();
-    engine::MatrixStack& stack = engine::MatrixStack::instance();
-    for (auto _ : state) {
-        scheduler->update(kDt);
-        if (part == Part::Update) continue;
-        stack.setMode(engine::MatrixStack::kModelView);
-        stack.push();
-        scene->visit();
-        stack.pop();
-        // Handing the batch to GL is the driver's work (llvmpipe runs its vertex stage on
-        // this thread), so it stays out of the time; the CPU batching above stays in.
-        state.PauseTiming();
-        engine::Renderer::instance().flush();
-        glFinish();
-        state.ResumeTiming();
-    }
-    glFinish();
+    bench::timeFrames(state, scene, kDt, part == Part::UpdateAndVisit);
     state.counters["nodes"] = kGroups + kGroups * kLeaves;
     state.counters["actions"] = kGroups + kMovingLeaves;
     harness().reset();

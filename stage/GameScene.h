@@ -1,16 +1,24 @@
 #pragma once
-// The layer that plays one stage. So far its board-building members: the cat-group and
-// board-item tables (BoardTables.h), the tile lookups, the grouping rules of the player layer,
-// the background, the grid and the placing of the map.
+// The layer that plays one stage: it loads the board of the selected stage from its tile map,
+// turns the cats of the piece layers into pieces, takes the stage's life and, when it is left,
+// sends the saved user info before it changes scene. The moves, the heads-up display and the
+// spotlight grow on the members declared here.
 
 #include <cstdint>
 
 #include "core/facebook/FacebookScene.h"
 #include "engine/base/Geometry.h"
+#include "engine/views/ScrollView.h"
+#include "library/effects/CCLightingNode.h"
+#include "popups/ShopLayerDelegate.h"
 
 namespace engine {
 class Array;
+class Dictionary;
+class LayerColor;
 class Node;
+class PointArray;
+class Scene;
 class Sprite;
 class SpriteFrame;
 class TMXLayer;
@@ -18,16 +26,79 @@ class TMXTiledMap;
 }  // namespace engine
 
 namespace tavishe {
+class CCScoreInt;
 class CCScrollViewPinch;
+class ScoreLabel;
 }  // namespace tavishe
+
+class CCMenuExt;
+class CCRenderTextureExt;
+class TileGroup;
+class VeskTimer;
 
 // Tags of the board's background and grid sprites.
 constexpr int kStageBackgroundTag = 1111;
 constexpr int kStageGridTag = 888;
+// Tag of the spotlight's dim texture on the scene.
+constexpr int kSpotLightRenderTag = 2424;
 
-class GameScene : public FacebookScene {
+class GameScene : public FacebookScene, public engine::ScrollViewDelegate, public CCLightingNodeDelegate,
+                  public ShopLayerDelegate {
 public:
+    // A new engine scene holding one new, initialised stage scene of lastSelectedStageTag.
+    static engine::Scene* scene();
     GameScene() = default;
+    // A scene made but never entered still lets go of what its exit would have released.
+    ~GameScene() override;
+
+    // ---- engine layer slots -----------------------------------------------------------------
+    bool init() override;
+    void update(float dt) override;
+    void onEnterTransitionDidFinish() override;
+    void onExit() override;
+    void ccTouchesBegan(const engine::TouchSet& touches) override;
+    void ccTouchesMoved(const engine::TouchSet& touches) override;
+    void ccTouchesEnded(const engine::TouchSet& touches) override;
+    void keyBackClicked() override;
+
+    // ---- popup delegate (FacebookScene's slots) ---------------------------------------------
+    void onSimplePopupMenuTouched(tavishe::SimplePopup* popup, engine::MenuItem* item) override;
+    void onSimplePopupShow(tavishe::SimplePopup* popup, float duration) override;
+    void onSimplePopupShowFinished(tavishe::SimplePopup*) override {}
+    void onSimplePopupDismiss(tavishe::SimplePopup* popup, float duration) override;
+    void onSimplePopupDismissFinished(tavishe::SimplePopup* popup) override;
+    void onSimplePopupKeyBackClicked(tavishe::SimplePopup* popup) override;
+    void onSimplePopupTouchBegan(tavishe::SimplePopup* popup, engine::Touch* touch) override;
+
+    // ---- the stage's own slots --------------------------------------------------------------
+    void scrollViewDidScroll(engine::ScrollView*) override {}
+    void scrollViewDidZoom(engine::ScrollView*) override {}
+    virtual void disableAllTileGroup();
+    virtual void goal(TileGroup* piece);
+    virtual void retry(engine::Object* sender);
+    virtual void itemButtonTouched(engine::Object* sender);
+    virtual void shineASpotLightToNode(engine::Node* node, float life, float fadeDuration);
+    virtual void clearSpotLight(bool immediately);
+    virtual void gameOver();
+    virtual void useItem(engine::Sprite* itemSprite, engine::Array* targets);
+    virtual void onStageStart() {}
+    virtual void onVezuTouchBegan(TileGroup*) {}
+    virtual void onVezuTouchEnded(TileGroup*) {}
+    virtual void onGoal(TileGroup*) {}
+    void ccLightingNodeSpriteCreated(CCLightingNode* lightingNode, engine::Sprite* lightSprite,
+                                     engine::Node* target) override;
+
+    // ---- loading the board -------------------------------------------------------------------
+    // Builds the board and starts play; once per scene, the frame after the entering transition.
+    void loadData();
+    // The cat pieces of one piece layer, column by column.
+    void buildTileGroupsFromLayer(engine::TMXLayer* layer, bool isPlayerLayer);
+    // Every piece's pictures and display; the player pieces lit, mirrored, shown in the header.
+    void finishTileGroups();
+    // The header with the player's cat and the goals left (the rest of the display comes later).
+    void drawUI();
+    // 0 toward smaller x, 1 larger x, 2 larger y, 3 smaller y: where a cat's body lies from its head.
+    int getSearchDirection(engine::Sprite* tile);
 
     // Rebuilds the eight cat-group tables from every "group_<dir>/group<n>.tmx" found.
     void readCatGroup();
@@ -56,6 +127,96 @@ public:
     // The first non-zero GID at the cell in a warp layer other than `layer`, else 0.
     uint32_t tileGIDAtForWarpLayer(engine::TMXLayer* layer, engine::Array* warpLayers, const engine::Point& coord);
 
-    tavishe::CCScrollViewPinch* scrollView = nullptr;  // the board's scroll view, a child of the scene
-    engine::Node* mapContainer = nullptr;              // scrollView's container
+    // ---- lives, the end and leaving ------------------------------------------------------------
+    // The life count after taking (giving back) one; 0 without user info. The flag is not used.
+    unsigned decreaseLife(bool flag);
+    unsigned increaseLife(bool flag);
+    // Plays one of the three stage tunes at random, looping.
+    void startBgm();
+    void onBGMUnMuted(engine::Object* = nullptr);
+    // Keeps `next` and sends the saved "update_user_info" first; the scene changes once the
+    // loading indicator closes, or at once when nothing waits.
+    void replaceScene(engine::Scene* next);
+    // Fades to nextScene.
+    void tranToNextScene();
+    // Our steps of the reply path while the stage is left.
+    RequestQueueHook stageQueueHook();
+    bool cbHttpRequest(QueueReply& reply);
+
+    // ---- observers ----------------------------------------------------------------------------
+    void appComeToBackground(engine::Object* = nullptr) {}
+    void appComeToForeground(engine::Object* = nullptr) {}
+    void spotLightTargets_setVisible(engine::Object* = nullptr) {}
+    void catWasMoved(engine::Object*) {}
+    void catUnLocked(engine::Object*) {}
+    void veskTimer(engine::Object*) {}
+    void itemPurchaseButtonPushed(engine::Object*) {}
+    void listenToForeground(engine::Object* = nullptr) {}
+    void tapjoyOnRequestSuccess(engine::Object* = nullptr);
+    void tapjoyOnRequestFailure(engine::Object* = nullptr);
+    void tapjoyOnContentReady(engine::Object* = nullptr) {}
+    void tapjoyOnContentShow(engine::Object* = nullptr) {}
+    void tapjoyOnContentDismiss(engine::Object* = nullptr);
+    void vezuScaleDownActionEnded(engine::Object*) {}
+
+    // ---- fields ------------------------------------------------------------------------------
+    engine::LayerColor* popupBackLayer = nullptr;       // owned
+    engine::Dictionary* tileGroupsByTileTag = nullptr;  // owned: tile tag -> TileGroup
+    engine::Array* tileGroups = nullptr;                // owned
+    engine::Array* playerTileGroups = nullptr;          // owned
+    engine::Array* playData = nullptr;                  // retained
+    engine::Array* warpLayers = nullptr;                // owned
+    engine::TMXTiledMap* tileMap = nullptr;             // child of mapContainer
+    engine::PointArray* cellCoordinates = nullptr;      // owned
+    engine::Sprite* headerCatSprite = nullptr;          // child of the header
+    tavishe::CCScoreInt* remainingMoves = nullptr;      // owned
+    tavishe::CCScoreInt* usedMoves = nullptr;           // owned
+    tavishe::CCScoreInt* goalTotal = nullptr;           // owned
+    tavishe::CCScoreInt* goalsReached = nullptr;        // owned
+    tavishe::CCScoreInt* timeMinutes = nullptr;         // owned
+    tavishe::CCScoreInt* timeSeconds = nullptr;         // owned
+    tavishe::CCScoreInt* timeHundredths = nullptr;      // owned
+    bool dragCountedAsMove = false;
+    tavishe::ScoreLabel* limitLabel = nullptr;  // child of the header
+    tavishe::ScoreLabel* goalLabel = nullptr;   // child of the header
+    VeskTimer* timeLimitTimer = nullptr;        // owned; ended before release
+    VeskTimer* elapsedTimer = nullptr;          // owned; ended before release
+    float bonusSeconds = 0;
+    float secondsUsedBeforeContinue = 0;
+    TileGroup* heldTileGroup = nullptr;                 // weak
+    engine::Dictionary* stageInfo = nullptr;            // retained
+    tavishe::CCScrollViewPinch* scrollView = nullptr;  // child (z -1)
+    engine::Node* mapContainer = nullptr;               // scrollView's container
+    bool boardReady = false;
+    CCMenuExt* hudMenu = nullptr;                    // child
+    CCRenderTextureExt* spotLightRender = nullptr;  // child (z 1, tag 2424)
+    engine::Array* spotLightTargets = nullptr;      // owned
+    float spotLightAlpha = 0;
+    bool isGameOver = false;
+    bool isGameOverLayerShown = false;
+    bool isCleared = false;
+    float mapScale = 0;
+    engine::Sprite* placedItemSprite = nullptr;      // child of tileMap
+    engine::Sprite* draggedItemSprite = nullptr;     // weak
+    engine::Dictionary* selectedItemInfo = nullptr;  // weak
+    engine::Point itemDragStartPosition;
+    int32_t selectedItemTag = 0;
+    engine::Array* itemTargets = nullptr;    // owned; made on first use
+    CCLightingNode* lightingNode = nullptr;  // child
+    engine::Scene* nextScene = nullptr;      // retained
+    bool isTutorialScene = false;
+    bool timersPausedByChild = false;
+    bool pendingFacebookInvite = false;
+    bool pendingFacebookRequest = false;
+    // Where the board's container stood before a spotlight or a popup moved it.
+    engine::Point boardContainerPosition;
+
+private:
+    void loadOnce(float dt);
+    // Whether `scene`'s first child is a stage scene (retries lead to one).
+    static bool leadsToStage(engine::Scene* scene);
+    // Whether it is the world map: neither a stage nor the title.
+    static bool leadsToMap(engine::Scene* scene);
+    // The owned and retained fields, released in the order of the exit.
+    void releaseOwnedFields();
 };

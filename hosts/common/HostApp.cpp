@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/Globals.h"
+#include "core/SceneFlow.h"
 #include "core/boot/GameEntry.h"
 #include "core/boot/TitleScene.h"
 #include "core/platform/JniExports.h"
@@ -15,10 +16,13 @@
 #include "engine/events/NotificationCenter.h"
 #include "engine/input/KeypadDispatcher.h"
 #include "engine/input/TouchDispatcher.h"
+#include "engine/base/Array.h"
 #include "engine/menus/Menu.h"
 #include "engine/nodes/Scene.h"
 #include "engine/ui/TextInput.h"
 #include "hosts/demo/DemoScene.h"
+#include "library/values/CCScore.h"
+#include "map/MapScene.h"
 #include "platform/desktop/DesktopJava.h"
 
 namespace host {
@@ -80,7 +84,39 @@ std::string HostApp::resourceRoot() {
     return NEKO_RESOURCES_DIR;
 }
 
-void HostApp::step(float dt) { engine::Director::getInstance()->mainLoopStep(dt); }
+void HostApp::step(float dt) {
+    engine::Director::getInstance()->mainLoopStep(dt);
+    ++steps_;
+    if (stage_ > 0 && stageEnteredAt_ < 0) advanceToStage();
+}
+
+void HostApp::advanceToStage() {
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    engine::Array* children = scene ? scene->getChildren() : nullptr;
+    engine::Object* first = children && !children->empty() ? children->firstObject() : nullptr;
+    if (auto* title = dynamic_cast<TitleScene*>(first)) {
+        engine::Menu* menu = title->getMenu();
+        engine::Node* start = menu && menu->isEnabled() ? menu->getChildByTag(TitleScene::kStartButtonTag) : nullptr;
+        if (start && !startPressed_) {
+            startPressed_ = true;
+            title->menu(start);
+        }
+        return;
+    }
+    if (!dynamic_cast<MapScene*>(first)) return;
+    // What the map does before it makes a stage scene.
+    isRetry = false;
+    isRetryAfterClear = false;
+    isRetryAfterGameover = false;
+    lastSelectedStageTag->setValue(stage_);
+    stageBgImgFile = "stage_room1.png";
+    if (!SceneFlow::replaceWithFade(SceneFlow::stage())) {
+        stage_ = 0;
+        return;
+    }
+    stageEnteredAt_ = steps_;
+    std::printf("host: stage %d entered after step %d\n", stage_, steps_);
+}
 
 void HostApp::touch(ScriptEvent::Kind kind, int id, float x, float y) {
     engine::TouchDispatcher* td = engine::Director::getInstance()->getTouchDispatcher();

@@ -18,6 +18,10 @@ public:
     bool start(int width, int height, GLuint screenFramebuffer, bool demo = false);
     // One main-loop step of `dt` seconds: update, draw into the screen framebuffer.
     void step(float dt);
+    // From the next steps on: press the title's start once it takes touches, and once the map
+    // runs enter the stage as the map does. The number of the step that entered it, or -1.
+    void enterStage(int stage) { stage_ = stage; }
+    int stageEnteredAtStep() const { return stageEnteredAt_; }
     // Input between steps. Window pixels, y down.
     void touch(ScriptEvent::Kind kind, int id, float x, float y);
     void back();
@@ -44,6 +48,12 @@ private:
     int height_ = 0;
     GLuint screen_ = 0;
     bool background_ = false;
+    // Towards --stage: the stage, whether the title's start was pressed, the step it was entered.
+    void advanceToStage();
+    int stage_ = 0;
+    bool startPressed_ = false;
+    int steps_ = 0;
+    int stageEnteredAt_ = -1;
 };
 
 }  // namespace host

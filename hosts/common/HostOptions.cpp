@@ -153,7 +153,8 @@ std::string usage(const char* program, bool headless) {
                     "  --size WxH        window size in pixels (default 640x1136)\n"
                     "  --frames N        quit after N frames\n"
                     "  --shot N:FILE     write a PNG of frame N, counted from 0 (repeatable)\n"
-                    "  --demo            run the engine's demo scene instead of the game\n";
+                    "  --demo            run the engine's demo scene instead of the game\n"
+                    "  --stage N         press the title's start, then enter stage N from the map\n";
     if (headless) {
         u += "  --dt S            fixed frame step in seconds (default 1/60)\n"
              "  --script FILE     replay input: lines 'F tap x y', 'F down|move|up|cancel id x y',\n"
@@ -190,6 +191,12 @@ bool parseOptions(int argc, char** argv, bool headless, Options* opts, std::stri
             return false;
         } else if (a == "--demo") {
             opts->demo = true;
+        } else if (a == "--stage") {
+            if (!value(&v)) return false;
+            if (!parseInt(v, &opts->stage) || opts->stage < 1 || opts->stage > 500) {
+                *error = "bad --stage '" + v + "' (want 1 to 500)";
+                return false;
+            }
         } else if (a == "--size") {
             if (!value(&v)) return false;
             if (!parseSize(v, &opts->width, &opts->height)) {

@@ -29,6 +29,7 @@ struct Options {
     bool demo = false;        // the engine's demo scene instead of the game
     bool realtime = false;    // headless: each step takes the wall time since the previous one
     bool untilTitle = false;  // headless: stop once the title's buttons take touches
+    int stage = 0;            // > 0: press the title's start, then enter this stage from the map
     std::vector<Shot> shots;  // from --shot and script "shot" lines
     std::vector<ScriptEvent> events;  // sorted by frame, stable
 };

@@ -104,6 +104,11 @@ TEST(HostOptions, DefaultsAndValues) {
     EXPECT_EQ(p.shots[0].frame, 4);
     EXPECT_EQ(p.shots[0].path, "/tmp/a.png");
     EXPECT_EQ(host::defaultFrameCount(p, 60), 10);  // reaches the last shot
+    EXPECT_EQ(p.stage, 0);
+
+    host::Options s;
+    ASSERT_TRUE(parse({"--stage", "12"}, &s, &error)) << error;
+    EXPECT_EQ(s.stage, 12);
 
     // --until-title alone runs as long as a boot can take, early shots or not.
     host::Options t;
@@ -135,6 +140,7 @@ TEST(HostOptions, RefusesBadValues) {
         {"--size", "640"},   {"--size", "0x10"},  {"--size", "10x-3"}, {"--size"},
         {"--frames", "-2"},  {"--frames", "3x"},  {"--dt", "0"},       {"--dt", "abc"},
         {"--shot", "4"},     {"--shot", "a:x.png"}, {"--shot", "4:"},  {"--script", "/nonexistent"},
+        {"--stage", "0"},    {"--stage", "501"}, {"--stage", "x"},    {"--stage"},
         {"--bogus"},
     };
     for (const auto& args : bad) {

@@ -152,7 +152,7 @@ TEST(ResourcesPictures, DecodeAtTheRowsSizeInTheRowsColour)
             if (p[3] != 255) continue;  // opaque pixels read the same premultiplied or not
             if (p[0] == c.r && p[1] == c.g && p[2] == c.b) ++hits;
         }
-        if (r.extra == "text") {
+        if (r.extra == "text" || r.extra.rfind("glyphs:", 0) == 0) {
             EXPECT_GT(hits, 0) << "no glyph pixels";
             EXPECT_EQ(px[3], 0) << "text images lie on a transparent ground";
         } else {
@@ -264,6 +264,7 @@ TEST_F(ResourcesSheets, MalformedRowsFailTheRun)
         "images/hd/a.png\tpng\t160x80\t#ff0000\t-\ttiles:0\n",        // tile size
         "images/hd/a.png\tpng\t160x80\t#ff0000\t-\ttiles:80;2~#00ff00\n",  // tile cell
         "images/hd/a.png\tpng\t160x80\t#ff0000\t-\tgrid:x\n",         // grid step
+        "images/hd/a.png\tpng\t100x20\t#ff0000\t-\tglyphs:012\n",     // cells of unequal width
     };
     for (const char* row : bad) EXPECT_NE(generate(row), 0) << row;
     EXPECT_EQ(generate("images/hd/a.png\tpng\t10x10\t#ff0000\t*\trect\n"), 0);
@@ -292,6 +293,21 @@ TEST_F(ResourcesSheets, TileSheetsAndGridsMarkTheirCells)
     EXPECT_EQ(pixel(grid, 40, 40), ground);
     EXPECT_EQ(pixel(grid, 80, 40), frame);
     EXPECT_EQ(pixel(grid, 40, 80), frame);
+}
+
+// A glyph strip draws each character in a cell of its own, on a transparent ground.
+TEST_F(ResourcesSheets, GlyphStripsDrawOneCharacterACell)
+{
+    ASSERT_EQ(generate("images/hd/n.png\tpng\t120x30\t#ff0000\t-\tglyphs:.1:8\n"), 0);
+    engine::Image strip;
+    ASSERT_TRUE(strip.initWithImageFile((tmp / "out/images/hd/n.png").string()));
+    std::vector<long> inked(4, 0);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 120; ++x)
+            if (strip.getData()[(y * 120 + x) * 4 + 3] == 255) ++inked[x / 30];
+    for (long cell : inked) EXPECT_GT(cell, 0);
+    EXPECT_LT(inked[0], inked[3]);  // the point is smaller than the 8
+    EXPECT_EQ(strip.getData()[3], 0);
 }
 
 // Sounds: every effect plays on a mixer channel; every music file decodes as a stream. The

@@ -94,6 +94,29 @@ TEST_F(BoardLayoutTest, SamePropertyComparesParentTurnAndFlips)
     }
 }
 
+// Where a cat's body lies from its head tile, by the tile's turn and flips.
+TEST_F(BoardLayoutTest, SearchDirectionFollowsTurnAndFlips)
+{
+    struct Row {
+        float rotation;
+        bool flipX, flipY;
+        int direction;
+    };
+    const Row rows[] = {
+        {0, false, false, 1}, {0, true, false, 0},  {0, true, true, 0},   {0, false, true, 1},
+        {90, false, false, 2}, {90, true, false, 3}, {90, false, true, 1}, {90, true, true, 1},
+        {270, false, false, 3}, {270, true, false, 2}, {270, false, true, 1}, {270, true, true, 1},
+        {180, false, false, 1}, {180, true, false, 1},
+    };
+    for (const Row& row : rows) {
+        Sprite* tile = Sprite::create();
+        tile->setRotation(row.rotation);
+        tile->setFlipX(row.flipX);
+        tile->setFlipY(row.flipY);
+        EXPECT_EQ(scene->getSearchDirection(tile), row.direction) << row.rotation << row.flipX << row.flipY;
+    }
+}
+
 TEST_F(BoardLayoutTest, SameGroupNeedsOneLayerAndOneGroupFile)
 {
     stagetest::useGameResources();

@@ -1,0 +1,105 @@
+// The stage board (Google Benchmark), headless on EGL / Mesa, over the generated resources.
+//
+//  StageLoad/first    wall time of GameScene::loadData for stage 12 as a process's first load
+//                     does it: the cat-group tables and the catalogue read again (every one of
+//                     the 164 candidate paths looked up), the cats' pictures flattened anew
+//  StageLoad/again    the same load once the tables and the pictures are there
+//  StageFrame         CPU time of one frame's update and visit of the loaded bench board
+//                     (bench/stage_board/stage400.tmx: 9 by 9, twenty breathing cats), the
+//                     driver's share of drawing left out; median of the repetitions. The goal
+//                     for such a frame is 1 ms at 640x1136.
+#include <benchmark/benchmark.h>
+
+#include "bench/FrameCPU.h"
+#include "core/CCDictionaryNoCheat.h"
+#include "core/Globals.h"
+#include "core/UserInfo.h"
+#include "engine/base/ResettableState.h"
+#include "engine/base/Value.h"
+#include "engine/data/FileUtils.h"
+#include "engine/director/Director.h"
+#include "engine/nodes/Scene.h"
+#include "engine/testing/Harness.h"
+#include "library/values/CCScore.h"
+#include "stage/GameScene.h"
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 1136;
+constexpr float kDt = 1.f / 60;
+
+engine::testing::Harness& harness() { return engine::testing::Harness::instance(); }
+
+bool setUp(benchmark::State& state)
+{
+    if (!harness().setUp(kWidth, kHeight, engine::Size(kWidth, kHeight))) {
+        state.SkipWithError("no headless GLES2 context");
+        return false;
+    }
+    initializeGlobalState();
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    files->setResourceRoot(NEKO_RESOURCES_DIR);
+    files->setSearchPaths({NEKO_BENCH_DIR "/stage_board/", "images/hd", "images/hd/cutin"});
+    auto* user = new CCDictionaryNoCheat();
+    user->setObject(engine::String::create("bench"), "udid");
+    user->setObject(engine::Float::create(99), "life_num");
+    updateUserInfo(user);
+    user->release();
+    stageBgImgFile = "stage_room1.png";
+    isRetry = false;
+    return true;
+}
+
+// A stage scene of the stage, not run; its layer in *layer.
+engine::Scene* stageScene(int stage, GameScene** layer)
+{
+    lastSelectedStageTag->setValue(stage);
+    engine::Scene* scene = GameScene::scene();
+    *layer = static_cast<GameScene*>(scene->getChildren()->firstObject());
+    return scene;
+}
+
+void StageLoad(benchmark::State& state, bool first)
+{
+    if (!setUp(state)) return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // What a new process starts without: the board tables, the cats' flattened pictures.
+        if (first) engine::ResettableState::resetStage(engine::ResettableState::kCaches);
+        GameScene* layer = nullptr;
+        engine::Ref<engine::Scene> scene(stageScene(12, &layer));
+        harness().run(1, kDt);
+        state.ResumeTiming();
+        layer->loadData();
+        state.PauseTiming();
+        layer->onExit();
+        scene = nullptr;
+        harness().run(1, kDt);
+        state.ResumeTiming();
+    }
+    harness().reset();
+}
+
+void StageFrame(benchmark::State& state)
+{
+    if (!setUp(state)) return;
+    engine::Director* director = engine::Director::getInstance();
+    GameScene* layer = nullptr;
+    engine::Scene* scene = stageScene(400, &layer);
+    director->runWithScene(scene);
+    harness().run(4, kDt);
+    if (!layer->boardReady) {
+        state.SkipWithError("the bench board did not load");
+        return;
+    }
+    bench::timeFrames(state, scene, kDt);
+    state.counters["cats"] = layer->tileGroups->count();
+    harness().reset();
+}
+
+BENCHMARK_CAPTURE(StageLoad, first, true)->Name("StageLoad/first")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(StageLoad, again, false)->Name("StageLoad/again")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(StageFrame)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+}  // namespace
