@@ -54,9 +54,9 @@ def pixel(path, x, y):
 out = sys.argv[1]
 splash = pixel(out + "/boot_splash.png", 320, 568)
 title = pixel(out + "/boot_title.png", 320, 200)
-world = pixel(out + "/boot_map.png", 320, 568)
+world = pixel(out + "/boot_map.png", 70, 915)  # the map's shop button, lower left
 print("splash", splash, "title", title, "map", world)
 assert splash != title, "the title never replaced the splash"
-assert all(abs(p - q) <= 2 for p, q in zip(world, (168, 214, 140))), "the start button did not lead to the map"
+assert all(abs(p - q) <= 2 for p, q in zip(world, (108, 194, 74))), "the start button did not lead to the map"
 PY
 echo "ok: splash, title and map in $out"

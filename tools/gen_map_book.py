@@ -3,7 +3,10 @@
 
 Usage:
   tools/gen_map_book.py --layout resources/map_book.txt --out BUILD/resources [--stamp FILE]
-  tools/gen_map_book.py --boards N --out DIR      placeholder "stageN.tmx" boards 1..N in DIR
+  tools/gen_map_book.py --boards N --out DIR [--without 99,...] [--except-in DIR2]
+                                                  placeholder "stageN.tmx" boards 1..N in DIR,
+                                                  none for the listed stages nor for a board
+                                                  that DIR2 already holds
 
 Each layout line is one page: its objects in file order ("S" a stage, "C" a cat spot), then
 optionally the word "tapjoy" for a page that places the offer-wall button. For page p the run
@@ -165,9 +168,11 @@ def build_book(layout, out):
     return len(written)
 
 
-def build_boards(count, out):
+def build_boards(count, out, without=(), except_in=None):
     written = set()
     for s in range(1, count + 1):
+        if s in without or (except_in and os.path.exists(os.path.join(except_in, "stage%d.tmx" % s))):
+            continue
         write(os.path.join(out, "stage%d.tmx" % s),
               ('<?xml version="1.0" encoding="UTF-8"?>\n<!-- placeholder board of stage %d -->\n'
                '<map version="1.0" orientation="orthogonal" width="7" height="7" tilewidth="80" '
@@ -180,11 +185,14 @@ def main():
     ap.add_argument("--layout")
     ap.add_argument("--boards", type=int)
     ap.add_argument("--out", required=True)
+    ap.add_argument("--without", default="")
+    ap.add_argument("--except-in")
     ap.add_argument("--stamp")
     args = ap.parse_args()
     try:
         if args.boards is not None:
-            n = build_boards(args.boards, args.out)
+            without = {int(v) for v in args.without.split(",") if v}
+            n = build_boards(args.boards, args.out, without, args.except_in)
         elif args.layout:
             n = build_book(args.layout, args.out)
         else:

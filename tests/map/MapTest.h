@@ -38,16 +38,18 @@ protected:
         BootTest::TearDown();
     }
 
-    // Searched before the game's folders: the placeholder boards of the book's 476 stages.
+    // Searched after the game's folders: the placeholder boards of the book's stages.
     static std::string bookBoards() { return NEKO_MAP_TEST_BOARDS; }
     // A hand-written page set of tests/map/fixtures.
     static std::string fixtureSet(const std::string& name) { return testsupport::fixtureFolder(__FILE__) + name + "/"; }
 
-    static void useRoots(const std::vector<std::string>& first)
+    // The folders searched: `first`, the game's, then `last`.
+    static void useRoots(const std::vector<std::string>& first, const std::vector<std::string>& last = {})
     {
         std::vector<std::string> paths = first;
         paths.push_back("images/hd");
         paths.push_back("images/hd/mongon");
+        paths.insert(paths.end(), last.begin(), last.end());
         engine::FileUtils::getInstance()->setSearchPaths(paths);
     }
 
