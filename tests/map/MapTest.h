@@ -65,6 +65,7 @@ protected:
         return runningLayer<MapScene>();
     }
 
+public:
     static void setSetting(const char* key, int value)
     {
         engine::UserDefault::getInstance()->setIntegerForKey(key, value);
