@@ -15,6 +15,7 @@
 #include "engine/data/UserDefault.h"
 #include "engine/menus/MenuItem.h"
 #include "engine/sprites/Sprite.h"
+#include "engine/tilemap/TMXTiledMap.h"
 #include "library/ui/ScoreLabel.h"
 #include "map/MapPageInfo.h"
 #include "map/MapScene.h"
