@@ -79,6 +79,23 @@ unsigned stageAfterLastPlay()
 
 }  // namespace
 
+std::vector<std::string> nextDailyBonusRewards()
+{
+    std::string prize = "matatabi";
+    int counter = setting("login_bonus_matatabi_counter", 0) + 1;
+    if (counter > 2) {
+        prize = "matatabi10";
+        counter = 0;
+    }
+    store("login_bonus_matatabi_counter", counter);
+    static const char* const kFirst[] = {"ball", "nekojarashi", "catfood"};
+    std::vector<std::string> rewards{kFirst[engine::random::lrand48() % 3]};
+    rewards.insert(rewards.end(), 5, "life");
+    rewards.push_back(prize);
+    rewards.insert(rewards.end(), 2, "meet9");
+    return rewards;
+}
+
 void MapScene::loadData(float)
 {
     playerIconZOrder = 0;
@@ -151,20 +168,7 @@ void MapScene::queueDailyBonusOrReview()
 {
     tavishe::SimplePopup* popup = nullptr;
     if (setting("dailyLoginBonusFlag", 0) == 1) {
-        std::string prize = "matatabi";
-        int counter = setting("login_bonus_matatabi_counter", 0) + 1;
-        if (counter > 2) {
-            prize = "matatabi10";
-            counter = 0;
-        }
-        store("login_bonus_matatabi_counter", counter);
-        static const char* const kFirst[] = {"ball", "nekojarashi", "catfood"};
-        std::vector<std::string> rewards{kFirst[engine::random::lrand48() % 3]};
-        for (int i = 0; i < 5; ++i) rewards.push_back("life");
-        rewards.push_back(prize);
-        rewards.push_back("meet9");
-        rewards.push_back("meet9");
-        popup = createDailyBonusPopup(rewards);
+        popup = createDailyBonusPopup(nextDailyBonusRewards());
     } else if (userNumber("review_idx") == 0 && !isAppIsPending() && setting("reviewRequestFlag", 0) == 1) {
         popup = createReviewPopup();
     }

@@ -12,6 +12,10 @@ namespace engine {
 class Scene;
 }  // namespace engine
 
+// The nine rewards of the next daily card, in order: one of "ball", "nekojarashi" and
+// "catfood" at random, "life" five times, the prize, "meet9" twice. The prize is "matatabi",
+// or "matatabi10" on every third card ("login_bonus_matatabi_counter" counts them).
+std::vector<std::string> nextDailyBonusRewards();
 // The daily scratch card with its nine rewards in order.
 tavishe::SimplePopup* createDailyBonusPopup(const std::vector<std::string>& rewards);
 tavishe::SimplePopup* createReviewPopup();

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "MapTest.h"
+#include "library/popup/SimplePopup.h"
+#include "map/MapPopups.h"
 #include "core/boot/TitleScene.h"
 #include "core/facebook/VeskFacebookAgent.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/nodes/Scene.h"
 #include "library/render/CCRenderTextureExt.h"
+#include "library/util/Utils.h"
 #include "library/views/CCScrollViewPinch.h"
 #include "platform/desktop/FacebookStandIn.h"
 #include "platform/desktop/RewardedVideoStandIn.h"
@@ -38,7 +41,35 @@ TEST_F(MapTest, AFreshAccountSeesPageOneWithItsButtonsAndTheHud)
     EXPECT_FALSE(isGotoCurrentStagePageAndPosition);
     EXPECT_TRUE(map->isKeypadEnabled());
     EXPECT_TRUE(map->isTouchEnabled());
+    // The page's "tapjoy" object places the offer-wall button at its centre.
+    engine::Node* wall = map->getPageMap()->getChildByTag(kMapTagOfferWallMenu);
+    ASSERT_NE(wall, nullptr);
+    EXPECT_EQ(wall->getChildByTag(4)->getPosition(), engine::Point(550, 180));
     EXPECT_TRUE(harness().savePNG(screenshotPath("map_page1.png")));
+}
+
+TEST_F(MapTest, TheMapOpensWithTheIconsStageAtTheMiddleOfTheWindow)
+{
+    useRoots({}, {bookBoards()});
+    playerRecord(14);
+    MapScene* map = enterMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_NEAR(tavishe::getNodeWorldPosition(stageButton(map, 15)).y, 568, 0.5f);
+}
+
+TEST_F(MapTest, TheTestScreensNoticeRebuildsTheMapInPlace)
+{
+    playerRecord(0);
+    MapScene* map = enterMap();
+    ASSERT_NE(map, nullptr);
+    engine::Ref<MapScene> old(map);
+    NotificationCenter::getInstance()->postNotification(notificationName_stageUpdated_forTest);
+    run(3);
+    MapScene* fresh = runningLayer<MapScene>();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, map);
+    EXPECT_EQ(old->getParent(), nullptr);
+    EXPECT_FALSE(fresh->getShowSpotlight());
 }
 
 TEST_F(MapTest, TheSpotlightShowsOnlyFromTheTitleBeforeLessonSix)
@@ -149,6 +180,40 @@ TEST_F(MapTest, TheDailyCounterRunsOneTwoThenStartsAgain)
         counters.push_back(setting("login_bonus_matatabi_counter", -1));
     }
     EXPECT_EQ(counters, (std::vector<int>{1, 2, 0}));
+    // The cards those counters stand for.
+    std::vector<std::string> prizes;
+    for (int card = 0; card < 3; ++card) {
+        const std::vector<std::string> rewards = nextDailyBonusRewards();
+        ASSERT_EQ(rewards.size(), 9u);
+        EXPECT_TRUE(rewards[0] == "ball" || rewards[0] == "nekojarashi" || rewards[0] == "catfood") << rewards[0];
+        EXPECT_EQ(std::vector<std::string>(rewards.begin() + 1, rewards.begin() + 6), std::vector<std::string>(5, "life"));
+        EXPECT_EQ(std::vector<std::string>(rewards.begin() + 7, rewards.end()), std::vector<std::string>(2, "meet9"));
+        prizes.push_back(rewards[6]);
+    }
+    EXPECT_EQ(prizes, (std::vector<std::string>{"matatabi", "matatabi", "matatabi10"}));
+    EXPECT_EQ(setting("login_bonus_matatabi_counter", -1), 0);
+}
+
+// The queue head and every HUD popup: added at z-order 1 below the window, then shown from
+// below through the shared popup queue.
+TEST_F(MapTest, APopupIsPresentedFromBelowThroughTheSharedQueue)
+{
+    playerRecord(0);
+    MapScene* map = enterMap();
+    ASSERT_NE(map, nullptr);
+    auto* popup = engine::createAutoreleased<tavishe::SimplePopup>(&tavishe::SimplePopup::init);
+    popup->setContentSize(engine::Size(400, 300));
+    map->presentPopup(popup, 1.0f);
+    EXPECT_EQ(popup->getParent(), map);
+    EXPECT_EQ(popup->getZOrder(), 1);
+    EXPECT_EQ(popup->getPosition(), engine::Point(320, -600));
+    EXPECT_EQ(popup->getDelegate(), map);
+    run(30);
+    EXPECT_EQ(popup->getPosition().y, -600);  // the 1 s delay
+    run(120);
+    EXPECT_TRUE(popup->getIsShowing());
+    EXPECT_NEAR(popup->getPositionY(), 568, 1);
+    EXPECT_FALSE(map->isKeypadEnabled());  // a showing popup has the back key
 }
 
 TEST_F(MapTest, TheMouseIsDueEveryThirdVisitOnceTheVideoIsReady)

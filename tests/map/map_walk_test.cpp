@@ -9,7 +9,9 @@
 #include "engine/draw/DrawNode.h"
 #include "engine/rendertexture/RenderTexture.h"
 #include "engine/textures/Image.h"
+#include "engine/events/NotificationCenter.h"
 #include "engine/textures/Texture.h"
+#include "engine/textures/TextureCache.h"
 #include "library/render/CCDrawNodeExt.h"
 #include "library/render/CCRenderTextureExt.h"
 #include "library/render/RenderTextureUtils.h"
@@ -120,6 +122,36 @@ TEST_F(MapWalk, TheSpotlightVeilHasAClearRoundedHoleAtTheIcon)
     EXPECT_NEAR(alphaAt(centre + engine::Point(0, -60)), 153, 1);
     EXPECT_NEAR(alphaAt(engine::Point(600, 1000)), 153, 1);
     EXPECT_TRUE(harness().savePNG(screenshotPath("map_spotlight.png")));
+}
+
+}  // namespace
+
+namespace {
+
+// Mended: a new icon picture keeps the icon whole: its tag, its visibility and its following
+// of the marker; a cat without a picture gives the friend frame alone.
+TEST_F(MapWalk, ANewIconPictureKeepsTheIconsTagVisibilityAndFollowing)
+{
+    playerRecord(0);
+    MapScene* map = enterMap();
+    ASSERT_NE(map, nullptr);
+    engine::Sprite* old = map->getPlayerIconSprite();
+    const engine::Point offset = old->getPosition() - map->getPlayerCatSprite()->getPosition();
+    map->iconTextureChanged(engine::TextureCache::getInstance()->addImage("mike_s02.png"));
+    engine::Sprite* icon = map->getPlayerIconSprite();
+    ASSERT_NE(icon, old);
+    EXPECT_EQ(icon->getTag(), kMapTagPlayerIcon);
+    EXPECT_EQ(map->getMarksNode()->getChildByTag(kMapTagPlayerIcon), icon);
+    EXPECT_TRUE(icon->isVisible());
+    EXPECT_FLOAT_EQ(icon->getScale(), 0.5f);
+    map->getPlayerCatSprite()->setPosition(map->getPlayerCatSprite()->getPosition() + engine::Point(0, 100));
+    step();
+    EXPECT_EQ(icon->getPosition(), map->getPlayerCatSprite()->getPosition() + offset);
+
+    engine::NotificationCenter::getInstance()->postNotification(notificationName_myVezuUpdated,
+                                                                engine::String::create("no_such_cat"));
+    ASSERT_NE(map->getPlayerIconSprite(), nullptr);
+    EXPECT_EQ(map->getPlayerIconSprite()->getTag(), kMapTagPlayerIcon);
 }
 
 }  // namespace
