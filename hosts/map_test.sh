@@ -44,53 +44,21 @@ print("\n".join(lines))
 PY
 last=$(tail -1 "$out/map.script" | cut -d' ' -f1)
 NEKO_RESOURCE_ROOT="$out/root" env -u DISPLAY "$exe" --frames $((last + 1)) --script "$out/map.script" || exit 1
-python3 - "$out" <<'PY' || exit 1
-import struct, sys, zlib
-
-def rows(path):
-    data = open(path, "rb").read()
-    pos, idat = 8, b""
-    while pos < len(data):
-        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + n]
-        if kind == b"IHDR":
-            w, h, depth, ctype = struct.unpack(">IIBB", body[:10])
-            bpp = 4 if ctype == 6 else 3
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + n
-    raw, stride, prev, out = zlib.decompress(idat), w * bpp, bytearray(w * bpp), []
-    for r in range(h):
-        f, line = raw[r * (stride + 1)], bytearray(raw[r * (stride + 1) + 1:(r + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b, c = prev[i], (prev[i - bpp] if i >= bpp else 0)
-            if f == 1: line[i] = (line[i] + a) & 255
-            elif f == 2: line[i] = (line[i] + b) & 255
-            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        out.append(bytes(line))
-        prev = line
-    return out, bpp
-
-def pixel(img, x, y):
-    r, bpp = img
-    return tuple(r[y][x * bpp:x * bpp + 3])
+PYTHONPATH="$(dirname "$0")" python3 - "$out" <<'PY' || exit 1
+import sys
+from png_pixel import pixel
 
 out = sys.argv[1]
 near = lambda p, q: all(abs(a - b) <= 3 for a, b in zip(p, q))
-page1, page2, back = (rows(out + n) for n in ("/map_page1.png", "/map_page2.png", "/map_back_to_page1.png"))
+page1, page2, back = (out + n for n in ("/map_page1.png", "/map_page2.png", "/map_back_to_page1.png"))
 shop = (108, 194, 74)  # the HUD's shop button, lower left, on every page
-for name, img in (("page 1", page1), ("page 2", page2), ("back on page 1", back)):
-    assert near(pixel(img, 70, 915), shop), name + ": no map HUD"
+for name, shot in (("page 1", page1), ("page 2", page2), ("back on page 1", back)):
+    assert near(pixel(shot, 70, 915), shop), name + ": no map HUD"
 # Each page has a ground colour of its own (the page pictures of the book).
 g1, g2 = pixel(page1, 600, 700), pixel(page2, 600, 700)
 # The spotlight veils the window but its hole, which is round the icon by stage 1.
-veiled, clear = pixel(rows(out + "/map_spotlight.png"), 600, 700), g1
-assert all(a < b for a, b in zip(veiled, clear)), "no spotlight veil"
+veiled = pixel(out + "/map_spotlight.png", 600, 700)
+assert all(a < b for a, b in zip(veiled, g1)), "no spotlight veil"
 print("ground page 1", g1, "page 2", g2, "back", pixel(back, 600, 700))
 assert not near(g1, g2), "the pull did not turn to page 2"
 PY

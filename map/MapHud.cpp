@@ -131,37 +131,31 @@ void MapScene::createHud()
     }
 
     Array* banners = Array::create();
-    Sprite* catnip = Sprite::create("matatabi_banner.png");
-    if (catnip) {
-        catnip->setAnchorPoint(Point(0, 1));
-        catnip->setPosition(Point(xs(10), win.height - ys(10)));
-        addChild(catnip, 0, kMapTagCatnipBanner);
-        matatabiNumLabel = counterLabel("map_kosuu_number.png");
-        if (matatabiNumLabel) {
-            matatabiNumLabel->setAnchorPoint(Point(1, 0.5f));
-            matatabiNumLabel->setPosition(
-                Point(catnip->getContentSize().width * 0.855f, catnip->getContentSize().height * 0.5f));
-            matatabiNumLabel->setString(std::to_string(userNumber("matatabi_num")));
-            catnip->addChild(matatabiNumLabel);
-        }
-        banners->addObject(catnip);
-    }
-    Sprite* pawPads = Sprite::create("nikukyuu.png");
-    if (pawPads) {
-        pawPads->setAnchorPoint(Point(0, 1));
-        pawPads->setPosition(Point(xs(10), (catnip ? catnip->boundingBox().getMinY() : win.height) - ys(10)));
-        addChild(pawPads, 0, kMapTagPawPadBanner);
-        meet9NumLabel = counterLabel("map_kosuu_number.png");
-        if (meet9NumLabel) {
-            meet9NumLabel->setAnchorPoint(Point(1, 0.5f));
-            meet9NumLabel->setPosition(
-                Point(pawPads->getContentSize().width * 0.855f, pawPads->getContentSize().height * 0.5f));
-            meet9NumLabel->setString(std::to_string(userNumber("niku9_num")));
-            pawPads->addChild(meet9NumLabel);
-        }
-        banners->addObject(pawPads);
-    }
+    Sprite* catnip = addCounterBanner("matatabi_banner.png", kMapTagCatnipBanner, win.height - ys(10),
+                                      &matatabiNumLabel, "matatabi_num");
+    if (catnip) banners->addObject(catnip);
+    Sprite* pawPads = addCounterBanner("nikukyuu.png", kMapTagPawPadBanner,
+                                       (catnip ? catnip->boundingBox().getMinY() : win.height) - ys(10),
+                                       &meet9NumLabel, "niku9_num");
+    if (pawPads) banners->addObject(pawPads);
     tavishe::alignItemsVerticallyWithPadding(Point(xs(10), win.height - ys(160)), ys(15), banners);
+}
+
+Sprite* MapScene::addCounterBanner(const char* file, int tag, float top, tavishe::ScoreLabel** label, const char* key)
+{
+    Sprite* banner = Sprite::create(file);
+    if (!banner) return nullptr;
+    banner->setAnchorPoint(Point(0, 1));
+    banner->setPosition(Point(xs(10), top));
+    addChild(banner, 0, tag);
+    *label = counterLabel("map_kosuu_number.png");
+    if (*label) {
+        (*label)->setAnchorPoint(Point(1, 0.5f));
+        (*label)->setPosition(Point(banner->getContentSize().width * 0.855f, banner->getContentSize().height * 0.5f));
+        (*label)->setString(std::to_string(userNumber(key)));
+        banner->addChild(*label);
+    }
+    return banner;
 }
 
 void MapScene::menu(Object* sender)

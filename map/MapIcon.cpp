@@ -203,29 +203,9 @@ void MapScene::iconMoveActionFinished()
     pressedStageButton = button;
     if (isShowMovieAdMouse && movieAdTiming && movieAdTiming->getValue() > 0 && !isAppIsPending() &&
         VeskAdfurikunMovieReward::getInstance()->isPrepared() && !getChildByTag(kMapTagMouse) &&
-        !(pageMap && pageMap->getChildByTag(kMapTagMouse))) {
-        UserDefault* settings = UserDefault::getInstance();
-        const bool ready = VeskAdfurikunMovieReward::getInstance()->isPrepared();
-        if (setting("isWaitingAdfurikunPrepared", 0) == 1) {
-            if (ready) {
-                showMovieAdMouse();
-                openStageAfterMove = false;
-            }
-            settings->setIntegerForKey("isWaitingAdfurikunPrepared", ready ? 0 : 1);
-        } else {
-            int c = setting("mapSceneDispCount", 0) + 1;
-            if (c >= movieAdTiming->getValue()) {
-                if (ready) {
-                    showMovieAdMouse();
-                    openStageAfterMove = false;
-                } else {
-                    settings->setIntegerForKey("isWaitingAdfurikunPrepared", 1);
-                }
-                c = 0;
-            }
-            settings->setIntegerForKey("mapSceneDispCount", c);
-        }
-        settings->flush();
+        !(pageMap && pageMap->getChildByTag(kMapTagMouse)) && countMovieAdMouseVisit()) {
+        showMovieAdMouse();
+        openStageAfterMove = false;
     }
     if (openStageAfterMove) stage(button);
 }

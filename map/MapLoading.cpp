@@ -184,23 +184,28 @@ void MapScene::decideMovieAdMouse()
     if (!isShowMovieAdMouse || isMoveToNextStage || !movieAdTiming || movieAdTiming->getValue() <= 0 ||
         isAppIsPending() || getChildByTag(kMapTagMouse) || (pageMap && pageMap->getChildByTag(kMapTagMouse)))
         return;
+    if (countMovieAdMouseVisit()) isMovieAdMouseDue = true;
+}
+
+bool MapScene::countMovieAdMouseVisit()
+{
     const bool ready = VeskAdfurikunMovieReward::getInstance()->isPrepared();
     UserDefault* settings = UserDefault::getInstance();
+    bool due = false;
     if (setting("isWaitingAdfurikunPrepared", 0) == 1) {
-        if (ready) isMovieAdMouseDue = true;
+        due = ready;
         settings->setIntegerForKey("isWaitingAdfurikunPrepared", ready ? 0 : 1);
     } else {
         int n = setting("mapSceneDispCount", 0) + 1;
         if (n >= movieAdTiming->getValue()) {
-            if (ready)
-                isMovieAdMouseDue = true;
-            else
-                settings->setIntegerForKey("isWaitingAdfurikunPrepared", 1);
+            due = ready;
+            if (!ready) settings->setIntegerForKey("isWaitingAdfurikunPrepared", 1);
             n = 0;
         }
         settings->setIntegerForKey("mapSceneDispCount", n);
     }
     settings->flush();
+    return due;
 }
 
 void MapScene::showFirstQueuedPopup()

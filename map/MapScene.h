@@ -223,6 +223,12 @@ private:
     void showComingSoon();
     void releasePageImages(int page);
     void centrePageAndOpenEdge(bool goingBack);
+    // The catnip or paw-pad banner with its counter, its top left corner at (x(10), top).
+    engine::Sprite* addCounterBanner(const char* file, int tag, float top, tavishe::ScoreLabel** label,
+                                     const char* userInfoKey);
+    // One visit counted towards the rewarded-video mouse ("mapSceneDispCount", the wait for a
+    // ready video); true when the mouse is due now.
+    bool countMovieAdMouseVisit();
     // A touch pull of the page banners.
     void pullBanners(float d);
     void turnPageOnRelease();
