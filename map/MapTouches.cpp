@@ -86,50 +86,38 @@ void MapScene::ccTouchesMoved(const TouchSet& touches)
 void MapScene::pullBanners(float d)
 {
     const float H = Director::getInstance()->getWinSize().height;
-    if (isAtTopEdge && nextPageBanner) {
-        if (tavishe::getNodeWorldRect(nextPageBanner).getMinY() >= H) {
-            bannerPullDistance += d;
-            if (bannerPullDistance >= ys(50)) {
-                bannerPullDistance = ys(50);
-                nextPageBanner->setPositionY(nextPageBanner->getPositionY() - d);
-                if (scrollView) scrollView->setIsScrollEnable(false);
-            }
-        } else {
-            nextPageBanner->setPositionY(nextPageBanner->getPositionY() - d);
-            const Rect r = tavishe::getNodeWorldRect(nextPageBanner);
-            isNextBannerPulled = false;
-            if (H - r.getMaxY() > 0) {
-                nextPageBanner->setPositionY(nextPageBanner->getPositionY() + (H - r.getMaxY()));
-                isNextBannerPulled = true;
-            }
-            if (r.getMinY() - H >= 0) {
-                nextPageBanner->setPositionY(nextPageBanner->getPositionY() - (r.getMinY() - H));
-                if (scrollView) scrollView->setIsScrollEnable(true);
-                isAtTopEdge = false;
-            }
+    // The two pulls mirror each other: u is the distance outside the window across the edge
+    // the banner rests on (the top for the next page, the bottom for the previous one).
+    const bool top = isAtTopEdge && nextPageBanner;
+    if (!top && !(isAtBottomEdge && prevPageBanner)) return;
+    Sprite* banner = top ? nextPageBanner : prevPageBanner;
+    const float s = top ? 1 : -1;
+    const float edge = top ? H : 0;
+    const auto inner = [&](const Rect& r) { return s * ((top ? r.getMinY() : r.getMaxY()) - edge); };
+    const auto outer = [&](const Rect& r) { return s * ((top ? r.getMaxY() : r.getMinY()) - edge); };
+    const auto shift = [&](float du) { banner->setPositionY(banner->getPositionY() + s * du); };
+    if (inner(tavishe::getNodeWorldRect(banner)) >= 0) {
+        // Still out: the first y(50) of the pull move nothing.
+        bannerPullDistance += d;
+        if (top ? bannerPullDistance >= ys(50) : bannerPullDistance < -ys(50)) {
+            bannerPullDistance = s * ys(50);
+            banner->setPositionY(banner->getPositionY() - d);
+            if (scrollView) scrollView->setIsScrollEnable(false);
         }
-    } else if (isAtBottomEdge && prevPageBanner) {
-        if (tavishe::getNodeWorldRect(prevPageBanner).getMaxY() <= 0) {
-            bannerPullDistance += d;
-            if (bannerPullDistance < -ys(50)) {
-                bannerPullDistance = -ys(50);
-                prevPageBanner->setPositionY(prevPageBanner->getPositionY() - d);
-                if (scrollView) scrollView->setIsScrollEnable(false);
-            }
-        } else {
-            prevPageBanner->setPositionY(prevPageBanner->getPositionY() - d);
-            const Rect r = tavishe::getNodeWorldRect(prevPageBanner);
-            isPrevBannerPulled = false;
-            if (r.getMinY() > 0) {
-                prevPageBanner->setPositionY(prevPageBanner->getPositionY() - r.getMinY());
-                isPrevBannerPulled = true;
-            }
-            if (r.getMaxY() <= 0) {
-                prevPageBanner->setPositionY(prevPageBanner->getPositionY() - r.getMaxY());
-                if (scrollView) scrollView->setIsScrollEnable(true);
-                isAtBottomEdge = false;
-            }
-        }
+        return;
+    }
+    banner->setPositionY(banner->getPositionY() - d);
+    const Rect r = tavishe::getNodeWorldRect(banner);
+    bool& pulled = top ? isNextBannerPulled : isPrevBannerPulled;
+    pulled = false;
+    if (outer(r) < 0) {  // all the way in: it stops on the window's edge
+        shift(-outer(r));
+        pulled = true;
+    }
+    if (inner(r) >= 0) {  // pushed back out: the pull ends
+        shift(-inner(r));
+        if (scrollView) scrollView->setIsScrollEnable(true);
+        (top ? isAtTopEdge : isAtBottomEdge) = false;
     }
 }
 
