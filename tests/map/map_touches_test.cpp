@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "MapTest.h"
+#include "engine/events/NotificationCenter.h"
 #include "library/util/Utils.h"
 #include "library/views/CCScrollViewPinch.h"
 
@@ -131,6 +132,9 @@ TEST_F(MapTouches, PastTheLastPageThePanelComesAndGoesWithTheHud)
     EXPECT_EQ(map->getHudMenu()->getOpacity(), 0);
     EXPECT_EQ(static_cast<engine::Sprite*>(map->getChildByTag(kMapTagCatnipBanner))->getOpacity(), 0);
     EXPECT_TRUE(harness().savePNG(screenshotPath("map_coming_soon.png")));
+    // Under the panel the HUD's and the page's buttons ignore taps.
+    map->menu(map->getPageMap()->getChildByTag(kMapTagOfferWallMenu)->getChildByTag(4));
+    EXPECT_FALSE(engine::NotificationCenter::getInstance()->isObserving(map, "tapjoyOnContentDismiss"));
     // The panel lies at the page's origin: pull the previous-page banner in from the bottom.
     scrollToBottom(map);
     ASSERT_TRUE(map->getIsAtBottomEdge());

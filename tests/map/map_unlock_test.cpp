@@ -11,6 +11,7 @@
 #include "core/VeskTimer.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/menus/Menu.h"
+#include "engine/network/HttpRequest.h"
 #include "engine/nodes/Scene.h"
 #include "library/popup/SimplePopup.h"
 
@@ -162,6 +163,26 @@ TEST_F(MapUnlock, AnOpenStageLockPopupIsClosedForThePlayer)
     ASSERT_TRUE(popup->getIsShowing());
     endedTimer("stageUnLockTimer_12");
     EXPECT_TRUE(pumpUntil([&] { return map->getChildByTag(kMapTagStageLockPopup) == nullptr; }));
+}
+
+// One pair of request and timer name is kept: the latest.
+TEST_F(MapUnlock, ASecondEndedTimerTakesThePairsPlace)
+{
+    adminPost("seed_user", "{\"udid\":\"map-test\"}");
+    playerRecord(11);
+    MapScene* map = enterMap();
+    ASSERT_NE(map, nullptr);
+    endedTimer("stageUnLockTimer_12");
+    ASSERT_TRUE(pumpUntil([&] { return overlay()->isIdle(); }));
+    engine::Ref<engine::HttpRequest> first(map->getUnlockRequest());
+    endedTimer("stageUnLockTimer_30");
+    EXPECT_EQ(map->getUnlockTimerName()->str(), "stageUnLockTimer_30");
+    ASSERT_NE(map->getUnlockRequest(), nullptr);
+    EXPECT_NE(map->getUnlockRequest(), first.get());
+    EXPECT_EQ(first->retainCount(), 1u);  // the map let the earlier one go
+    ASSERT_TRUE(pumpUntil([&] { return overlay()->isIdle(); }));
+    const std::string sent = journal();
+    EXPECT_NE(sent.find("30", sent.rfind("update_unlock_stage_info")), std::string::npos);
 }
 
 // Without a user info nothing is recorded and the timer stays for the next entry.
