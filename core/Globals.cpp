@@ -155,5 +155,10 @@ const engine::ResettableState resetBetweenTests(engine::ResettableState::kClient
     appVersion.clear();
     appVersionServer.clear();
     if (movieAdTiming) movieAdTiming->setValue(3);
+    // Where the world map opens.
+    currentStageIdx = 1;
+    currentPageNo = 1;
+    isGotoCurrentStagePageAndPosition = true;
+    isMoveToNextStage = false;
 });
 }  // namespace

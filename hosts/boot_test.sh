@@ -8,14 +8,14 @@ if [ -z "${NEKO_DEVSERVER_URL:-}" ]; then echo "no local game server: skipped"; 
 mkdir -p "$out"
 rm -f "$out"/boot_*.png
 # Fixed 1/60 s steps: the title is ready well before frame 600; the start button sits at the
-# lower left of a 640x1136 window.
+# lower left of a 640x1136 window; the map's first-visit spotlight is over 3 s after it opens.
 cat >"$out/boot.script" <<SCRIPT
 40 shot $out/boot_splash.png
 600 shot $out/boot_title.png
 620 tap 160 997
-700 shot $out/boot_map.png
+920 shot $out/boot_map.png
 SCRIPT
-env -u DISPLAY "$exe" --frames 701 --script "$out/boot.script" || exit 1
+env -u DISPLAY "$exe" --frames 921 --script "$out/boot.script" || exit 1
 python3 - "$out" "$(dirname "$0")" <<'PY' || exit 1
 import sys
 sys.path.insert(0, sys.argv[2])
@@ -24,9 +24,9 @@ from png_rows import pixel
 out = sys.argv[1]
 splash = pixel(out + "/boot_splash.png", 320, 568)
 title = pixel(out + "/boot_title.png", 320, 200)
-world = pixel(out + "/boot_map.png", 320, 568)
+world = pixel(out + "/boot_map.png", 70, 915)  # the map's shop button, lower left
 print("splash", splash, "title", title, "map", world)
 assert splash != title, "the title never replaced the splash"
-assert all(abs(p - q) <= 2 for p, q in zip(world, (168, 214, 140))), "the start button did not lead to the map"
+assert all(abs(p - q) <= 2 for p, q in zip(world, (108, 194, 74))), "the start button did not lead to the map"
 PY
 echo "ok: splash, title and map in $out"

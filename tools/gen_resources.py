@@ -18,7 +18,8 @@ Kinds (see the manifest's header for the columns):
          each outlined and numbered with its index from 1, left to right and top down;
          "tiles:N;3>#RRGGBB,4=#RRGGBB" paints listed cells in a colour of their own, ">" or
          "<" marking a cat's head and the way it faces), grid:N (lines every N pixels),
-         glyphs:CHARS (a glyph strip: one cell of equal width per character, in order)
+         glyphs:CHARS (a glyph strip: one cell of equal width per character, in order, each
+         glyph in the row's colour on a transparent ground)
   sheet  a sprite sheet: the row's path is the .plist (format 2), the picture beside it gets
          the same stem and .png; extra = frames "name=WxH#RRGGBB" separated by ","; size "-"
   wav    a sound; size = seconds, colour = tones in Hz ("440" a tone, "440-880" a sweep,
@@ -252,21 +253,26 @@ def draw_tiles(cv, colour, frame, ink, shape):
             cv.blend(cell, x + 2, y + 2)
 
 
-def draw_glyphs(cv, colour, ink, chars):
+def draw_glyphs(cv, colour, chars):
     if not chars or cv.w % len(chars):
         raise ValueError("glyph strip %r does not split %d pixels evenly" % (chars, cv.w))
-    n = cv.w // len(chars)
+    cell = cv.w // len(chars)
+    # Whole pixels of the font, as large as a cell holds, so small digits stay crisp.
+    s = max(1, min((cell - 2) // 5, (cv.h - 2) // 7))
+    top = (cv.h - 7 * s) // 2
     for k, ch in enumerate(chars):
-        cell = Canvas(n, cv.h)
-        cell.text([ch], ink, n - 4, cv.h - 4)
-        cv.blend(cell, k * n, 0)
+        left = k * cell + (cell - 5 * s) // 2
+        for gy, bits in enumerate(glyph(ch)):
+            for bx in range(5):
+                if bits & (16 >> bx):
+                    cv.rect(left + bx * s, top + gy * s, s, s, colour)
 
 
 def draw(w, h, colour, label, shape, name=""):
     cv = Canvas(w, h)
     if shape.startswith("glyphs:"):
         # Numbers drawn from it are read by players: the strip carries nothing but its glyphs.
-        draw_glyphs(cv, colour, colour, shape[len("glyphs:"):])
+        draw_glyphs(cv, colour, shape[len("glyphs:"):])
         return cv
     if shape.startswith("tiles:") or shape.startswith("grid:"):
         # Sheets and grids carry their own marks only: numbered cells, or lines.

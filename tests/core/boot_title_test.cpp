@@ -114,7 +114,7 @@ TEST_F(BootTitle, FirstBootCreatesTheAccountAndReachesTheStart)
     EXPECT_TRUE(isGotoCurrentStagePageAndPosition);
     run(30);
     EXPECT_NE(runningLayer<MapScene>(), nullptr);
-    EXPECT_TRUE(runningLayer<MapScene>()->getOpenFlag());
+    EXPECT_TRUE(runningLayer<MapScene>()->getShowSpotlight());
 }
 
 TEST_F(BootTitle, LaterBootRestoresTheAccountWithItsUdid)

@@ -310,6 +310,28 @@ TEST_F(ResourcesSheets, GlyphStripsDrawOneCharacterACell)
     EXPECT_EQ(strip.getData()[3], 0);
 }
 
+// A digit strip of the 13 cells '.', '/', '0' to '9' and ':', each glyph in the row's very colour;
+// a width that does not split fails the run.
+TEST_F(ResourcesSheets, DigitStripsDrawEachGlyphInTheRowsColour)
+{
+    ASSERT_EQ(generate("images/hd/n.png\tpng\t260x30\t#102030\t-\tglyphs:./0123456789:\n"), 0);
+    engine::Image strip;
+    ASSERT_TRUE(strip.initWithImageFile((tmp / "out/images/hd/n.png").string()));
+    const auto inkIn = [&](int cell) {
+        int n = 0;
+        for (int y = 0; y < strip.getHeight(); ++y)
+            for (int x = cell * 20; x < cell * 20 + 20; ++x) {
+                const uint8_t* p = strip.getData() + (y * strip.getWidth() + x) * 4;
+                if (p[3] == 255 && p[0] == 0x10 && p[1] == 0x20 && p[2] == 0x30) ++n;
+            }
+        return n;
+    };
+    for (int cell = 0; cell < 13; ++cell) EXPECT_GT(inkIn(cell), 0) << "cell " << cell;
+    EXPECT_GT(inkIn(10), inkIn(0));  // '8' holds more ink than '.'
+    EXPECT_EQ(strip.getData()[3], 0);
+    EXPECT_NE(generate("images/hd/n.png\tpng\t250x30\t#102030\t-\tglyphs:./0123456789:\n"), 0);
+}
+
 // Sounds: every effect plays on a mixer channel; every music file decodes as a stream. The
 // names end in ".ogg" and hold WAV data, which the mixer recognises by content.
 class ResourcesSounds : public ::testing::Test {
