@@ -18,6 +18,7 @@
 #include "engine/textures/TextureCache.h"
 #include "library/ui/CCMenuItemButtons.h"
 #include "library/ui/ScoreLabel.h"
+#include "popups/PopupFrame.h"
 #include "popups/PopupParts.h"
 
 using namespace engine;
@@ -26,7 +27,6 @@ using popupparts::ys;
 
 namespace {
 
-constexpr int kMenuPriority = -130;
 constexpr float kFacebookScale = 0.85f;
 
 int tagOf(Dictionary* info)
@@ -103,11 +103,7 @@ bool MainMenuLayer::init()
 {
     if (!SimplePopup::init()) return false;
 
-    Sprite* frame = popupparts::spriteOrEmpty("small_pop.png");
-    const Size size = frame->getContentSize();
-    setContentSize(size);
-    frame->setPosition(Point(size.width * 0.5f, size.height * 0.5f));
-    addChild(frame);
+    Sprite* frame = popupframe::addFrame(this, "small_pop.png");
     const Rect box = frame->boundingBox();
     const float L = box.getMinX(), B = box.getMinY(), W = box.size.width, H = box.size.height;
 
@@ -147,13 +143,7 @@ bool MainMenuLayer::init()
         }
     }
 
-    CCMenuExt* menu = CCMenuExt::createWithArray(items);
-    menu->ignoreAnchorPointForPosition(false);
-    menu->setAnchorPoint(Point(0, 0));
-    menu->setPosition(Point(0, 0));
-    menu->setTouchPriority(kMenuPriority);
-    setMenu(menu);
-    addChild(menu);
+    CCMenuExt* menu = popupframe::addMenu(this, items);
     if (Node* facebook = menu->getChildByTag(kFacebook)) facebook->setScale(kFacebookScale);
     return true;
 }
