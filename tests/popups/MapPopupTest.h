@@ -67,3 +67,4 @@ protected:
 }  // namespace popuptest
 
 using popuptest::MapPopupTest;
+using popuptest::kFrameColour;
