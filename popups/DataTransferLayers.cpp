@@ -23,7 +23,14 @@ using popupparts::ys;
 
 namespace {
 
-Rect frameBox(Sprite* frame) { return Rect(0, 0, frame->getContentSize().width, frame->getContentSize().height); }
+// The frame of the transfer popups with its title; the frame's box.
+Rect openFrame(tavishe::SimplePopup* popup, Sprite*& frameSprite, const char* title)
+{
+    frameSprite = popupframe::addFrame(popup, "small_pop.png");
+    const Rect B(0, 0, frameSprite->getContentSize().width, frameSprite->getContentSize().height);
+    addPicture(popup, title, Point(0.5f, 0.5f), popupparts::at(B, 0.5f, 0.8f));
+    return B;
+}
 
 Point closeCorner(const Rect& B) { return Point(B.size.width - xs(10), B.size.height - ys(10)); }
 
@@ -41,10 +48,8 @@ Array* itemsOf(std::initializer_list<Node*> nodes)
 bool DataTransferMenuLayer::init(const Size&)
 {
     if (!SimplePopup::init()) return false;
-    frameSprite = popupframe::addFrame(this, "small_pop.png");
-    const Rect B = frameBox(frameSprite);
+    const Rect B = openFrame(this, frameSprite, "mongon159.png");
     const Point centre(0.5f, 0.5f);
-    addPicture(this, "mongon159.png", centre, popupparts::at(B, 0.5f, 0.8f));
 
     Node* close = popupframe::button(this, "batu_btn.png", kClose);
     close->setPosition(closeCorner(B));
@@ -63,10 +68,8 @@ bool DataTransferMenuLayer::init(const Size&)
 bool DataTransferOutputLayer::init(const Size&)
 {
     if (!SimplePopup::init()) return false;
-    frameSprite = popupframe::addFrame(this, "small_pop.png");
-    const Rect B = frameBox(frameSprite);
+    const Rect B = openFrame(this, frameSprite, "mongon165.png");
     const Point centre(0.5f, 0.5f);
-    addPicture(this, "mongon165.png", centre, popupparts::at(B, 0.5f, 0.8f));
     Sprite* box = addPicture(this, "friend_present_waku_yellow.png", centre, Point());
     tavishe::alignItemsVerticallyWithPadding(popupparts::at(B, 0.5f, 0.6f), ys(5),
                                              addPicture(this, "mongon166.png", centre, Point()), box, nullptr);
@@ -92,10 +95,8 @@ bool DataTransferOutputLayer::init(const Size&)
 bool DataTransferInputLayer::init(const Size&)
 {
     if (!SimplePopup::init()) return false;
-    frameSprite = popupframe::addFrame(this, "small_pop.png");
-    const Rect B = frameBox(frameSprite);
+    const Rect B = openFrame(this, frameSprite, "mongon162.png");
     const Point centre(0.5f, 0.5f);
-    addPicture(this, "mongon162.png", centre, popupparts::at(B, 0.5f, 0.8f));
 
     Texture* white = TextureCache::getInstance()->addImage("friend_present_waku_white.png");
     const Size boxSize = white ? white->getContentSizeInPixels() : Size(xs(460), ys(70));

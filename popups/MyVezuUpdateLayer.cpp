@@ -7,7 +7,6 @@
 #include "core/GameTables.h"
 #include "core/Globals.h"
 #include "core/RequestQueue.h"
-#include "core/SavedRequests.h"
 #include "core/UserInfo.h"
 #include "core/images/VeskAsyncImageLoader.h"
 #include "core/sound/SoundManager.h"
@@ -18,7 +17,6 @@
 #include "engine/events/NotificationCenter.h"
 #include "engine/labels/LabelTTF.h"
 #include "engine/menus/MenuItem.h"
-#include "engine/network/HttpRequest.h"
 #include "engine/rendertexture/RenderTexture.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/sprites/SpriteFrame.h"
@@ -418,13 +416,9 @@ void MyVezuUpdateLayer::dismissStart(Object* boxedDuration)
     SimplePopup::dismissStart(boxedDuration);
     if (!userInfo || selectedVezuID == getCurrentVezuID(userInfo)) return;
     userInfo->setObject(String::create(selectedVezuID), "my_vezu");
-    saveUserInfo(userInfo);
+    saveAndQueueUserInfo();
     NotificationCenter::getInstance()->postNotification(notificationName_myVezuUpdated, String::create(selectedVezuID));
-    if (auto saved = adoptRef(getSavedHttpRequestForTag("update_user_info"))) enqueueHttpRequest(saved.get());
-    if (!httpReqestQueue || !dynamic_cast<HttpRequest*>(httpReqestQueue->firstObject())) return;
-    RequestQueueHook hook;
-    hook.screen = this;
-    sendHttpRequestQueueHead(hook);
+    popupframe::sendQueueWaitingOn(this);
 }
 
 // ---- silhouettes ---------------------------------------------------------------------------

@@ -1,7 +1,10 @@
 #include "popups/PopupFrame.h"
 
+#include "core/Globals.h"
+#include "core/RequestQueue.h"
 #include "core/ui/CCMenuExt.h"
 #include "engine/base/Array.h"
+#include "engine/network/HttpRequest.h"
 #include "engine/sprites/Sprite.h"
 #include "library/popup/SimplePopup.h"
 #include "library/ui/CCMenuItemButtons.h"
@@ -47,6 +50,14 @@ Sprite* addPicture(Node* parent, const char* file, const Point& anchor, const Po
     place(parent, picture, anchor, position);
     if (tag != -1) picture->setTag(tag);
     return picture;
+}
+
+void sendQueueWaitingOn(tavishe::SimplePopup* popup)
+{
+    if (!httpReqestQueue || !dynamic_cast<HttpRequest*>(httpReqestQueue->firstObject())) return;
+    RequestQueueHook hook;
+    hook.screen = popup;
+    sendHttpRequestQueueHead(hook);
 }
 
 Node* place(Node* parent, Node* node, const Point& anchor, const Point& position)

@@ -33,6 +33,10 @@ CCMenuExt* addMenu(tavishe::SimplePopup* popup, engine::Array* items, int priori
 // and point.
 engine::Sprite* addPicture(engine::Node* parent, const char* file, const engine::Point& anchor,
                            const engine::Point& position, int tag = -1);
+// Sends the global request queue's head with the loading indicator up, the popup waiting on
+// the replies: the shared reply path installs each record, drops each answered copy and sends
+// the next head. Nothing when no request waits.
+void sendQueueWaitingOn(tavishe::SimplePopup* popup);
 // The node added to the parent at the anchor and point; returns it.
 engine::Node* place(engine::Node* parent, engine::Node* node, const engine::Point& anchor,
                     const engine::Point& position);

@@ -271,12 +271,8 @@ void ScratcheLayer::dismissStart(Object* boxedDuration)
         UserDefault::getInstance()->setIntegerForKey("dailyLoginBonusFlag", 0);
         UserDefault::getInstance()->flush();
     }
-    if (!httpReqestQueue || !dynamic_cast<HttpRequest*>(httpReqestQueue->firstObject())) return;
-    // The shared reply path installs each record, drops each answered copy and sends the next
-    // head; the loading indicator holds the card on the stage until the last reply.
-    RequestQueueHook hook;
-    hook.screen = this;
-    sendHttpRequestQueueHead(hook);
+    // The loading indicator holds the card on the stage until the last reply.
+    popupframe::sendQueueWaitingOn(this);
 }
 
 void ScratcheLayer::ccLightingNodeSpriteCreated(CCLightingNode*, Sprite* sprite, Node* target)

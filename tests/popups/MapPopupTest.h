@@ -4,6 +4,7 @@
 // a point of a node, and screenshots checked for the frame's colour where the popup should be.
 
 #include <string>
+#include <utility>
 
 #include "PopupTestScene.h"
 #include "core/helpers/CommonHelpers.h"
@@ -31,6 +32,20 @@ protected:
         for (int i = 0; i < 240 && (popup->getIsShowActionRunning() || !popup->getIsShowing()); ++i) step();
         step();
     }
+
+    // A popup made and initialised with the arguments, presented as the map does.
+    template <class T, class... Args>
+    T* openAsMap(Args&&... args)
+    {
+        auto* popup = new T();
+        EXPECT_TRUE(popup->init(std::forward<Args>(args)...));
+        presentAsMap(popup);
+        popup->release();
+        return popup;
+    }
+
+    // The map's close of a popup: the back key's downward dismissal, queued.
+    static void dismissAsMap(tavishe::SimplePopup* popup) { popup->dismiss(createPopupDismissActionMB(popup), true); }
 
     // A finger down and up at fractions (fx, fy) of the node's own box.
     static void tapAt(engine::Node* node, float fx, float fy)

@@ -19,11 +19,7 @@ protected:
     template <class T>
     T* open()
     {
-        auto* popup = new T();
-        EXPECT_TRUE(popup->init(engine::Size(520, 260)));
-        presentAsMap(popup);
-        popup->release();
-        return popup;
+        return openAsMap<T>(engine::Size(520, 260));
     }
     static void giveCode(const char* code)
     {

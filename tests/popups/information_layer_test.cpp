@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "MapPopupTest.h"
+#include "MapPopupServerTest.h"
 #include "core/CCJson.h"
 #include "core/LocalServerTest.h"
 #include "engine/base/Value.h"
@@ -17,16 +17,12 @@ namespace {
 
 using coretest::NotificationLog;
 
-class InformationTest : public coretest::LocalServerTest<MapPopupTest> {
+class InformationTest : public MapPopupServerTest {
 protected:
     void SetUp() override
     {
-        coretest::LocalServerTest<MapPopupTest>::SetUp();
-        const std::string seeded = adminPost("seed_user", "{}");
-        auto* reply = dynamic_cast<engine::Array*>(tavishe2::CCJson::JSONObjectWithString(seeded));
-        udid = engine::objectForKeyAs<engine::String>(static_cast<engine::Dictionary*>(reply->firstObject()), "udid")
-                   ->str();
-        engine::UserDefault::getInstance()->setStringForKey("udid", udid);
+        MapPopupServerTest::SetUp();
+        seedPlayer("");
         sceneBadgeNumber_notification = 2;
         sceneBadgeNumber_information = 4;
         sceneBadgeNumber = 6;
@@ -46,14 +42,7 @@ protected:
         adminPost("fault", "{\"count\":1,\"endpoint\":\"get_information.php\",\"status\":" + std::to_string(status) +
                                ",\"body\":\"" + escaped + "\"}");
     }
-    InformationLayer* open()
-    {
-        auto* popup = new InformationLayer();
-        EXPECT_TRUE(popup->init());
-        presentAsMap(popup);
-        popup->release();
-        return popup;
-    }
+    InformationLayer* open() { return openAsMap<InformationLayer>(); }
     // Frames until the reply has been handled (the indicator gone) or the time is up.
     bool answered(InformationLayer* popup, NotificationLog& log)
     {
@@ -63,16 +52,7 @@ protected:
     {
         return popup->getInfoScrollView() ? popup->getInfoScrollView()->getContainer()->getChildrenCount() / 5 : 0;
     }
-    std::string lastBody()
-    {
-        auto* rows = dynamic_cast<engine::Array*>(tavishe2::CCJson::JSONObjectWithString(adminPost("journal", "{}")));
-        auto* requests = engine::objectForKeyAs<engine::Array>(static_cast<engine::Dictionary*>(rows->firstObject()),
-                                                               "requests");
-        auto* last = static_cast<engine::Dictionary*>(requests->lastObject());
-        return engine::objectForKeyAs<engine::String>(last, "body")->str();
-    }
-
-    std::string udid;
+    std::string lastBody() { return journal("body").back(); }
 };
 
 TEST_F(InformationTest, TheFirstFillStopsOnceTheRowsOverflowTheViewAndTheBadgeClears)

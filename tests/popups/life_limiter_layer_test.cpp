@@ -11,14 +11,7 @@ namespace {
 
 class LifeLimiterTest : public MapPopupTest {
 protected:
-    LifeLimiterLayer* open()
-    {
-        auto* popup = new LifeLimiterLayer();
-        EXPECT_TRUE(popup->init());
-        presentAsMap(popup);
-        popup->release();
-        return popup;
-    }
+    LifeLimiterLayer* open() { return openAsMap<LifeLimiterLayer>(); }
     static std::vector<std::string> numbers(LifeLimiterLayer* popup)
     {
         std::vector<std::string> out;

@@ -18,14 +18,7 @@ namespace {
 
 class MainMenuTest : public MapPopupTest {
 protected:
-    MainMenuLayer* open()
-    {
-        auto* popup = new MainMenuLayer();
-        EXPECT_TRUE(popup->init());
-        presentAsMap(popup);
-        popup->release();
-        return popup;
-    }
+    MainMenuLayer* open() { return openAsMap<MainMenuLayer>(); }
     static engine::MenuItemSprite* item(MainMenuLayer* popup, int tag)
     {
         return dynamic_cast<engine::MenuItemSprite*>(popup->getMenu()->getChildByTag(tag));

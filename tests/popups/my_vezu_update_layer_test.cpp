@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "MapPopupTest.h"
+#include "MapPopupServerTest.h"
 #include "core/CCJson.h"
 #include "core/GameTables.h"
 #include "core/LocalServerTest.h"
@@ -24,30 +24,15 @@ namespace {
 using coretest::NotificationLog;
 using Picker = MyVezuUpdateLayer;
 
-class MyVezuTest : public coretest::LocalServerTest<MapPopupTest> {
+class MyVezuTest : public MapPopupServerTest {
 protected:
     void SetUp() override
     {
-        coretest::LocalServerTest<MapPopupTest>::SetUp();
-        const std::string seeded =
-            adminPost("seed_user", R"({"record":{"vezu_data":["mike","syam","tya"],"my_vezu":"mike"}})");
-        auto* reply = dynamic_cast<engine::Array*>(tavishe2::CCJson::JSONObjectWithString(seeded));
-        udid = engine::objectForKeyAs<engine::String>(static_cast<engine::Dictionary*>(reply->firstObject()), "udid")
-                   ->str();
-        engine::UserDefault::getInstance()->setStringForKey("udid", udid);
-        auto* rows = dynamic_cast<engine::Array*>(
-            tavishe2::CCJson::JSONObjectWithString("[" + adminPost("get_user", "{\"udid\":\"" + udid + "\"}") + "]"));
-        updateUserInfo(dynamic_cast<CCDictionaryNoCheat*>(rows->firstObject()));
+        MapPopupServerTest::SetUp();
+        player(R"("vezu_data":["mike","syam","tya"],"my_vezu":"mike")");
         ASSERT_NE(userInfo, nullptr);
     }
-    Picker* open()
-    {
-        auto* picker = new Picker();
-        EXPECT_TRUE(picker->init());
-        presentAsMap(picker);
-        picker->release();
-        return picker;
-    }
+    Picker* open() { return openAsMap<Picker>(); }
     static engine::TableView* table(Picker* p) { return static_cast<engine::TableView*>(p->getChildByTag(Picker::kTable)); }
     static tavishe::CCRadioMenu* radio(Picker* p)
     {
@@ -86,10 +71,6 @@ protected:
             return true;
         });
     }
-    std::string serverRecord() { return adminPost("get_user", "{\"udid\":\"" + udid + "\"}"); }
-    static void close(Picker* p) { p->dismiss(createPopupDismissActionMB(p), true); }
-
-    std::string udid;
 };
 
 TEST_F(MyVezuTest, ListsEveryCatInTableOrder)
@@ -117,10 +98,10 @@ TEST_F(MyVezuTest, ClosingUnchangedSendsAndPostsNothing)
 {
     NotificationLog log({"9", "16"});
     Picker* picker = open();
-    close(picker);
+    dismissAsMap(picker);
     run(60);
     EXPECT_TRUE(log.posts().empty());
-    EXPECT_EQ(adminPost("journal", "{}"), R"({"requests":[]})");
+    EXPECT_TRUE(journal().empty());
 }
 
 TEST_F(MyVezuTest, ChoosingAnotherOwnedCatMovesTheSelectionAndIsStoredOnClose)
@@ -137,7 +118,7 @@ TEST_F(MyVezuTest, ChoosingAnotherOwnedCatMovesTheSelectionAndIsStoredOnClose)
     EXPECT_GT(sound->count("playEffect"), sounds) << "the cat's sound";
     step();
     EXPECT_EQ(radio(picker)->getSelectedRadioItem(), buttonOf(picker, syam));
-    close(picker);
+    dismissAsMap(picker);
     ASSERT_TRUE(pumpUntil([&] { return log.count("17") == 1; }));
     ASSERT_EQ(log.count("9"), 1);
     EXPECT_EQ(log.posts()[0].objectText, "syam");

@@ -11,14 +11,7 @@ namespace {
 
 class ReviewTest : public MapPopupTest {
 protected:
-    ReviewLayer* open()
-    {
-        auto* popup = new ReviewLayer();
-        EXPECT_TRUE(popup->init());
-        presentAsMap(popup);
-        popup->release();
-        return popup;
-    }
+    ReviewLayer* open() { return openAsMap<ReviewLayer>(); }
 };
 
 TEST_F(ReviewTest, TheRequestIsOffAndFlushedOnceTheShowEnds)

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "MapPopupTest.h"
+#include "MapPopupServerTest.h"
 #include "core/CCJson.h"
 #include "core/LocalServerTest.h"
 #include "core/Numbers.h"
@@ -24,32 +24,13 @@ namespace {
 
 using coretest::NotificationLog;
 
-class ScratcheTest : public coretest::LocalServerTest<MapPopupTest> {
+class ScratcheTest : public MapPopupServerTest {
 protected:
     void SetUp() override
     {
-        coretest::LocalServerTest<MapPopupTest>::SetUp();
+        MapPopupServerTest::SetUp();
         engine::random::srand48(23);
         engine::UserDefault::getInstance()->setIntegerForKey("dailyLoginBonusFlag", 1);
-    }
-
-    // A player on the local server with these members, installed as the user info.
-    void player(const std::string& members)
-    {
-        const std::string seeded = adminPost("seed_user", "{\"record\":{" + members + "}}");
-        auto* reply = dynamic_cast<engine::Array*>(tavishe2::CCJson::JSONObjectWithString(seeded));
-        auto* ids = reply ? dynamic_cast<engine::Dictionary*>(reply->firstObject()) : nullptr;
-        ASSERT_NE(ids, nullptr);
-        udid = engine::objectForKeyAs<engine::String>(ids, "udid")->str();
-        engine::UserDefault::getInstance()->setStringForKey("udid", udid);
-        install(adminPost("get_user", "{\"udid\":\"" + udid + "\"}"));
-    }
-    static void install(const std::string& record)
-    {
-        auto* rows = dynamic_cast<engine::Array*>(tavishe2::CCJson::JSONObjectWithString("[" + record + "]"));
-        auto* r = rows ? dynamic_cast<CCDictionaryNoCheat*>(rows->firstObject()) : nullptr;
-        ASSERT_NE(r, nullptr) << record;
-        updateUserInfo(r);
     }
 
     // Nine names, each its own object.
@@ -64,14 +45,7 @@ protected:
         return names({name, name, name, name, name, name, name, name, name});
     }
 
-    ScratcheLayer* open(engine::Array* list)
-    {
-        auto* card = new ScratcheLayer();
-        EXPECT_TRUE(card->init(list));
-        presentAsMap(card);
-        card->release();
-        return card;
-    }
+    ScratcheLayer* open(engine::Array* list) { return openAsMap<ScratcheLayer>(list); }
     static engine::ProgressTimer* picture(ScratcheLayer* card, int tag)
     {
         return dynamic_cast<engine::ProgressTimer*>(card->getChildByTag(tag));
@@ -90,22 +64,6 @@ protected:
         auto* items = userInfo ? engine::objectForKeyAs<CCDictionaryNoCheat>(userInfo, "item_data") : nullptr;
         return items ? intReading(items->objectForKey(name)) : -1;
     }
-    std::string serverRecord() { return adminPost("get_user", "{\"udid\":\"" + udid + "\"}"); }
-    // The endpoints of the game requests so far, in order.
-    std::vector<std::string> journal()
-    {
-        auto* rows = dynamic_cast<engine::Array*>(tavishe2::CCJson::JSONObjectWithString(adminPost("journal", "{}")));
-        auto* d = rows ? dynamic_cast<engine::Dictionary*>(rows->firstObject()) : nullptr;
-        std::vector<std::string> out;
-        if (auto* requests = d ? engine::objectForKeyAs<engine::Array>(d, "requests") : nullptr)
-            for (engine::Object* o : *requests)
-                out.push_back(engine::objectForKeyAs<engine::String>(static_cast<engine::Dictionary*>(o), "endpoint")->str());
-        return out;
-    }
-    // The map's close: the back key's downward dismissal.
-    static void close(ScratcheLayer* card) { card->dismiss(createPopupDismissActionMB(card), true); }
-
-    std::string udid;
 };
 
 struct AwardCase {
@@ -224,7 +182,7 @@ TEST_F(ScratcheTest, WithoutAUserInfoTheCardUncoversButWritesNothing)
     EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey("dailyLoginBonusFlag", -1), 1);
     EXPECT_FALSE(engine::adoptRef(getSavedHttpRequestForTag("update_user_info")));
     NotificationLog log({"16"});
-    close(card);
+    dismissAsMap(card);
     run(30);
     EXPECT_EQ(log.count("16"), 0);
 }
@@ -236,7 +194,7 @@ TEST_F(ScratcheTest, ClosingSendsOneUpdateThatTheServerKeeps)
     ScratcheLayer* card = open(nine("matatabi10"));
     scratch(card, 2);
     uncoverAll();
-    close(card);
+    dismissAsMap(card);
     ASSERT_TRUE(pumpUntil([&] { return log.count("17") == 1; }));
     EXPECT_EQ(log.names(), (std::vector<std::string>{"16", "17"}));
     EXPECT_EQ(journal(), (std::vector<std::string>{"update_user_info.php"}));
@@ -257,7 +215,7 @@ TEST_F(ScratcheTest, AQueuedRequestGoesFirstAndOnlyTheLastReplyClosesTheIndicato
     ScratcheLayer* card = open(nine("matatabi"));
     scratch(card, 4);
     uncoverAll();
-    close(card);
+    dismissAsMap(card);
     ASSERT_TRUE(pumpUntil([&] { return log.count("17") == 1; }));
     EXPECT_EQ(journal(), (std::vector<std::string>{"get_notification.php", "update_user_info.php"}));
     EXPECT_EQ(log.count("17"), 1);
@@ -273,7 +231,7 @@ TEST_F(ScratcheTest, AFailedReplyPostsTheNetworkErrorAndKeepsTheUpdateSaved)
     ScratcheLayer* card = open(nine("matatabi"));
     scratch(card, 6);
     uncoverAll();
-    close(card);
+    dismissAsMap(card);
     ASSERT_TRUE(pumpUntil([&] { return log.count("11") >= 1; }));
     EXPECT_EQ(log.count("17"), 0);
     EXPECT_TRUE(engine::adoptRef(getSavedHttpRequestForTag("update_user_info")));
