@@ -27,6 +27,7 @@ std::string friendsGraphPath = "me/friends";
 std::string quilloryServerURL;
 // The ".invalid" name never resolves, so a build that was not given a server reaches nobody.
 const char* const kDefaultServerURL = "https://quillory.invalid/vezu";
+const char* const kSupportMailAddress = "support@example.invalid";
 int sdkIntAndroid = -1;
 bool isPauseSoundsOnBackground = true;
 bool isFriendIconIsMyVezu = true;

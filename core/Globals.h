@@ -50,6 +50,8 @@ extern std::string quilloryServerURL;
 extern const char* const kDefaultServerURL;
 // The environment variable the server base URL comes from, or null for the built-in default.
 const char* serverURLSetting();
+// Where the help screen's contact mail goes.
+extern const char* const kSupportMailAddress;
 extern int sdkIntAndroid;
 extern bool isPauseSoundsOnBackground;
 extern bool isFriendIconIsMyVezu;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/CCDictionaryNoCheat.h"
+#include "core/CCJson.h"
 #include "core/Globals.h"
 #include "core/Numbers.h"
 #include "core/RequestQueue.h"
@@ -36,6 +37,25 @@ void setFlagFromRecord(CCDictionaryNoCheat* record, const char* recordKey, const
     engine::UserDefault::getInstance()->flush();
 }
 
+// A saved update of this player that already took the day's bonus: the server's flag is true
+// until that update lands, and raising the setting again would give a second card.
+bool savedUpdateTookDailyBonus(CCDictionaryNoCheat* record)
+{
+    auto saved = engine::adoptRef(getSavedHttpRequestForTag("update_user_info"));
+    if (!saved) return false;
+    const std::vector<char>& data = saved->getRequestData();
+    const std::string body(data.begin(), data.end());
+    static const std::string prefix = "json=";
+    if (body.compare(0, prefix.size(), prefix) != 0) return false;
+    auto* rows = dynamic_cast<Array*>(tavishe2::CCJson::JSONObjectWithString(body.substr(prefix.size())));
+    auto* update = rows && !rows->empty() ? dynamic_cast<Dictionary*>(rows->firstObject()) : nullptr;
+    if (!update || !update->objectForKey("daily_login_bonus_flag")) return false;
+    auto* mine = dynamic_cast<String*>(record->objectForKey("udid"));
+    auto* its = dynamic_cast<String*>(update->objectForKey("udid"));
+    if (!mine || !its || mine->str() != its->str()) return false;
+    return intReading(update->objectForKey("daily_login_bonus_flag")) == 0;
+}
+
 void endLifeTimer()
 {
     if (!lifeTimer) return;
@@ -49,7 +69,7 @@ void updateUserInfo(CCDictionaryNoCheat* record)
 {
     if (!record) return;
     engine::assignRetained(userInfo, record);
-    setFlagFromRecord(record, "daily_login_bonus_flag", "dailyLoginBonusFlag");
+    if (!savedUpdateTookDailyBonus(record)) setFlagFromRecord(record, "daily_login_bonus_flag", "dailyLoginBonusFlag");
     setFlagFromRecord(record, "review_request_flag", "reviewRequestFlag");
     if (userPresentArray) {
         for (engine::Object* o : *userPresentArray) {

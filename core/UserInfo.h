@@ -18,7 +18,8 @@ constexpr unsigned kLifeCap = 99;
 constexpr unsigned kItemCap = 99;
 
 // Installs the record as the user info (retained; the old one released) and copies its daily
-// bonus and review flags into the settings. A null record installs nothing.
+// bonus and review flags into the settings; the bonus flag stays down while a saved update of
+// the same player that took the bonus waits. A null record installs nothing.
 void updateUserInfo(CCDictionaryNoCheat* record);
 // Saves the record (without "play_data") as the one pending "update_user_info" request in
 // "saved_requests.xml". Sends and queues nothing.

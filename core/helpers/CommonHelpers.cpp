@@ -10,6 +10,7 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/base/Array.h"
 #include "engine/base/Dictionary.h"
+#include "engine/base/ResettableState.h"
 #include "engine/base/Value.h"
 #include "engine/data/FileUtils.h"
 #include "engine/data/Random.h"
@@ -96,7 +97,16 @@ engine::Sequence* createRainbowAction(float stepDuration)
 
 // ---- build and device switches -------------------------------------------------------------
 
-bool isAppIsPending() { return false; }
+namespace {
+// The store review's build hides the invitation and serial codes; the product never is one, so
+// only tests turn it on.
+bool appIsPendingForTests = false;
+const engine::ResettableState resetAppPending(engine::ResettableState::kClients,
+                                              [] { appIsPendingForTests = false; });
+}  // namespace
+
+bool isAppIsPending() { return appIsPendingForTests; }
+void setAppIsPendingForTests(bool pending) { appIsPendingForTests = pending; }
 bool isShortDevice() { return false; }
 bool isLowSpecDevice() { return sdkIntAndroid != -1 && sdkIntAndroid < 11; }
 

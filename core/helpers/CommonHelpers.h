@@ -43,6 +43,8 @@ engine::Sequence* createRainbowAction(float stepDuration);
 // ---- build and device switches -------------------------------------------------------------
 
 bool isAppIsPending();
+// Test code only: the answer isAppIsPending gives until the next reset between tests.
+void setAppIsPendingForTests(bool pending);
 bool isShortDevice();
 // An Android SDK level is known (sdkIntAndroid) and below 11.
 bool isLowSpecDevice();

@@ -2,6 +2,7 @@
 
 #include "engine/base/Array.h"
 #include "engine/base/Dictionary.h"
+#include "engine/base/ResettableState.h"
 #include "engine/base/Value.h"
 #include "engine/textures/TextureCache.h"
 #include "library/values/CCValue.h"
@@ -40,6 +41,11 @@ void VeskAsyncImageLoader::destroyInstance()
     engine::safeRelease(g_instance);
     engine::safeRelease(g_callbacks);
 }
+
+namespace {
+// A new process starts with no load under way and nothing waiting.
+const engine::ResettableState resetLoader(engine::ResettableState::kServices, [] { VeskAsyncImageLoader::destroyInstance(); });
+}  // namespace
 
 VeskAsyncImageLoader::~VeskAsyncImageLoader()
 {

@@ -166,6 +166,37 @@ TEST_F(CoreUserInfo, InstallingARecordCopiesItsFlagsIntoTheSettings)
     EXPECT_EQ(userInfo, before) << "nothing replaces a record with nothing";
 }
 
+struct BonusCase {
+    const char* name;
+    const char* savedUpdate;  // the record of the saved "update_user_info", or null for none
+    int setting;              // "dailyLoginBonusFlag" once a record with a true flag is installed
+};
+
+class DailyBonusWhileAnUpdateWaits : public CoreUserInfo, public ::testing::WithParamInterface<BonusCase> {};
+
+// The card's award is saved with the flag false; the server says true until that update lands.
+TEST_P(DailyBonusWhileAnUpdateWaits, RaisesTheSettingOnlyWhenNoSavedUpdateTookTheBonus)
+{
+    const BonusCase c = GetParam();
+    engine::UserDefault* settings = engine::UserDefault::getInstance();
+    settings->setIntegerForKey("dailyLoginBonusFlag", 0);
+    if (c.savedUpdate) {
+        installUserInfo(c.savedUpdate);
+        saveUserInfo(userInfo);
+    }
+    installUserInfo(R"({"udid":"u","daily_login_bonus_flag":1})");
+    EXPECT_EQ(settings->getIntegerForKey("dailyLoginBonusFlag", -1), c.setting);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saved, DailyBonusWhileAnUpdateWaits,
+    ::testing::Values(BonusCase{"none", nullptr, 1},
+                      BonusCase{"tookTheBonus", R"({"udid":"u","daily_login_bonus_flag":0})", 0},
+                      BonusCase{"withoutTheFlag", R"({"udid":"u","matatabi_num":3})", 1},
+                      BonusCase{"ofAnotherPlayer", R"({"udid":"other","daily_login_bonus_flag":0})", 1},
+                      BonusCase{"flagStillTrue", R"({"udid":"u","daily_login_bonus_flag":1})", 1}),
+    [](const ::testing::TestParamInfo<BonusCase>& i) { return std::string(i.param.name); });
+
 TEST_F(CoreUserInfo, InstallingAppliesPresentEntries)
 {
     userPresentArray = new Array();
