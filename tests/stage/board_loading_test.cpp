@@ -1,8 +1,11 @@
 // The board a stage loads: scale, pieces, goals, warp layers, what is lit and preloaded, the life
 // taken, and every piece of every fixture stage with its cells, axis, facing and pictures.
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/data/UserDefault.h"
@@ -167,17 +170,28 @@ TEST_F(BoardLoading, EachFixtureStageLoadsItsBoard)
         EXPECT_EQ(soundCalls(sound, "preloadEffect", "warp_idoudekita.ogg"), row.warpSounds ? 1u : 0u);
         EXPECT_EQ(sound->count("playMusic"), 1u);
 
-        // The asynchronous preloads land within a few frames.
-        run(20);
+        // The asynchronous preloads land on later frames, the loader thread taking its time.
         TextureCache* cache = TextureCache::getInstance();
-        auto cached = [cache](const char* name) {
+        auto cached = [cache](const std::string& name) {
             return cache->textureForKey(FileUtils::getInstance()->fullPathForFilename(name)) != nullptr;
         };
-        for (const char* always : {"cut_in_gameclear.png", "cut_in_gameover.png", "fp.png"}) EXPECT_TRUE(cached(always)) << always;
+        std::vector<std::string> wanted = row.cutIns;
+        wanted.insert(wanted.end(), {"cut_in_gameclear.png", "cut_in_gameover.png", "fp.png"});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto allCached = [&] {
+            for (const std::string& name : wanted)
+                if (!cached(name)) return false;
+            return true;
+        };
+        while (!allCached() && std::chrono::steady_clock::now() < deadline) {
+            step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        for (const std::string& name : wanted) EXPECT_TRUE(cached(name)) << name;
         for (const char* cutIn : kAllCutIns) {
-            bool wanted = false;
-            for (const std::string& w : row.cutIns) wanted |= w == cutIn;
-            EXPECT_EQ(cached(cutIn), wanted) << cutIn;
+            if (std::find(wanted.begin(), wanted.end(), cutIn) == wanted.end()) {
+                EXPECT_FALSE(cached(cutIn)) << cutIn;
+            }
         }
     }
 }

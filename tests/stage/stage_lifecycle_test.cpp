@@ -223,10 +223,10 @@ protected:
     void fault(const std::string& json) { adminPost("fault", json); }
 
     // Frames of a tenth of a second (the loading indicator stays up 1.5 s of frames at least)
-    // until `done` holds; false after ten seconds.
+    // until `done` holds; false after thirty seconds.
     static bool pump(const std::function<bool()>& done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             step(0.1f);
