@@ -161,5 +161,7 @@ const engine::ResettableState resetBetweenTests(engine::ResettableState::kClient
     currentPageNo = 1;
     isGotoCurrentStagePageAndPosition = true;
     isMoveToNextStage = false;
+    // The stage's cats breathe through it.
+    commonCatScale = 1.0f;
 });
 }  // namespace

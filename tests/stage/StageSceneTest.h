@@ -43,13 +43,6 @@ protected:
         sound->clear();
     }
 
-    void TearDown() override
-    {
-        // The stage's breathing leaves the shared scale where the last frame had it.
-        commonCatScale = 1.0f;
-        CoreTest::TearDown();
-    }
-
     // A user info made from JSON text, installed as `userInfo`.
     static CCDictionaryNoCheat* installUser(const std::string& json)
     {
