@@ -17,7 +17,9 @@ Kinds (see the manifest's header for the columns):
          text (label only, on a transparent ground), tiles:N (a tile sheet of N-pixel cells,
          each outlined and numbered with its index from 1, left to right and top down;
          "tiles:N;3>#RRGGBB,4=#RRGGBB" paints listed cells in a colour of their own, ">" or
-         "<" marking a cat's head and the way it faces), grid:N (lines every N pixels)
+         "<" marking a cat's head and the way it faces), grid:N (lines every N pixels),
+         glyphs (a digit strip: the width split into 13 equal cells for '.', '/', '0' to '9'
+         and ':' in the row's colour on a transparent ground)
   sheet  a sprite sheet: the row's path is the .plist (format 2), the picture beside it gets
          the same stem and .png; extra = frames "name=WxH#RRGGBB" separated by ","; size "-"
   wav    a sound; size = seconds, colour = tones in Hz ("440" a tone, "440-880" a sweep,
@@ -251,8 +253,29 @@ def draw_tiles(cv, colour, frame, ink, shape):
             cv.blend(cell, x + 2, y + 2)
 
 
+GLYPH_STRIP = "./0123456789:"
+
+
+def draw_glyph_strip(cv, colour):
+    cell = cv.w // len(GLYPH_STRIP)
+    if cell * len(GLYPH_STRIP) != cv.w:
+        raise ValueError("a glyph strip's width must be divisible by %d" % len(GLYPH_STRIP))
+    s = max(1, min((cell - 2) // 5, (cv.h - 2) // 7))
+    top = (cv.h - 7 * s) // 2
+    for k, ch in enumerate(GLYPH_STRIP):
+        left = k * cell + (cell - 5 * s) // 2
+        for gy, bits in enumerate(glyph(ch)):
+            for bx in range(5):
+                if bits & (16 >> bx):
+                    cv.rect(left + bx * s, top + gy * s, s, s, colour)
+
+
 def draw(w, h, colour, label, shape, name=""):
     cv = Canvas(w, h)
+    if shape == "glyphs":
+        # Read cell by cell by the number labels: no name, no label.
+        draw_glyph_strip(cv, colour)
+        return cv
     if shape.startswith("tiles:") or shape.startswith("grid:"):
         # Sheets and grids carry their own marks only: numbered cells, or lines.
         ink = (0, 0, 0, 255) if sum(colour[:3]) > 3 * 140 else (255, 255, 255, 255)
