@@ -47,6 +47,10 @@ protected:
         opener->addChild(popup, 1);
         popup->release();
         popup->setPosition(engine::Point(-popup->getContentSize().width, popup->getPositionY()));
+        // The map shrinks a popup whose close button would reach into the top 95 units.
+        engine::Node* close = popup->getMenu()->getChildByTag(StageDetailLayer::kCloseTag);
+        while (tavishe::getNodeWorldRect(close).getMaxY() > winSize().height - 95 && popup->getScale() > 0.7f)
+            popup->setScale(popup->getScale() - 0.025f);
         popup->show(createPopupShowActionLM(popup), true);
         EXPECT_TRUE(pumpUntil([&] { return !popup->getIsShowActionRunning() && popup->getIsShowing(); }));
         step();
