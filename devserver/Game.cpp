@@ -27,6 +27,7 @@ const char* const kCodeAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";  // no loo
 const char* const kServerKept[] = {
     "udid", "id", "facebook_id", "invitation_code", "device_transfer_code", "play_data", "unlock_stage_info",
     "last_login_date", "last_review_request_date", "is_user_exists", "fb_login_completed", "fb_logout_completed",
+    "stage",
 };
 
 bool isServerKept(const std::string& key)
@@ -469,6 +470,11 @@ Reply Game::updateUserInfo(Call& call)
         } else {
             json::set(record, key.c_str(), Value(m.value, a), a);
         }
+    }
+    auto credit = m_credits.find(user.id);
+    if (credit != m_credits.end()) {
+        json::setInt(record, "matatabi_num", json::integer(record, "matatabi_num").value_or(0) + credit->second, a);
+        m_credits.erase(credit);
     }
     save(user, record);
     Value copy(record, a);

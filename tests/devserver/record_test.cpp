@@ -70,6 +70,21 @@ TEST_F(DevserverRecord, UpdateReplacesSentMembersAndKeepsTheRest)
     EXPECT_EQ(json::text(rec, "udid"), udid);
 }
 
+TEST_F(DevserverRecord, ACatnipCreditLandsOnTheNextUpdateOnly)
+{
+    std::string udid = seedPlayer(R"({"matatabi_num":5})");
+    admin("credit", R"({"udid":")" + udid + R"(","matatabi":30})");
+    admin("credit", R"({"udid":")" + udid + R"(","matatabi":10})");
+    json::Doc reply = postJson("update_user_info.php",
+                               jsonBody(R"({"udid":")" + udid + R"(","matatabi_num":7,"stage":12})"));
+    ASSERT_TRUE(reply.IsArray() && !reply.Empty());
+    EXPECT_EQ(json::integer(reply[0], "matatabi_num"), 47) << "the sent number plus both credits";
+    EXPECT_EQ(json::member(reply[0], "stage"), nullptr) << "the developer screen's stage row is not stored";
+    json::Doc again = postJson("update_user_info.php", jsonBody(R"({"udid":")" + udid + R"(","matatabi_num":47})"));
+    EXPECT_EQ(json::integer(again[0], "matatabi_num"), 47);
+    admin("credit", R"({"udid":")" + udid + R"(","matatabi":"many"})", 400);
+}
+
 TEST_F(DevserverRecord, PlayRowsKeepTheBestScoresAtTheirStageIndex)
 {
     std::string udid = newPlayer();
