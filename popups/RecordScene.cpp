@@ -40,33 +40,9 @@ float rowHeight() { return ys(80); }
 
 Array* playData() { return userInfo ? objectForKeyAs<Array>(userInfo, "play_data") : nullptr; }
 
-// A frame once per name: loaded from the file of that name the first time.
-SpriteFrame* pawFrame(const char* name)
-{
-    SpriteFrameCache* cache = SpriteFrameCache::getInstance();
-    if (SpriteFrame* frame = cache->spriteFrameByName(name)) return frame;
-    Texture* texture = TextureCache::getInstance()->addImage(name);
-    if (!texture) return nullptr;
-    const Size s = texture->getContentSize();
-    SpriteFrame* frame = SpriteFrame::createWithTexture(texture, Rect(0, 0, s.width, s.height));
-    cache->addSpriteFrame(frame, name);
-    return frame;
-}
-
 void showFrame(Sprite* sprite, SpriteFrame* frame)
 {
     if (frame) sprite->setDisplayFrame(frame);
-}
-
-Node* digitsOrEmpty(const char* text)
-{
-    if (Node* label = popupparts::digitLabel(kDigits, text)) return label;
-    return Node::create();
-}
-
-void setDigits(Node* node, const std::string& text)
-{
-    if (auto* label = dynamic_cast<tavishe::ScoreLabel*>(node)) label->setString(text);
 }
 
 }  // namespace
@@ -82,12 +58,7 @@ int lastRecordedStage()
     return static_cast<int>(std::min<int64_t>(stage, maxStageNo));
 }
 
-Scene* RecordScene::scene()
-{
-    Scene* s = Scene::create();
-    if (RecordScene* layer = create()) s->addChild(layer);
-    return s;
-}
+Scene* RecordScene::scene() { return popupparts::sceneWith<RecordScene>(); }
 
 RecordScene* RecordScene::create()
 {
@@ -147,9 +118,7 @@ void RecordScene::onEnterTransitionDidFinish()
         button->setScale(button->getScale() - 0.05f);
     }
     CCMenuExt* menu = CCMenuExt::create(button, nullptr);
-    menu->ignoreAnchorPointForPosition(false);
-    menu->setAnchorPoint(Point(0, 0));
-    menu->setPosition(Point(0, 0));
+    popupparts::placeAtOrigin(menu, menu->getTouchPriority());
     addChild(menu, 2);
 
     setKeypadEnabled(true);
@@ -186,7 +155,7 @@ TableViewCell* RecordScene::buildRow(const Size& size)
     cell->addChild(stageCaption, 1, kStageCaption);
     const Rect sc = stageCaption->boundingBox();
 
-    Node* stage = digitsOrEmpty("0");
+    Node* stage = popupparts::digitLabel(kDigits, "0");
     stage->setAnchorPoint(Point(0, 0.5f));
     stage->setPosition(Point(sc.getMaxX() + xs(5), sc.getMidY()));
     cell->addChild(stage, 1, kStageNumber);
@@ -197,7 +166,7 @@ TableViewCell* RecordScene::buildRow(const Size& size)
     timeCaption->setPosition(Point(sn.getMaxX() + xs(30), size.height * 0.5f + ys(3)));
     cell->addChild(timeCaption, 1, kTimeCaption);
     const Rect tc = timeCaption->boundingBox();
-    Node* time = digitsOrEmpty("00:00.00");
+    Node* time = popupparts::digitLabel(kDigits, "00:00.00");
     time->setAnchorPoint(Point(0, 0.5f));
     time->setPosition(Point(tc.getMaxX() + xs(5), tc.getMidY()));
     cell->addChild(time, 1, kTime);
@@ -207,14 +176,14 @@ TableViewCell* RecordScene::buildRow(const Size& size)
     movesCaption->setPosition(Point(tc.getMinX(), size.height * 0.5f - ys(3)));
     cell->addChild(movesCaption, 1, kMovesCaption);
     const Rect mc = movesCaption->boundingBox();
-    Node* moves = digitsOrEmpty("0");
+    Node* moves = popupparts::digitLabel(kDigits, "0");
     moves->setAnchorPoint(Point(0, 0.5f));
     moves->setPosition(Point(mc.getMaxX() + xs(15), mc.getMidY()));
     cell->addChild(moves, 1, kMoves);
 
     Node* paws = Node::create();
     cell->addChild(paws, 1, kPaws);
-    SpriteFrame* off = pawFrame(kPawOff);
+    SpriteFrame* off = popupparts::cachedFrame(kPawOff);
     for (unsigned i = 0; i < 3; ++i) {
         Sprite* paw = off ? Sprite::createWithSpriteFrame(off) : Sprite::create();
         paws->addChild(paw);
@@ -230,8 +199,8 @@ TableViewCell* RecordScene::tableCellAtIndex(TableView* table, unsigned idx)
 {
     const Size size = cellSizeForTable(table);
     const unsigned stage = idx + 1;
-    SpriteFrame* on = pawFrame(kPawOn);
-    SpriteFrame* off = pawFrame(kPawOff);
+    SpriteFrame* on = popupparts::cachedFrame(kPawOn);
+    SpriteFrame* off = popupparts::cachedFrame(kPawOff);
 
     TableViewCell* cell = table->dequeueCell();
     if (!cell) cell = buildRow(size);
@@ -248,13 +217,10 @@ TableViewCell* RecordScene::tableCellAtIndex(TableView* table, unsigned idx)
     const int time = record ? truncToInt(numericReading(lookupValue(record, "score_time"))) : 0;
     const int moves = record ? truncToInt(numericReading(lookupValue(record, "score_move"))) : 0;
 
-    int minutes = 0, seconds = 0, hundredths = 0;
-    tavishe::minsecdecFromIntTime(time, &minutes, &seconds, &hundredths);
     char text[48];
-    std::snprintf(text, sizeof text, "%02d:%02d.%02d", minutes, seconds, hundredths);
-    setDigits(cell->getChildByTag(kTime), text);
+    popupparts::setDigits(cell->getChildByTag(kTime), popupparts::recordTimeText(time));
     std::snprintf(text, sizeof text, "%d", moves);
-    setDigits(cell->getChildByTag(kMoves), text);
+    popupparts::setDigits(cell->getChildByTag(kMoves), text);
 
     int lit = 0;
     float rest = 0;
@@ -268,7 +234,7 @@ TableViewCell* RecordScene::tableCellAtIndex(TableView* table, unsigned idx)
     if (shown) {
         std::snprintf(text, sizeof text, "%u", stage);
         Node* number = cell->getChildByTag(kStageNumber);
-        setDigits(number, text);
+        popupparts::setDigits(number, text);
         number->setScaleX(std::string(text).size() >= 3 ? 0.8f : 1.f);
     }
     return cell;

@@ -18,14 +18,6 @@ namespace {
 
 constexpr int kMenuPriority = -130;
 
-void placeMenu(Menu* menu)
-{
-    menu->ignoreAnchorPointForPosition(false);
-    menu->setAnchorPoint(Point(0, 0));
-    menu->setPosition(Point(0, 0));
-    menu->setTouchPriority(kMenuPriority);
-}
-
 MenuItemImage* toggle(const char* normal, const char* selected, int tag, SettingLayer* popup)
 {
     MenuItemImage* item = MenuItemImage::create(normal, selected, popup, sel(&SettingLayer::menu));
@@ -64,7 +56,7 @@ bool SettingLayer::init(const Size&)
     transfer->setTag(kDataTransfer);
     transfer->setPosition(popupparts::at(box, 0.5f, 0.225f));
     CCMenuExt* buttons = CCMenuExt::create(close, transfer, nullptr);
-    placeMenu(buttons);
+    popupparts::placeAtOrigin(buttons, kMenuPriority);
     addChild(buttons);
     setMenu(buttons);
 
@@ -81,7 +73,7 @@ bool SettingLayer::init(const Size&)
         MenuItemImage* on = toggle("on_off_btn.png", "on_btn.png", row.onTag, this);
         MenuItemImage* off = toggle("off_off_btn.png", "off_btn.png", row.offTag, this);
         tavishe::CCRadioMenu* radio = tavishe::CCRadioMenu::create(on, off, nullptr);
-        placeMenu(radio);
+        popupparts::placeAtOrigin(radio, kMenuPriority);
         addChild(radio);
         const bool muted = UserDefault::getInstance()->getIntegerForKey(row.setting, 0) == 1;
         radio->setSelectedRadioItem(muted ? off : on);

@@ -54,31 +54,16 @@ const char* const kClawGameId = "jp.co.brinmoor.vezu_catcatcher";
 const char* const kOfferWallEvents[] = {"tapjoyOnRequestSuccess", "tapjoyOnRequestFailure", "tapjoyOnContentReady",
                                         "tapjoyOnContentShow", "tapjoyOnContentDismiss"};
 
-std::string text(Dictionary* d, const char* key)
-{
-    auto* s = d ? dynamic_cast<String*>(lookupValue(d, key)) : nullptr;
-    return s ? s->str() : std::string();
-}
-
 // Art names come from the server: only plain names found through the search paths.
 bool isSearchPathName(const std::string& name)
 {
     return !name.empty() && name[0] != '/' && name.find("..") == std::string::npos;
 }
 
-// The frame of that name, made from its file the first time; null when neither exists.
+// Server names only through the search paths: a path of its own gets no frame.
 SpriteFrame* frameNamed(const std::string& name)
 {
-    if (!isSearchPathName(name)) return nullptr;
-    SpriteFrameCache* cache = SpriteFrameCache::getInstance();
-    if (SpriteFrame* frame = cache->spriteFrameByName(name)) return frame;
-    if (!FileUtils::getInstance()->isFileExist(FileUtils::getInstance()->fullPathForFilename(name))) return nullptr;
-    Texture* texture = TextureCache::getInstance()->addImage(name);
-    if (!texture) return nullptr;
-    SpriteFrame* frame = SpriteFrame::createWithTexture(
-        texture, Rect(0, 0, static_cast<float>(texture->getPixelsWide()), static_cast<float>(texture->getPixelsHigh())));
-    cache->addSpriteFrame(frame, name);
-    return frame;
+    return isSearchPathName(name) ? popupparts::cachedFrame(name) : nullptr;
 }
 
 SpriteFrame* artFrame(Dictionary* row)
@@ -94,17 +79,6 @@ Sprite* artSprite(SpriteFrame* frame)
     // Neither the art nor the default frame: the default's file, else nothing to show.
     if (SpriteFrame* fallback = frameNamed(kDefaultArt)) return Sprite::createWithSpriteFrame(fallback);
     return Sprite::create();
-}
-
-Node* digitsOrEmpty(const char* strip, const char* value)
-{
-    if (Node* label = popupparts::digitLabel(strip, value)) return label;
-    return Node::create();
-}
-
-void setDigits(Node* node, const std::string& value)
-{
-    if (auto* label = dynamic_cast<tavishe::ScoreLabel*>(node)) label->setString(value);
 }
 
 }  // namespace
@@ -137,10 +111,7 @@ bool ShopLayer::init()
     close->setTag(kCloseTag);
     close->setPosition(Point(f.getMaxX() - xs(10), f.getMaxY() - ys(10)));
     CCMenuExt* menu = CCMenuExt::create(close, nullptr);
-    menu->ignoreAnchorPointForPosition(false);
-    menu->setAnchorPoint(Point(0, 0));
-    menu->setPosition(Point(0, 0));
-    menu->setTouchPriority(-130);
+    popupparts::placeAtOrigin(menu, -130);
     addChild(menu, 1);
     setMenu(menu);
     return true;
@@ -155,11 +126,7 @@ void ShopLayer::showStart(Object* boxedDuration)
         addChild(loading, 2, kLoadingTag);
     }
     const std::string body = "udid=" + UserDefault::getInstance()->getStringForKey("udid", "");
-    auto* request = HttpRequest::create();
-    request->setUrl(quilloryServerURL + "/get_purchase_item_list.php");
-    request->setTag(kListTag);
-    request->setRequestType(HttpRequest::kHttpPost);
-    request->setRequestData(body.data(), body.size());
+    HttpRequest* request = popupparts::serverPost("get_purchase_item_list.php", kListTag, body);
     request->setResponseCallback(this, sel(&ShopLayer::cbHttpRequest));
     VeskHttpClient::getInstance()->send(request);
     scheduleUpdate();
@@ -265,7 +232,7 @@ TableViewCell* ShopLayer::tableCellAtIndex(TableView* table, unsigned idx)
 {
     auto* row = itemList && idx < itemList->count() ? dynamic_cast<CCDictionaryNoCheat*>(itemList->objectAtIndex(idx))
                                                     : nullptr;
-    const std::string purchaseId = text(row, "purchase_id");
+    const std::string purchaseId = popupparts::textOf(row, "purchase_id");
     const bool clawGame = purchaseId.find(kClawGameId) != std::string::npos;
     const long long price = shownShopPrice(row ? numericReading(lookupValue(row, "price")) : 0);
     SpriteFrame* art = artFrame(row);
@@ -276,10 +243,7 @@ TableViewCell* ShopLayer::tableCellAtIndex(TableView* table, unsigned idx)
     auto* rowMenu = dynamic_cast<Menu*>(container->getChildByTag(kRowMenuTag));
     if (!rowMenu) {
         rowMenu = CCMenuExt::create(nullptr);
-        rowMenu->ignoreAnchorPointForPosition(false);
-        rowMenu->setAnchorPoint(Point(0, 0));
-        rowMenu->setPosition(Point(0, 0));
-        rowMenu->setTouchPriority(-130);
+        popupparts::placeAtOrigin(rowMenu, -130);
         container->addChild(rowMenu, 1, kRowMenuTag);
     }
 
@@ -305,7 +269,7 @@ TableViewCell* ShopLayer::tableCellAtIndex(TableView* table, unsigned idx)
         Sprite* amountCaption = spriteOrEmpty("mongon77.png");
         amountCaption->setPosition(Point(size.width * 0.35f, size.height * 0.5f));
         cell->addChild(amountCaption, 1, kAmountCaption);
-        Node* amount = digitsOrEmpty("item_kosuu_number.png", "0");
+        Node* amount = popupparts::digitLabel("item_kosuu_number.png", "0");
         amount->setAnchorPoint(Point(0, 0.5f));
         const Rect ac = amountCaption->boundingBox();
         amount->setPosition(Point(ac.getMaxX() + xs(5), ac.getMidY()));
@@ -316,7 +280,7 @@ TableViewCell* ShopLayer::tableCellAtIndex(TableView* table, unsigned idx)
 
         Sprite* face = spriteOrEmpty("muji_btn.png");
         const Size bs = face->getContentSize();
-        Node* priceLabel = digitsOrEmpty("item_kakaku_number.png", "0000");
+        Node* priceLabel = popupparts::digitLabel("item_kakaku_number.png", "0000");
         priceLabel->setAnchorPoint(Point(0.5f, 0.5f));
         priceLabel->setPosition(Point(bs.width / 2 - xs(10), bs.height / 2));
         face->addChild(priceLabel, 1, kPrice);
@@ -346,7 +310,7 @@ TableViewCell* ShopLayer::tableCellAtIndex(TableView* table, unsigned idx)
         free->setVisible(false);
     } else {
         std::snprintf(value, sizeof value, "%d", row ? truncToInt(numericReading(lookupValue(row, "num"))) : 0);
-        setDigits(amount, value);
+        popupparts::setDigits(amount, value);
         amount->setVisible(price != 0);
         amountCaption->setVisible(price != 0);
         free->setVisible(price == 0);
@@ -360,7 +324,7 @@ TableViewCell* ShopLayer::tableCellAtIndex(TableView* table, unsigned idx)
         if (button->getUserObject() != cell) continue;
         Node* face = button->getNormalImage();
         std::snprintf(value, sizeof value, "%lld", price);
-        setDigits(face->getChildByTag(kPrice), value);
+        popupparts::setDigits(face->getChildByTag(kPrice), value);
         face->getChildByTag(kPrice)->setVisible(price != 0);
         face->getChildByTag(kPriceCaption)->setVisible(price != 0);
         auto* badge = static_cast<Sprite*>(face->getChildByTag(kSaleBadge));

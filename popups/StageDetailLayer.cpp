@@ -53,21 +53,6 @@ bool isTimeStage(Dictionary* info)
     return type && type->str() == "time";
 }
 
-std::string timeText(int hundredths)
-{
-    int minutes = 0, seconds = 0, rest = 0;
-    tavishe::minsecdecFromIntTime(hundredths, &minutes, &seconds, &rest);
-    char text[48];
-    std::snprintf(text, sizeof text, "%02d:%02d.%02d", minutes, seconds, rest);
-    return text;
-}
-
-Node* digits(const char* strip, const std::string& text)
-{
-    if (Node* label = popupparts::digitLabel(strip, text.c_str())) return label;
-    return Node::create();
-}
-
 std::string catPicture(const std::string& catId)
 {
     Dictionary* cat = getVezuDictForVezuID(catId.c_str());
@@ -120,7 +105,7 @@ bool StageDetailLayer::init(unsigned int stageNo)
     Sprite* stageCaption = spriteOrEmpty("mongon40.png");
     stageCaption->setPosition(at(b, 0.5f, 0.85f));
     addChild(stageCaption);
-    Node* number = digits(kStageDigits, std::to_string(shownStage));
+    Node* number = popupparts::digitLabel(kStageDigits, std::to_string(shownStage));
     number->setAnchorPoint(Point(0, 0.5f));
     number->setPosition(Point(stageCaption->boundingBox().getMaxX() + xs(5), stageCaption->boundingBox().getMidY()));
     addChild(number);
@@ -142,8 +127,8 @@ bool StageDetailLayer::init(unsigned int stageNo)
         Sprite* bestCaption = spriteOrEmpty(isTime ? "mongon75.png" : "mongon132.png");
         bestCaption->setPosition(at(b, isTime ? 0.4f : 0.5f, 0.525f));
         addChild(bestCaption);
-        const std::string text = isTime ? timeText(truncToInt(best)) : std::to_string(truncToInt(best));
-        Node* value = digits(kRecordDigits, text);
+        const std::string text = isTime ? popupparts::recordTimeText(truncToInt(best)) : std::to_string(truncToInt(best));
+        Node* value = popupparts::digitLabel(kRecordDigits, text);
         value->setAnchorPoint(Point(0, 0.5f));
         const Rect c = bestCaption->boundingBox();
         value->setPosition(Point(c.getMaxX() + xs(5), c.getMidY()));
@@ -170,7 +155,7 @@ bool StageDetailLayer::init(unsigned int stageNo)
     } else {
         limitText = "0";
     }
-    Node* limitLabel = digits(kStageDigits, limitText);
+    Node* limitLabel = popupparts::digitLabel(kStageDigits, limitText);
     limitLabel->setAnchorPoint(Point(1, 0.5f));
     limitLabel->setPosition(at(condition->boundingBox(), isTime ? 0.335f : 0.0785f, 0.5f));
     addChild(limitLabel);
@@ -209,10 +194,7 @@ bool StageDetailLayer::init(unsigned int stageNo)
     addChild(catCaption);
 
     CCMenuExt* menu = CCMenuExt::create(close, play, catButton, nullptr);
-    menu->ignoreAnchorPointForPosition(false);
-    menu->setAnchorPoint(Point(0, 0));
-    menu->setPosition(Point(0, 0));
-    menu->setTouchPriority(-130);
+    popupparts::placeAtOrigin(menu, -130);
     addChild(menu);
     setMenu(menu);
 

@@ -50,11 +50,7 @@ const char* const kRankingTag = "get_ranking";
 const char* const kPresentTag = "send_present";
 constexpr float kCellWidth = 180;
 
-std::string text(Dictionary* d, const char* key)
-{
-    auto* s = d ? dynamic_cast<String*>(lookupValue(d, key)) : nullptr;
-    return s ? s->str() : std::string();
-}
+std::string text(Dictionary* d, const char* key) { return popupparts::textOf(d, key); }
 
 double number(Dictionary* d, const char* key, double fallback)
 {
@@ -94,27 +90,12 @@ SpriteFrame* catFrame(const std::string& cat)
         Dictionary* fallback = getDefaultVezuDict();
         image = fallback ? dynamic_cast<String*>(fallback->objectForKey("image")) : nullptr;
     }
-    const std::string name = image ? image->str() : std::string();
-    if (name.empty()) return nullptr;
-    SpriteFrameCache* cache = SpriteFrameCache::getInstance();
-    if (SpriteFrame* frame = cache->spriteFrameByName(name)) return frame;
-    Texture* texture = TextureCache::getInstance()->addImage(name);
-    if (!texture) return nullptr;
-    const Size s = texture->getContentSize();
-    SpriteFrame* frame = SpriteFrame::createWithTexture(texture, Rect(0, 0, s.width, s.height));
-    cache->addSpriteFrame(frame, name);
-    return frame;
+    return popupparts::cachedFrame(image ? image->str() : std::string());
 }
 
 HttpRequest* gameRequest(const char* file, const char* tag, Dictionary* body)
 {
-    const std::string data = "json=" + tavishe2::CCJson::outputJsonFromDictionary(body);
-    auto* request = HttpRequest::create();
-    request->setUrl(quilloryServerURL + "/" + file);
-    request->setTag(tag);
-    request->setRequestType(HttpRequest::kHttpPost);
-    request->setRequestData(data.data(), data.size());
-    return request;
+    return popupparts::serverPost(file, tag, "json=" + tavishe2::CCJson::outputJsonFromDictionary(body));
 }
 
 }  // namespace
@@ -283,16 +264,9 @@ Node* StageDetailLayer::createCellToScrollView(CCDictionaryNoCheat* row)
     cell->addChild(caption);
     const Rect c = caption->boundingBox();
 
-    char scoreText[48];
-    if (isTime) {
-        int minutes = 0, seconds = 0, hundredths = 0;
-        tavishe::minsecdecFromIntTime(truncToInt(number(row, "score_time", 0)), &minutes, &seconds, &hundredths);
-        std::snprintf(scoreText, sizeof scoreText, "%02d:%02d.%02d", minutes, seconds, hundredths);
-    } else {
-        std::snprintf(scoreText, sizeof scoreText, "%d", truncToInt(number(row, "score_move", 0)));
-    }
+    const std::string scoreText = isTime ? popupparts::recordTimeText(truncToInt(number(row, "score_time", 0)))
+                                         : std::to_string(truncToInt(number(row, "score_move", 0)));
     Node* score = popupparts::digitLabel("tomodachi_score_number.png", scoreText);
-    if (!score) score = Node::create();
     score->setAnchorPoint(Point(0, 0.5f));
     score->setPosition(Point(c.getMaxX() + xs(5), c.getMidY()));
     cell->addChild(score);
@@ -301,10 +275,7 @@ Node* StageDetailLayer::createCellToScrollView(CCDictionaryNoCheat* row)
     auto* hearts = dynamic_cast<Menu*>(rankingContainer->getChildByTag(menuTag));
     if (!hearts) {
         hearts = CCMenuExt::create(nullptr);
-        hearts->ignoreAnchorPointForPosition(false);
-        hearts->setAnchorPoint(Point(0, 0));
-        hearts->setPosition(Point(0, 0));
-        hearts->setTouchPriority(-130);
+        popupparts::placeAtOrigin(hearts, -130);
         rankingContainer->addChild(hearts, 0, menuTag);
     }
     auto state = [](const char* image) {

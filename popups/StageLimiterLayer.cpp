@@ -77,7 +77,7 @@ bool StageLimiterLayer::init()
     caption->setAnchorPoint(Point(0, 0.5f));
     caption->setPosition(popupparts::inside(box, 0.1f, 0.5f));
     box->addChild(caption);
-    countdownLabel = popupparts::digitLabel(kCountdownStrip, "00:00:00");
+    countdownLabel = dynamic_cast<tavishe::ScoreLabel*>(popupparts::digitLabel(kCountdownStrip, "00:00:00"));
     if (countdownLabel) {
         countdownLabel->setAnchorPoint(Point(0, 0.5f));
         const Rect c = boxOf(caption);
@@ -112,7 +112,6 @@ bool StageLimiterLayer::init()
     addChild(offer);
     const Rect o = boxOf(offer);
     Node* price = popupparts::digitLabel(kCountdownStrip, "9");
-    if (!price) price = Node::create();
     price->setAnchorPoint(Point(0, 0.5f));
     price->setPosition(Point(o.getMaxX(), o.getMidY()));
     addChild(price);
@@ -136,10 +135,7 @@ bool StageLimiterLayer::init()
     auto* spend = button("matatabi_tukau_btn.png", kSpendCatnip);
     tavishe::alignItemsVerticallyWithPadding(at(f, 0.5f, 0.24f), ys(15), ask, spend, back, nullptr);
     CCMenuExt* buttons = CCMenuExt::create(ask, spend, back, nullptr);
-    buttons->ignoreAnchorPointForPosition(false);
-    buttons->setAnchorPoint(Point(0, 0));
-    buttons->setPosition(Point(0, 0));
-    buttons->setTouchPriority(-130);
+    popupparts::placeAtOrigin(buttons, -130);
     addChild(buttons);
     setMenu(buttons);
     ask->setPositionY(ask->getPositionY() + ys(95));

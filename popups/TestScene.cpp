@@ -63,12 +63,6 @@ void showValue(Node* stepper, double value)
     }
 }
 
-std::string faceText(Dictionary* me, const char* key)
-{
-    auto* s = me ? dynamic_cast<String*>(me->objectForKey(key)) : nullptr;
-    return s ? s->str() : std::string();
-}
-
 // The array under the key, made when it is missing.
 Array* userArray(const char* key)
 {
@@ -100,12 +94,7 @@ void endUnlockTimer(const std::string& name)
 
 }  // namespace
 
-Scene* TestScene::scene()
-{
-    Scene* s = Scene::create();
-    if (TestScene* layer = create()) s->addChild(layer);
-    return s;
-}
+Scene* TestScene::scene() { return popupparts::sceneWith<TestScene>(); }
 
 TestScene* TestScene::create()
 {
@@ -233,9 +222,9 @@ void TestScene::onEnterTransitionDidFinish()
         status += "\n現在FBログインしていません";
     } else {
         status += "\n現在FBログインしています";
-        status += "\nfacebook_id=" + faceText(dictionaryFBMe, "id");
-        status += "\nfirst_name=" + faceText(dictionaryFBMe, "first_name");
-        status += "\nlast_name=" + faceText(dictionaryFBMe, "last_name");
+        status += "\nfacebook_id=" + popupparts::textOf(dictionaryFBMe, "id");
+        status += "\nfirst_name=" + popupparts::textOf(dictionaryFBMe, "first_name");
+        status += "\nlast_name=" + popupparts::textOf(dictionaryFBMe, "last_name");
     }
     LabelTTF* statusLabel = LabelTTF::create(status, "", 30);
     statusLabel->setColor(kRed);
@@ -305,9 +294,7 @@ void TestScene::onEnterTransitionDidFinish()
     button->setAnchorPoint(Point(0, 0));
     button->setPosition(Point(xs(10), ys(10)));
     CCMenuExt* menu = CCMenuExt::create(button, nullptr);
-    menu->ignoreAnchorPointForPosition(false);
-    menu->setAnchorPoint(Point(0, 0));
-    menu->setPosition(Point(0, 0));
+    popupparts::placeAtOrigin(menu, menu->getTouchPriority());
     addChild(menu, 2);
 
     setKeypadEnabled(true);

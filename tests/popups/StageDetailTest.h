@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "PopupTestScene.h"
+#include "PopupServerTest.h"
 #include "core/CCJson.h"
 #include "core/LocalServerTest.h"
 #include "engine/actions/ActionEase.h"
@@ -21,17 +21,17 @@
 
 namespace popuptest {
 
-class StageDetailTest : public coretest::LocalServerTest<PopupTest> {
+class StageDetailTest : public PopupServerTest {
 protected:
     void SetUp() override
     {
-        coretest::LocalServerTest<PopupTest>::SetUp();
+        PopupServerTest::SetUp();
         VeskFacebookAgent::purgeInstance();
     }
     void TearDown() override
     {
         VeskFacebookAgent::purgeInstance();
-        coretest::LocalServerTest<PopupTest>::TearDown();
+        PopupServerTest::TearDown();
     }
 
     static platform::desktop::FacebookStandIn& fb() { return java().facebook(); }

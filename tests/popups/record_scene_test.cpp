@@ -50,6 +50,13 @@ protected:
         table->setContentOffset(engine::Point(0, y));
         return table->cellAtIndex(i);
     }
+    // The one button of the screen's menu.
+    static engine::Node* backButton(RecordScene* screen)
+    {
+        for (engine::Object* o : *screen->getChildren())
+            if (auto* m = dynamic_cast<engine::Menu*>(o)) return static_cast<engine::Node*>(m->getChildren()->objectAtIndex(0));
+        return nullptr;
+    }
     unsigned rowCount() const { return table->getDataSource()->numberOfCellsInTableView(table); }
     static bool shown(engine::TableViewCell* cell) { return cell->getChildByTag(RecordScene::kStageCaption)->isVisible(); }
     static std::string text(engine::TableViewCell* cell, int tag)
@@ -172,11 +179,9 @@ TEST_F(RecordSceneTest, TheBackButtonAndTheBackKeyPopAtOnce)
     engine::Scene* map = director()->getRunningScene();
     installUserInfo(records(3));
     RecordScene* screen = push();
-    engine::Menu* menu = nullptr;
-    for (engine::Object* o : *screen->getChildren())
-        if (auto* m = dynamic_cast<engine::Menu*>(o)) menu = m;
-    ASSERT_NE(menu, nullptr);
-    tap(static_cast<engine::Node*>(menu->getChildren()->objectAtIndex(0)));
+    engine::Node* button = backButton(screen);
+    ASSERT_NE(button, nullptr);
+    tap(button);
     step();
     EXPECT_EQ(director()->getRunningScene(), map);
 
@@ -190,23 +195,17 @@ TEST_F(RecordSceneTest, OnAShortWindowTheBackButtonShrinksInTwoSteps)
 {
     harness().setDesignSize(engine::Size(640, 1024));
     installUserInfo(records(3));
-    RecordScene* screen = push();
-    engine::Menu* menu = nullptr;
-    for (engine::Object* o : *screen->getChildren())
-        if (auto* m = dynamic_cast<engine::Menu*>(o)) menu = m;
-    ASSERT_NE(menu, nullptr);
-    EXPECT_NEAR(static_cast<engine::Node*>(menu->getChildren()->objectAtIndex(0))->getScale(), 0.9f, 1e-4);
+    engine::Node* button = backButton(push());
+    ASSERT_NE(button, nullptr);
+    EXPECT_NEAR(button->getScale(), 0.9f, 1e-4);
 }
 
 TEST_F(RecordSceneTest, AtFullHeightTheBackButtonFits)
 {
     installUserInfo(records(3));
-    RecordScene* screen = push();
-    for (engine::Object* o : *screen->getChildren()) {
-        if (auto* m = dynamic_cast<engine::Menu*>(o)) {
-            EXPECT_FLOAT_EQ(static_cast<engine::Node*>(m->getChildren()->objectAtIndex(0))->getScale(), 1.f);
-        }
-    }
+    engine::Node* button = backButton(push());
+    ASSERT_NE(button, nullptr);
+    EXPECT_FLOAT_EQ(button->getScale(), 1.f);
 }
 
 TEST_F(RecordSceneTest, ScreenshotWithTwelveRecords)

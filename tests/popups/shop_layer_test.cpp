@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "PopupTestScene.h"
+#include "PopupServerTest.h"
 #include "core/CCJson.h"
 #include "core/LocalServerTest.h"
 #include "core/Numbers.h"
@@ -43,11 +43,11 @@ public:
     void heard18(engine::Object*) { calls.push_back("18"); }
 };
 
-class ShopLayerTest : public coretest::LocalServerTest<PopupTest> {
+class ShopLayerTest : public PopupServerTest {
 protected:
     void SetUp() override
     {
-        coretest::LocalServerTest<PopupTest>::SetUp();
+        PopupServerTest::SetUp();
         owner = new ShopOwner();
         owner->init();
         opener->getParent()->addChild(owner);
@@ -55,17 +55,14 @@ protected:
         auto* nc = engine::NotificationCenter::getInstance();
         nc->addObserver(owner, engine::sel(&ShopOwner::heard16), notificationName_showLoadingSprite);
         nc->addObserver(owner, engine::sel(&ShopOwner::heard18), notificationName_dismissLoadingSprite_Soon);
-        const std::string reply = adminPost("seed_user", R"({"record":{"matatabi_num":5}})");
-        auto* d = static_cast<engine::Dictionary*>(
-            static_cast<engine::Array*>(tavishe2::CCJson::JSONObjectWithString(reply))->firstObject());
-        udid = engine::objectForKeyAs<engine::String>(d, "udid")->str();
+        udid = seedPlayer(R"({"matatabi_num":5})");
         engine::UserDefault::getInstance()->setStringForKey("udid", udid);
         installUserInfo(R"([{"udid":")" + udid + R"(","matatabi_num":5,"life_num":5}])");
     }
     void TearDown() override
     {
         engine::NotificationCenter::getInstance()->removeAllObservers(owner);
-        coretest::LocalServerTest<PopupTest>::TearDown();
+        PopupServerTest::TearDown();
     }
 
     void seedItems(const std::string& itemsJson) { adminPost("purchase_items", R"({"items":)" + itemsJson + "}"); }

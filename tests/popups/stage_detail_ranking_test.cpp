@@ -19,7 +19,7 @@ protected:
         setClock(1798195800);  // 2026-12-25 10:10:00 UTC
         fb().setLoggedIn(true);
         setMe(R"({"id":"fb_me","first_name":"Mio"})");
-        me = seedRecord(R"({"facebook_id":"fb_me","my_vezu":"mike","play_data":)" + plays(6) + "}");
+        me = seedPlayer(R"({"facebook_id":"fb_me","my_vezu":"mike","play_data":)" + plays(6) + "}");
         engine::UserDefault::getInstance()->setStringForKey("udid", me);
         installUserInfo("[{\"play_data\":" + plays(6) + "}]");
     }
@@ -33,33 +33,11 @@ protected:
                     std::to_string(s == 12 ? moves : 3) + "}";
         return "[" + rows + "]";
     }
-    std::string seedRecord(const std::string& record)
-    {
-        const std::string reply = adminPost("seed_user", R"({"record":)" + record + "}");
-        auto* d = dynamic_cast<engine::Dictionary*>(
-            static_cast<engine::Array*>(tavishe2::CCJson::JSONObjectWithString(reply))->firstObject());
-        return engine::objectForKeyAs<engine::String>(d, "udid")->str();
-    }
     void friends(int count)
     {
         std::vector<platform::desktop::FacebookStandIn::Person> people;
         for (int i = 1; i <= count; ++i) people.push_back({"fb_f" + std::to_string(i), "Friend" + std::to_string(i), ""});
         fb().setFriends(people);
-    }
-    // The bodies the server got for an endpoint, oldest first.
-    std::vector<std::string> bodies(const std::string& endpoint)
-    {
-        std::vector<std::string> out;
-        auto* root = dynamic_cast<engine::Array*>(tavishe2::CCJson::JSONObjectWithString(adminPost("journal", "{}")));
-        auto* journal = root ? dynamic_cast<engine::Dictionary*>(root->firstObject()) : nullptr;
-        auto* requests = engine::objectForKeyAs<engine::Array>(journal, "requests");
-        if (!requests) return out;
-        for (engine::Object* o : *requests) {
-            auto* r = static_cast<engine::Dictionary*>(o);
-            if (engine::objectForKeyAs<engine::String>(r, "endpoint")->str() == endpoint)
-                out.push_back(engine::objectForKeyAs<engine::String>(r, "body")->str());
-        }
-        return out;
     }
     StageDetailLayer* openRanked(unsigned expectedCells)
     {
@@ -146,7 +124,7 @@ TEST_F(StageDetailRankingTest, ASixthCellTakesTheRankFiveMark)
 {
     friends(5);
     for (int i = 1; i <= 5; ++i)
-        seedRecord(R"({"facebook_id":"fb_f)" + std::to_string(i) + R"(","my_vezu":"mike","play_data":)" + plays(6 + i) + "}");
+        seedPlayer(R"({"facebook_id":"fb_f)" + std::to_string(i) + R"(","my_vezu":"mike","play_data":)" + plays(6 + i) + "}");
     StageDetailLayer* popup = openRanked(6);
     EXPECT_EQ(names(popup), (std::vector<std::string>{"Mio", "Friend1", "Friend2", "Friend3", "Friend4", "Friend5"}));
     EXPECT_EQ(spritesOf(popup->rankingContainer, "tomodachi_nikukyuu_number5.png").size(), 2u);
@@ -192,7 +170,7 @@ protected:
     {
         StageDetailRankingTest::SetUp();
         friends(1);
-        seedRecord(R"({"facebook_id":"fb_f1","my_vezu":"syam","play_data":)" + plays(9) + "}");
+        seedPlayer(R"({"facebook_id":"fb_f1","my_vezu":"syam","play_data":)" + plays(9) + "}");
     }
     engine::MenuItemToggle* friendHeart(StageDetailLayer* popup)
     {
@@ -313,7 +291,7 @@ TEST_F(StageDetailHeartTest, ScreenshotLoggedInWithThreeCells)
 {
     if (!hasResources) GTEST_SKIP() << "no generated resources";
     friends(2);
-    seedRecord(R"({"facebook_id":"fb_f2","my_vezu":"mike","play_data":)" + plays(11) + "}");
+    seedPlayer(R"({"facebook_id":"fb_f2","my_vezu":"mike","play_data":)" + plays(11) + "}");
     StageDetailLayer* popup = openRanked(3);
     run(60);  // the icons' pop-in
     const engine::Rect b = popup->getChildByTag(StageDetailLayer::kStageFrameTag)->boundingBox();
@@ -326,7 +304,7 @@ TEST_F(StageDetailHeartTest, ScreenshotLoggedInOnAShortWindow)
     if (!hasResources) GTEST_SKIP() << "no generated resources";
     harness().setDesignSize(engine::Size(640, 1024));
     friends(2);
-    seedRecord(R"({"facebook_id":"fb_f2","my_vezu":"mike","play_data":)" + plays(11) + "}");
+    seedPlayer(R"({"facebook_id":"fb_f2","my_vezu":"mike","play_data":)" + plays(11) + "}");
     StageDetailLayer* popup = openRanked(3);
     run(60);
     EXPECT_LT(popup->getScale(), 1.f) << "shrunk to keep the close button clear of the top";

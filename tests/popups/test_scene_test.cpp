@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "PopupTestScene.h"
+#include "PopupServerTest.h"
 #include "ScopedGateStages.h"
 #include "core/CCJson.h"
 #include "core/LocalServerTest.h"
@@ -27,11 +27,11 @@
 
 namespace {
 
-class TestSceneTest : public coretest::LocalServerTest<PopupTest> {
+class TestSceneTest : public PopupServerTest {
 protected:
     void SetUp() override
     {
-        coretest::LocalServerTest<PopupTest>::SetUp();
+        PopupServerTest::SetUp();
         // Boards of stages 1 to 12 and none of 13: the highest stage is 12.
         for (int n = 1; n <= 13; ++n) {
             if (n == 13) continue;
@@ -41,10 +41,7 @@ protected:
         artPaths = engine::FileUtils::getInstance()->getSearchPaths();
         engine::FileUtils::getInstance()->setSearchPaths({boards.path()});
         NotificationNode::installIntoDirector();
-        const std::string reply = adminPost("seed_user", R"({"record":{"matatabi_num":5,"play_data":)" + plays(5) + "}}");
-        auto* d = static_cast<engine::Dictionary*>(
-            static_cast<engine::Array*>(tavishe2::CCJson::JSONObjectWithString(reply))->firstObject());
-        udid = engine::objectForKeyAs<engine::String>(d, "udid")->str();
+        udid = seedPlayer(R"({"matatabi_num":5,"play_data":)" + plays(5) + "}");
         engine::UserDefault::getInstance()->setStringForKey("udid", udid);
         base = director()->getRunningScene();
     }
@@ -88,20 +85,6 @@ protected:
     }
     static float timeScale() { return director()->getScheduler()->getTimeScale(); }
     void backKey() { director()->getKeypadDispatcher()->dispatchBackClicked(); }
-    std::vector<std::string> bodies(const std::string& endpoint)
-    {
-        std::vector<std::string> out;
-        auto* root = dynamic_cast<engine::Array*>(tavishe2::CCJson::JSONObjectWithString(adminPost("journal", "{}")));
-        auto* journal = root ? dynamic_cast<engine::Dictionary*>(root->firstObject()) : nullptr;
-        auto* requests = engine::objectForKeyAs<engine::Array>(journal, "requests");
-        if (!requests) return out;
-        for (engine::Object* o : *requests) {
-            auto* r = static_cast<engine::Dictionary*>(o);
-            if (engine::objectForKeyAs<engine::String>(r, "endpoint")->str() == endpoint)
-                out.push_back(engine::objectForKeyAs<engine::String>(r, "body")->str());
-        }
-        return out;
-    }
     bool backAtTheMap() { return director()->getRunningScene() == base; }
 
     testsupport::TempDir boards;
