@@ -306,6 +306,28 @@ TEST_F(ShopLayerTest, AnUpdateReplyWithoutARecordIsAFailure)
     EXPECT_EQ(intReading(lookupValue(userInfo, "matatabi_num")), 5);
 }
 
+TEST_F(ShopLayerTest, AListThatIsNotJsonListsTheOfferWallAlone)
+{
+    adminPost("fault", R"({"count":1,"endpoint":"get_purchase_item_list.php","status":200,"body":"the shop is shut"})");
+    openShop();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->getDataSource()->numberOfCellsInTableView(table), 1u);
+    EXPECT_EQ(static_cast<engine::LabelTTF*>(row(0)->getChildByTag(ShopLayer::kPurchaseId))->getString(), "");
+}
+
+TEST_F(ShopLayerTest, ARowWithAPurchaseIdSellsNothingFromTheClient)
+{
+    seedItems(R"([{"purchase_id":"item.matatabi.10","price":120,"num":10}])");
+    openShop();
+    run(5);
+    owner->calls.clear();
+    tap(buttonOf(row(1)));
+    run(5);
+    EXPECT_TRUE(owner->calls.empty());
+    EXPECT_EQ(java().count(kAdClass, "showTapjoyAD"), 0u);
+    EXPECT_EQ(intReading(lookupValue(userInfo, "matatabi_num")), 5);
+}
+
 TEST_F(ShopLayerTest, AFailedListShowsTheErrorAndCloseStillWorks)
 {
     adminPost("fault", R"({"count":1,"endpoint":"get_purchase_item_list.php","kind":"internal"})");

@@ -152,7 +152,7 @@ TEST(ResourcesPictures, DecodeAtTheRowsSizeInTheRowsColour)
             if (p[3] != 255) continue;  // opaque pixels read the same premultiplied or not
             if (p[0] == c.r && p[1] == c.g && p[2] == c.b) ++hits;
         }
-        if (r.extra == "text") {
+        if (r.extra == "text" || r.extra == "glyphs") {
             EXPECT_GT(hits, 0) << "no glyph pixels";
             EXPECT_EQ(px[3], 0) << "text images lie on a transparent ground";
         } else {
@@ -162,9 +162,10 @@ TEST(ResourcesPictures, DecodeAtTheRowsSizeInTheRowsColour)
     EXPECT_GT(pictures, 0);
 }
 
-// The game looks pictures up by their bare name under "images/hd" and its three folders, and
-// sounds by "Sounds/..." from the root: each row must be the file that lookup finds, so no
-// name may sit in two searched folders or in a folder outside the search.
+// The game looks pictures up by their bare name under "images/hd" and its three folders (the
+// controls' art as "extensions/..." under "images/hd"), and sounds by "Sounds/..." from the root:
+// each row must be the file that lookup finds, so no name may sit in two searched folders or in
+// a folder outside the search.
 TEST(ResourcesLookup, EveryFileIsFoundByTheNameTheGameUses)
 {
     auto* files = engine::FileUtils::getInstance();
@@ -175,7 +176,10 @@ TEST(ResourcesLookup, EveryFileIsFoundByTheNameTheGameUses)
         if (r.kind == "dir") continue;
         SCOPED_TRACE(rowName(r));
         const bool picture = r.path.rfind("images/", 0) == 0;
-        const std::string name = picture ? r.path.substr(r.path.rfind('/') + 1) : r.path;
+        const bool control = r.path.rfind("images/hd/extensions/", 0) == 0;
+        const std::string name = control   ? r.path.substr(std::string("images/hd/").size())
+                                 : picture ? r.path.substr(r.path.rfind('/') + 1)
+                                           : r.path;
         EXPECT_EQ(files->fullPathForFilename(name), out(r.path)) << "looked up as " << name;
     }
     // The hand-written shaders ship beside them and are found from the root too.
@@ -292,6 +296,28 @@ TEST_F(ResourcesSheets, TileSheetsAndGridsMarkTheirCells)
     EXPECT_EQ(pixel(grid, 40, 40), ground);
     EXPECT_EQ(pixel(grid, 80, 40), frame);
     EXPECT_EQ(pixel(grid, 40, 80), frame);
+}
+
+// A digit strip splits its width into the 13 cells '.', '/', '0' to '9' and ':', each glyph in
+// the row's colour on a transparent ground; a width that does not split fails the run.
+TEST_F(ResourcesSheets, GlyphStripsDrawOneCellPerCharacter)
+{
+    ASSERT_EQ(generate("images/hd/n.png\tpng\t260x30\t#102030\t-\tglyphs\n"), 0);
+    engine::Image strip;
+    ASSERT_TRUE(strip.initWithImageFile((tmp / "out/images/hd/n.png").string()));
+    const auto inkIn = [&](int cell) {
+        int n = 0;
+        for (int y = 0; y < strip.getHeight(); ++y)
+            for (int x = cell * 20; x < cell * 20 + 20; ++x) {
+                const uint8_t* p = strip.getData() + (y * strip.getWidth() + x) * 4;
+                if (p[3] == 255 && p[0] == 0x10 && p[1] == 0x20 && p[2] == 0x30) ++n;
+            }
+        return n;
+    };
+    for (int cell = 0; cell < 13; ++cell) EXPECT_GT(inkIn(cell), 0) << "cell " << cell;
+    EXPECT_GT(inkIn(10), inkIn(0));  // '8' holds more ink than '.'
+    EXPECT_EQ(strip.getData()[3], 0);
+    EXPECT_NE(generate("images/hd/n.png\tpng\t250x30\t#102030\t-\tglyphs\n"), 0);
 }
 
 // Sounds: every effect plays on a mixer channel; every music file decodes as a stream. The
