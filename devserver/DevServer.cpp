@@ -269,6 +269,7 @@ void DevServer::Impl::serveAdmin(const std::string& name, const std::string& tex
         fault = Fault{};
         journal.clear();
         lastCreatedUdid.clear();
+        game.clearCredits();
         return sendOk(res);
     }
     if (name == "journal") {
@@ -358,6 +359,14 @@ void DevServer::Impl::serveAdmin(const std::string& name, const std::string& tex
             if (headerName.empty() || !value) return sendError(res, 400, "each header needs a name and a value");
             store.queueRewardHeader(user->id, RewardHeader{headerName, *value});
         }
+        return sendOk(res);
+    }
+    if (name == "credit") {
+        auto user = adminUser(body, "udid", res);
+        if (!user) return;
+        auto amount = json::integer(body, "matatabi");
+        if (!amount) return sendError(res, 400, "matatabi must be a number");
+        game.creditMatatabi(user->id, *amount);
         return sendOk(res);
     }
     if (name == "seed_user") {

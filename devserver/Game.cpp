@@ -27,6 +27,7 @@ const char* const kCodeAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";  // no loo
 const char* const kServerKept[] = {
     "udid", "id", "facebook_id", "invitation_code", "device_transfer_code", "play_data", "unlock_stage_info",
     "last_login_date", "last_review_request_date", "is_user_exists", "fb_login_completed", "fb_logout_completed",
+    "stage",
 };
 
 bool isServerKept(const std::string& key)
@@ -180,6 +181,36 @@ void addUnlock(Value& record, int64_t stage, int64_t unlockUserId, json::Alloc& 
     for (const Value& e : list->GetArray())
         if (json::integer(e, "stage_no") == stage && json::integer(e, "unlock_user_id") == unlockUserId) return;
     list->PushBack(unlockEntry(stage, unlockUserId, a), a);
+}
+
+// The developer screen's stage move: the play records of stages 1 to `last` stay, missing ones
+// are added with zero scores, later ones go.
+void keepPlayDataUpTo(Value& record, int64_t last, json::Alloc& a)
+{
+    Value* plays = json::member(record, "play_data");
+    if (!plays || !plays->IsArray()) {
+        json::set(record, "play_data", Value(rapidjson::kArrayType), a);
+        plays = json::member(record, "play_data");
+    }
+    while (static_cast<int64_t>(plays->Size()) > last) plays->PopBack();
+    while (static_cast<int64_t>(plays->Size()) < last) {
+        Value row(rapidjson::kObjectType);
+        json::setInt(row, "stage_no", static_cast<int64_t>(plays->Size()) + 1, a);
+        json::setInt(row, "score_time", 0, a);
+        json::setInt(row, "score_move", 0, a);
+        plays->PushBack(row, a);
+    }
+}
+
+// Removes every unlock entry of the stage.
+void removeUnlocks(Value& record, int64_t stage)
+{
+    Value* list = json::member(record, "unlock_stage_info");
+    if (!list || !list->IsArray()) return;
+    for (auto it = list->Begin(); it != list->End();) {
+        if (json::integer(*it, "stage_no") == stage) it = list->Erase(it);
+        else ++it;
+    }
 }
 
 }  // namespace
@@ -464,11 +495,25 @@ Reply Game::updateUserInfo(Call& call)
                     auto stage = json::integer(&s);
                     if (stage && *stage >= 1 && *stage <= kMaxStageNo) addUnlock(record, *stage, -1, a);
                 }
+        } else if (key == "update_stage_idx_for_test") {
+            if (auto last = json::integer(&m.value); last && *last >= 0 && *last <= kMaxStageNo)
+                keepPlayDataUpTo(record, *last, a);
+        } else if (key == "update_unlock_stage_info_del_info_for_test") {
+            if (m.value.IsArray())
+                for (const Value& s : m.value.GetArray())
+                    if (auto stage = json::integer(&s)) removeUnlocks(record, *stage);
+            // Carried out: the client gets the list back empty, so it is not sent again.
+            json::set(record, key.c_str(), Value(rapidjson::kArrayType), a);
         } else if (startsWith(key, "update_") || isServerKept(key)) {
             // Instructions the local server does not act on, and members it keeps itself.
         } else {
             json::set(record, key.c_str(), Value(m.value, a), a);
         }
+    }
+    auto credit = m_credits.find(user.id);
+    if (credit != m_credits.end()) {
+        json::setInt(record, "matatabi_num", json::integer(record, "matatabi_num").value_or(0) + credit->second, a);
+        m_credits.erase(credit);
     }
     save(user, record);
     Value copy(record, a);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -47,6 +48,11 @@ public:
     std::string recordOf(const std::string& udid);  // JSON text, empty for an unknown udid
 
     static std::string formatTime(int64_t seconds);  // "%Y-%m-%d %H:%M:%S", UTC
+
+    // Catnip the player's next "update_user_info" adds to the record it returns (an offer wall's
+    // reward); credits add up until then. Cleared by `clearCredits`.
+    void creditMatatabi(int64_t userId, int64_t amount) { m_credits[userId] += amount; }
+    void clearCredits() { m_credits.clear(); }
 
 private:
     struct Call;
@@ -91,6 +97,7 @@ private:
     Store& m_store;
     std::function<int64_t()> m_clock;
     std::mt19937_64 m_random;
+    std::map<int64_t, int64_t> m_credits;
 };
 
 }  // namespace devserver

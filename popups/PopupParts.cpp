@@ -1,11 +1,23 @@
 #include "popups/PopupParts.h"
 
+#include <cstdio>
+
+#include "core/CCDictionaryNoCheat.h"
+#include "core/Globals.h"
 #include "engine/base/Object.h"
+#include "engine/base/Value.h"
+#include "engine/data/FileUtils.h"
 #include "engine/data/Log.h"
+#include "engine/menus/Menu.h"
+#include "engine/network/HttpRequest.h"
 #include "engine/nodes/Node.h"
 #include "engine/sprites/Sprite.h"
+#include "engine/sprites/SpriteFrame.h"
+#include "engine/sprites/SpriteFrameCache.h"
+#include "engine/textures/TextureCache.h"
 #include "library/ui/CCPScaleUtil.h"
 #include "library/ui/ScoreLabel.h"
+#include "library/util/Utils.h"
 #include "library/values/CCScore.h"
 
 using namespace engine;
@@ -36,18 +48,71 @@ Point inside(Node* node, float fx, float fy)
     return Point(s.width * fx, s.height * fy);
 }
 
-tavishe::ScoreLabel* digitLabel(const char* strip, const char* text)
+void placeAtOrigin(Menu* menu, int priority)
+{
+    menu->ignoreAnchorPointForPosition(false);
+    menu->setAnchorPoint(Point(0, 0));
+    menu->setPosition(Point(0, 0));
+    menu->setTouchPriority(priority);
+}
+
+SpriteFrame* cachedFrame(const std::string& name)
+{
+    if (name.empty()) return nullptr;
+    SpriteFrameCache* cache = SpriteFrameCache::getInstance();
+    if (SpriteFrame* frame = cache->spriteFrameByName(name)) return frame;
+    FileUtils* files = FileUtils::getInstance();
+    if (!files->isFileExist(files->fullPathForFilename(name))) return nullptr;
+    Texture* texture = TextureCache::getInstance()->addImage(name);
+    if (!texture) return nullptr;
+    SpriteFrame* frame = SpriteFrame::createWithTexture(
+        texture, Rect(0, 0, static_cast<float>(texture->getPixelsWide()), static_cast<float>(texture->getPixelsHigh())));
+    cache->addSpriteFrame(frame, name);
+    return frame;
+}
+
+HttpRequest* serverPost(const char* file, const char* tag, const std::string& body)
+{
+    auto* request = HttpRequest::create();
+    request->setUrl(quilloryServerURL + "/" + file);
+    request->setTag(tag);
+    request->setRequestType(HttpRequest::kHttpPost);
+    request->setRequestData(body.data(), body.size());
+    return request;
+}
+
+std::string textOf(Dictionary* dictionary, const char* key)
+{
+    auto* s = dictionary ? dynamic_cast<String*>(lookupValue(dictionary, key)) : nullptr;
+    return s ? s->str() : std::string();
+}
+
+Node* digitLabel(const char* strip, const std::string& text)
 {
     static const char* const kFormat = "%d";
     auto* label = new tavishe::ScoreLabel();
     if (!label->initWithFormat(strip, kFormat, '.', 13)) {
         devLog("popups: missing glyph strip %s", strip);
         label->release();
-        return nullptr;
+        return Node::create();
     }
     label->autorelease();
     label->setString(text);
     return label;
+}
+
+void setDigits(Node* label, const std::string& text)
+{
+    if (auto* digits = dynamic_cast<tavishe::ScoreLabel*>(label)) digits->setString(text);
+}
+
+std::string recordTimeText(int hundredths)
+{
+    int minutes = 0, seconds = 0, rest = 0;
+    tavishe::minsecdecFromIntTime(hundredths, &minutes, &seconds, &rest);
+    char text[48];
+    std::snprintf(text, sizeof text, "%02d:%02d.%02d", minutes, seconds, rest);
+    return text;
 }
 
 }  // namespace popupparts

@@ -1,17 +1,21 @@
 #pragma once
-// The small pieces every popup of this folder builds from: pictures that may be missing, points
-// given as fractions of a frame, layout lengths, and the digit labels drawn from a glyph strip.
+// The small pieces every popup and side screen of this folder builds from: pictures that may be
+// missing, points given as fractions of a frame, layout lengths, menus placed at the origin,
+// sprite frames made once from their files, and the digit labels drawn from a glyph strip.
+
+#include <string>
 
 #include "engine/base/Geometry.h"
+#include "engine/nodes/Scene.h"
 
 namespace engine {
+class Dictionary;
+class HttpRequest;
+class Menu;
 class Node;
 class Sprite;
+class SpriteFrame;
 }  // namespace engine
-
-namespace tavishe {
-class ScoreLabel;
-}
 
 namespace popupparts {
 
@@ -27,8 +31,34 @@ engine::Point at(const engine::Rect& box, float fx, float fy);
 // The point at fractions of the node's content size, in the node's own space.
 engine::Point inside(engine::Node* node, float fx, float fy);
 
+// A menu whose items' positions are in its parent's space, taking touches at `priority`.
+void placeAtOrigin(engine::Menu* menu, int priority);
+
+// The sprite frame of that name; the first time, one covering the whole file of that name is
+// made and cached under it. Null when neither exists.
+engine::SpriteFrame* cachedFrame(const std::string& name);
+
+// A POST of that body to the file under the game server's base, tagged; autoreleased.
+engine::HttpRequest* serverPost(const char* file, const char* tag, const std::string& body);
+
+// A text member, "" when missing or not a text.
+std::string textOf(engine::Dictionary* dictionary, const char* key);
+
 // A digit label on a strip of the 13 glyphs "./0123456789:" with its text set; autoreleased.
-// Null (and a developer line) when the strip does not load.
-tavishe::ScoreLabel* digitLabel(const char* strip, const char* text);
+// An empty node (and a developer line) when the strip does not load.
+engine::Node* digitLabel(const char* strip, const std::string& text);
+// Sets the text of a digit label; nothing for the empty stand-in.
+void setDigits(engine::Node* label, const std::string& text);
+// A best time in hundredths as "%02d:%02d.%02d"; a negative time shows "00:00.00".
+std::string recordTimeText(int hundredths);
+
+// A new scene holding the layer T made by T::create().
+template <class T>
+engine::Scene* sceneWith()
+{
+    engine::Scene* scene = engine::Scene::create();
+    if (T* layer = T::create()) scene->addChild(layer);
+    return scene;
+}
 
 }  // namespace popupparts

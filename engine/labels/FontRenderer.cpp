@@ -248,6 +248,11 @@ bool renderText(const std::string& utf8, const TextStyle& style, TextBitmap* out
             g.width = g.rows = 0;  // only anti-aliased coverage is expected from outline fonts
             continue;
         }
+        // A bitmap with rows but no columns (or the reverse) has no ink to copy or draw.
+        if (g.width <= 0 || g.rows <= 0) {
+            g.width = g.rows = 0;
+            continue;
+        }
         g.pixels.resize(static_cast<size_t>(g.width) * g.rows);
         for (int y = 0; y < g.rows; ++y)
             std::memcpy(&g.pixels[static_cast<size_t>(y) * g.width], slot->bitmap.buffer + y * slot->bitmap.pitch,
@@ -301,6 +306,7 @@ bool renderText(const std::string& utf8, const TextStyle& style, TextBitmap* out
     out->lineCount = static_cast<int>(lines.size());
     const int W = out->width, H = out->height;
     out->alpha.assign(static_cast<size_t>(W) * H, 0);
+    if (W <= 0 || H <= 0) return true;  // nothing to draw into
 
     int top = 0;
     if (style.vAlign == kVerticalTextAlignmentCenter) top = (H - textHeight) / 2;

@@ -70,6 +70,48 @@ TEST_F(DevserverRecord, UpdateReplacesSentMembersAndKeepsTheRest)
     EXPECT_EQ(json::text(rec, "udid"), udid);
 }
 
+TEST_F(DevserverRecord, ACatnipCreditLandsOnTheNextUpdateOnly)
+{
+    std::string udid = seedPlayer(R"({"matatabi_num":5})");
+    admin("credit", R"({"udid":")" + udid + R"(","matatabi":30})");
+    admin("credit", R"({"udid":")" + udid + R"(","matatabi":10})");
+    json::Doc reply = postJson("update_user_info.php",
+                               jsonBody(R"({"udid":")" + udid + R"(","matatabi_num":7,"stage":12})"));
+    ASSERT_TRUE(reply.IsArray() && !reply.Empty());
+    EXPECT_EQ(json::integer(reply[0], "matatabi_num"), 47) << "the sent number plus both credits";
+    EXPECT_EQ(json::member(reply[0], "stage"), nullptr) << "the developer screen's stage row is not stored";
+    json::Doc again = postJson("update_user_info.php", jsonBody(R"({"udid":")" + udid + R"(","matatabi_num":47})"));
+    EXPECT_EQ(json::integer(again[0], "matatabi_num"), 47);
+    admin("credit", R"({"udid":")" + udid + R"(","matatabi":"many"})", 400);
+}
+
+TEST_F(DevserverRecord, TheDeveloperScreensStageMoveAndUnlockRemovals)
+{
+    std::string udid = seedPlayer(R"({"play_data":[{"stage_no":1,"score_time":5,"score_move":3},)"
+                                  R"({"stage_no":2,"score_time":6,"score_move":4},{"stage_no":3,"score_move":9}],)"
+                                  R"("unlock_stage_info":[{"stage_no":30,"unlock_user_id":"fb_f1","enable_flag":1,"del_flag":0},)"
+                                  R"({"stage_no":31,"unlock_user_id":-1,"enable_flag":1,"del_flag":0}]})");
+    json::Doc down = postJson("update_user_info.php",
+                              jsonBody(R"({"udid":")" + udid + R"(","update_stage_idx_for_test":2,)"
+                                       R"("update_unlock_stage_info_del_info_for_test":[30]})"));
+    ASSERT_TRUE(down.IsArray() && !down.Empty());
+    const json::Value* plays = json::member(down[0], "play_data");
+    ASSERT_EQ(plays->Size(), 2u);
+    EXPECT_EQ(json::integer((*plays)[1], "score_move"), 4) << "kept as it was";
+    EXPECT_EQ(json::member(down[0], "update_stage_idx_for_test"), nullptr);
+    EXPECT_EQ(json::member(down[0], "update_unlock_stage_info_del_info_for_test")->Size(), 0u);
+    const json::Value* unlocks = json::member(down[0], "unlock_stage_info");
+    ASSERT_EQ(unlocks->Size(), 1u);
+    EXPECT_EQ(json::integer((*unlocks)[0], "stage_no"), 31);
+
+    json::Doc up = postJson("update_user_info.php", jsonBody(R"({"udid":")" + udid + R"(","update_stage_idx_for_test":4})"));
+    plays = json::member(up[0], "play_data");
+    ASSERT_EQ(plays->Size(), 4u);
+    EXPECT_EQ(json::integer((*plays)[3], "stage_no"), 4);
+    EXPECT_EQ(json::integer((*plays)[3], "score_time"), 0);
+    EXPECT_EQ(json::integer((*plays)[3], "score_move"), 0);
+}
+
 TEST_F(DevserverRecord, PlayRowsKeepTheBestScoresAtTheirStageIndex)
 {
     std::string udid = newPlayer();

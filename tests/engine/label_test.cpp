@@ -126,6 +126,23 @@ TEST_F(LabelFontTest, CollectionPicksTheJapaneseFace)
     EXPECT_NE(picked.alpha, sc.alpha);
 }
 
+// A sign can come out with no pixel columns, or a whole text zero pixels wide, at small sizes:
+// the label is then empty, and nothing reads or writes outside a bitmap (the sanitizer build
+// checks every access).
+TEST_F(LabelFontTest, SignsRenderAtEverySize)
+{
+    TextStyle s = style();
+    for (int size = 1; size <= 64; ++size) {
+        s.pixelSize = static_cast<float>(size);
+        for (const char* text : {"-", "+", "|", "1-1"}) {
+            const TextBitmap b = render(text, s);
+            EXPECT_GE(b.width, 0) << text << " at " << size;
+        }
+    }
+    s.pixelSize = 32;
+    EXPECT_GT(inkCount(render("+", s)), 0);
+}
+
 TEST_F(LabelFontTest, NewlinesStartLines)
 {
     const TextBitmap one = render("ab", style());

@@ -1,0 +1,3 @@
+#include "popups/CCControlStepperExt.h"
+
+CCControlStepperExt::~CCControlStepperExt() = default;
