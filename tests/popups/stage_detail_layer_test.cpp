@@ -2,6 +2,7 @@
 // logged in and out, the buttons, and the chosen cat changing while it is open.
 
 #include "StageDetailTest.h"
+#include "engine/data/FileUtils.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/views/ScrollView.h"
 
@@ -138,22 +139,27 @@ TEST_F(StageDetailTest, ANewCatSwapsThePictureInPlaceAndReachesNothingAfterExit)
     const engine::Point where = button->getPosition();
     engine::NotificationCenter::getInstance()->postNotification(notificationName_myVezuUpdated,
                                                                 engine::String::create("syam"));
-    EXPECT_EQ(picture->getTexture(), engine::TextureCache::getInstance()->addImage("syam-s01.png"));
+    engine::Texture* syam = engine::TextureCache::getInstance()->addImage("syam-s01.png");
+    EXPECT_EQ(picture->getTexture(), syam);
     EXPECT_EQ(picture->getTextureRect(), rect);
     EXPECT_FLOAT_EQ(button->getScale(), scale);
     EXPECT_EQ(button->getPosition(), where);
 
-    // A cat whose picture does not load keeps the old one.
+    // A cat whose picture does not load keeps the old one: here no search path finds it.
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    const std::vector<std::string> searched = files->getSearchPaths();
+    files->setSearchPaths({});
     engine::NotificationCenter::getInstance()->postNotification(notificationName_myVezuUpdated,
                                                                 engine::String::create("suco"));
-    EXPECT_EQ(picture->getTexture(), engine::TextureCache::getInstance()->addImage("syam-s01.png"));
+    files->setSearchPaths(searched);
+    EXPECT_EQ(picture->getTexture(), syam);
 
     engine::Ref<StageDetailLayer> kept(popup);
     popup->removeFromParent();
     EXPECT_EQ(popup->stageNumber, nullptr) << "released on exit";
     engine::NotificationCenter::getInstance()->postNotification(notificationName_myVezuUpdated,
                                                                 engine::String::create("mike"));
-    EXPECT_EQ(picture->getTexture(), engine::TextureCache::getInstance()->addImage("syam-s01.png"));
+    EXPECT_EQ(picture->getTexture(), syam);
 }
 
 TEST_F(StageDetailTest, ScreenshotLoggedOutOnAMoveStageWithARecord)

@@ -162,9 +162,10 @@ TEST(ResourcesPictures, DecodeAtTheRowsSizeInTheRowsColour)
     EXPECT_GT(pictures, 0);
 }
 
-// The game looks pictures up by their bare name under "images/hd" and its three folders, and
-// sounds by "Sounds/..." from the root: each row must be the file that lookup finds, so no
-// name may sit in two searched folders or in a folder outside the search.
+// The game looks pictures up by their bare name under "images/hd" and its three folders (the
+// controls' art as "extensions/..." under "images/hd"), and sounds by "Sounds/..." from the root:
+// each row must be the file that lookup finds, so no name may sit in two searched folders or in
+// a folder outside the search.
 TEST(ResourcesLookup, EveryFileIsFoundByTheNameTheGameUses)
 {
     auto* files = engine::FileUtils::getInstance();
@@ -175,7 +176,10 @@ TEST(ResourcesLookup, EveryFileIsFoundByTheNameTheGameUses)
         if (r.kind == "dir") continue;
         SCOPED_TRACE(rowName(r));
         const bool picture = r.path.rfind("images/", 0) == 0;
-        const std::string name = picture ? r.path.substr(r.path.rfind('/') + 1) : r.path;
+        const bool control = r.path.rfind("images/hd/extensions/", 0) == 0;
+        const std::string name = control   ? r.path.substr(std::string("images/hd/").size())
+                                 : picture ? r.path.substr(r.path.rfind('/') + 1)
+                                           : r.path;
         EXPECT_EQ(files->fullPathForFilename(name), out(r.path)) << "looked up as " << name;
     }
     // The hand-written shaders ship beside them and are found from the root too.
