@@ -48,7 +48,12 @@ public:
 
     static std::string formatTime(int64_t seconds);  // "%Y-%m-%d %H:%M:%S", UTC
 
+    // What a good friend code grants (a JSON array of {"name","num"}); reset puts the default back.
+    void setFriendCodePresents(const std::string& presentsJson) { m_friendCodePresents = presentsJson; }
+    void resetFriendCodePresents();
+
 private:
+    std::string m_friendCodePresents;
     struct Call;
     using Handler = Reply (Game::*)(Call&);
     enum class Body { None, Udid, Json, Referer, Log };
