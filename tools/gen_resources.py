@@ -17,7 +17,9 @@ Kinds (see the manifest's header for the columns):
          text (label only, on a transparent ground), tiles:N (a tile sheet of N-pixel cells,
          each outlined and numbered with its index from 1, left to right and top down;
          "tiles:N;3>#RRGGBB,4=#RRGGBB" paints listed cells in a colour of their own, ">" or
-         "<" marking a cat's head and the way it faces), grid:N (lines every N pixels)
+         "<" marking a cat's head and the way it faces), grid:N (lines every N pixels),
+         strip:N (a glyph strip: the label's N characters, one to each of N equal cells, on a
+         transparent ground; the width a multiple of N)
   sheet  a sprite sheet: the row's path is the .plist (format 2), the picture beside it gets
          the same stem and .png; extra = frames "name=WxH#RRGGBB" separated by ","; size "-"
   wav    a sound; size = seconds, colour = tones in Hz ("440" a tone, "440-880" a sweep,
@@ -251,8 +253,24 @@ def draw_tiles(cv, colour, frame, ink, shape):
             cv.blend(cell, x + 2, y + 2)
 
 
+def draw_strip(cv, colour, label, shape):
+    """A digit strip: the label's characters in turn, one to each of N equal cells, on a
+    transparent ground, so a number label cuts its glyphs from it."""
+    n = int(shape[len("strip:"):])
+    if n <= 0 or cv.w % n or len(label) != n:
+        raise ValueError("strip of %r cells for %d pixels and %d characters" % (shape, cv.w, len(label)))
+    cell_w = cv.w // n
+    for k, ch in enumerate(label):
+        cell = Canvas(cell_w, cv.h)
+        cell.text([ch], colour, cell_w - 2, cv.h - 2)
+        cv.blend(cell, k * cell_w, 0)
+
+
 def draw(w, h, colour, label, shape, name=""):
     cv = Canvas(w, h)
+    if shape.startswith("strip:"):
+        draw_strip(cv, colour, label, shape)
+        return cv
     if shape.startswith("tiles:") or shape.startswith("grid:"):
         # Sheets and grids carry their own marks only: numbered cells, or lines.
         ink = (0, 0, 0, 255) if sum(colour[:3]) > 3 * 140 else (255, 255, 255, 255)

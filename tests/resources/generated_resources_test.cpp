@@ -152,7 +152,7 @@ TEST(ResourcesPictures, DecodeAtTheRowsSizeInTheRowsColour)
             if (p[3] != 255) continue;  // opaque pixels read the same premultiplied or not
             if (p[0] == c.r && p[1] == c.g && p[2] == c.b) ++hits;
         }
-        if (r.extra == "text") {
+        if (r.extra == "text" || r.extra.rfind("strip:", 0) == 0) {
             EXPECT_GT(hits, 0) << "no glyph pixels";
             EXPECT_EQ(px[3], 0) << "text images lie on a transparent ground";
         } else {
@@ -264,6 +264,8 @@ TEST_F(ResourcesSheets, MalformedRowsFailTheRun)
         "images/hd/a.png\tpng\t160x80\t#ff0000\t-\ttiles:0\n",        // tile size
         "images/hd/a.png\tpng\t160x80\t#ff0000\t-\ttiles:80;2~#00ff00\n",  // tile cell
         "images/hd/a.png\tpng\t160x80\t#ff0000\t-\tgrid:x\n",         // grid step
+        "images/hd/a.png\tpng\t130x20\t#ff0000\t0123\tstrip:13\n",      // strip: 13 cells, 4 glyphs
+        "images/hd/a.png\tpng\t100x20\t#ff0000\t./0123456789:\tstrip:13\n",  // strip: width
     };
     for (const char* row : bad) EXPECT_NE(generate(row), 0) << row;
     EXPECT_EQ(generate("images/hd/a.png\tpng\t10x10\t#ff0000\t*\trect\n"), 0);
@@ -292,6 +294,25 @@ TEST_F(ResourcesSheets, TileSheetsAndGridsMarkTheirCells)
     EXPECT_EQ(pixel(grid, 40, 40), ground);
     EXPECT_EQ(pixel(grid, 80, 40), frame);
     EXPECT_EQ(pixel(grid, 40, 80), frame);
+}
+
+// A glyph strip puts each character of its label in a cell of its own, on a transparent ground:
+// a digit label cuts glyph k from cell k, so a glyph straying into its neighbour would show.
+TEST_F(ResourcesSheets, GlyphStripsDrawOneCharacterPerCell)
+{
+    ASSERT_EQ(generate("images/hd/s.png\tpng\t130x20\t#ff0000\t./0123456789:\tstrip:13\n"), 0);
+    engine::Image strip;
+    ASSERT_TRUE(strip.initWithImageFile((tmp / "out/images/hd/s.png").string()));
+    const auto inked = [&](int cell) {
+        int n = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = cell * 10; x < cell * 10 + 10; ++x) n += strip.getData()[(y * 130 + x) * 4 + 3] != 0;
+        return n;
+    };
+    EXPECT_EQ(strip.getData()[3], 0);  // the ground
+    for (int cell = 0; cell < 13; ++cell) EXPECT_GT(inked(cell), 0) << "cell " << cell;
+    EXPECT_LT(inked(0), inked(2));  // '.' has less ink than '0'
+    for (int y = 0; y < 20; ++y) EXPECT_EQ(strip.getData()[(y * 130 + 9) * 4 + 3], 0) << "cell edge, row " << y;
 }
 
 // Sounds: every effect plays on a mixer channel; every music file decodes as a stream. The
