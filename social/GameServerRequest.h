@@ -1,0 +1,18 @@
+#pragma once
+// The friends screens' game-server requests: a POST to an endpoint file under the server base,
+// tagged with the file's name without ".php", its body exactly as given.
+
+#include <string>
+
+#include "engine/base/Object.h"
+
+namespace engine {
+class HttpRequest;
+}  // namespace engine
+
+// Autoreleased; the reply goes to target's selector (the request holds the target).
+engine::HttpRequest* createGameServerRequest(const std::string& file, const std::string& body, engine::Object* target,
+                                             engine::SelHttpResponse selector);
+
+// The body "udid=" and the player's udid (empty when none is stored).
+std::string udidBody();
