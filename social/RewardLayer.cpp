@@ -4,6 +4,7 @@
 
 #include "core/Globals.h"
 #include "engine/base/Array.h"
+#include "engine/base/Dictionary.h"
 #include "engine/labels/LabelTTF.h"
 #include "engine/nodes/Node.h"
 #include "engine/sprites/Sprite.h"
@@ -65,6 +66,7 @@ bool RewardLayer::init(engine::Array* presents)
     const unsigned count = presents ? presents->count() : 0;
     for (unsigned i = count; i-- > 0;) {
         engine::Object* present = presents->objectAtIndex(i);
+        if (!dynamic_cast<engine::Dictionary*>(present)) continue;  // only an object is a present
         auto* label = engine::LabelTTF::create(presentLabel(presentName(present)), "", ux(30));
         label->setColor(fontColorCommonGray);
         label->setAnchorPoint(Point(0, 0));
