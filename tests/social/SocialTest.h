@@ -123,6 +123,8 @@ protected:
     void becomePlayer(const std::string& udid)
     {
         engine::UserDefault::getInstance()->setStringForKey("udid", udid);
+        // As the title's boot stores it from the server's reply.
+        engine::UserDefault::getInstance()->setStringForKey("User-Timestamp", "1717171717");
         auto* record = dynamic_cast<CCDictionaryNoCheat*>(serverRecord(udid));
         ASSERT_NE(record, nullptr);
         updateUserInfo(record);
