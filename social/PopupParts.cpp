@@ -2,7 +2,12 @@
 
 #include "core/ui/CCMenuExt.h"
 #include "engine/data/Log.h"
+#include "engine/menus/MenuItem.h"
 #include "engine/sprites/Sprite.h"
+#include "engine/sprites/SpriteFrame.h"
+#include "engine/sprites/SpriteFrameCache.h"
+#include "engine/textures/Texture.h"
+#include "engine/textures/TextureCache.h"
 #include "library/popup/SimplePopup.h"
 #include "library/ui/CCMenuItemButtons.h"
 #include "library/ui/CCPScaleUtil.h"
@@ -40,4 +45,40 @@ void addPopupCloseButton(tavishe::SimplePopup* popup, engine::Sprite* frame, int
     menu->setTouchPriority(popup->getTouchPriority() - 1);
     popup->setMenu(menu);
     popup->addChild(menu, 1);
+}
+
+engine::SpriteFrame* spriteFrameForFile(const std::string& file)
+{
+    if (file.empty()) return nullptr;
+    engine::SpriteFrameCache* cache = engine::SpriteFrameCache::getInstance();
+    if (engine::SpriteFrame* frame = cache->spriteFrameByName(file)) return frame;
+    engine::Texture* texture = engine::TextureCache::getInstance()->addImage(file);
+    if (!texture) return nullptr;
+    engine::SpriteFrame* frame =
+        engine::SpriteFrame::createWithTexture(texture, engine::Rect(engine::Point(), texture->getContentSize()));
+    cache->addSpriteFrame(frame, file);
+    return frame;
+}
+
+namespace {
+
+engine::MenuItemSprite* checkBoxLook(bool ticked)
+{
+    engine::Sprite* box = engine::Sprite::create("checkbox_waku.png");
+    if (!box) box = engine::Sprite::create();
+    box->setAnchorPoint(engine::Point(0, 0));  // the item's box is the picture's
+    if (ticked) {
+        if (engine::Sprite* paw = engine::Sprite::create("checkbox_nikukyuu.png")) {
+            paw->setPosition(engine::Point(box->getContentSize().width / 2, box->getContentSize().height / 2));
+            box->addChild(paw);
+        }
+    }
+    return engine::MenuItemSprite::create(box, nullptr);
+}
+
+}  // namespace
+
+engine::MenuItemToggle* createCheckBox(engine::Object* target, engine::SelMenu selector)
+{
+    return engine::MenuItemToggle::createWithTarget(target, selector, checkBoxLook(true), checkBoxLook(false), nullptr);
 }

@@ -48,20 +48,6 @@ const Tier kTiers[TokutenListLayer::kTierCount] = {
 float ux(float v) { return CCPScaleUtil::xWithScale(v, true); }
 float uy(float v) { return CCPScaleUtil::yWithScale(v, true); }
 
-// The frame cached under the file's name, made from the whole texture on first use; null when
-// the file is missing.
-engine::SpriteFrame* frameForFile(const std::string& file)
-{
-    engine::SpriteFrameCache* cache = engine::SpriteFrameCache::getInstance();
-    if (engine::SpriteFrame* frame = cache->spriteFrameByName(file)) return frame;
-    engine::Texture* texture = engine::TextureCache::getInstance()->addImage(file);
-    if (!texture) return nullptr;
-    engine::SpriteFrame* frame =
-        engine::SpriteFrame::createWithTexture(texture, engine::Rect(Point(), texture->getContentSize()));
-    cache->addSpriteFrame(frame, file);
-    return frame;
-}
-
 engine::Sprite* spriteOf(engine::SpriteFrame* frame)
 {
     return frame ? engine::Sprite::createWithSpriteFrame(frame) : engine::Sprite::create();
@@ -211,9 +197,9 @@ engine::TableViewCell* TokutenListLayer::tableCellAtIndex(engine::TableView* tab
     auto* record = dynamic_cast<engine::Dictionary*>(bonusRows ? bonusRows->objectAtIndex(idx) : nullptr);
     auto* friends = engine::objectForKeyAs<engine::String>(record, "ninzuu");
     auto* bonus = engine::objectForKeyAs<engine::Array>(record, "tokuten");
-    engine::SpriteFrame* friendsFrame = frameForFile(friends ? friends->str() : std::string());
-    engine::SpriteFrame* rewardFrame = frameForFile(textAt(bonus, 0));
-    engine::SpriteFrame* unitFrame = frameForFile(textAt(bonus, 2));
+    engine::SpriteFrame* friendsFrame = spriteFrameForFile(friends ? friends->str() : std::string());
+    engine::SpriteFrame* rewardFrame = spriteFrameForFile(textAt(bonus, 0));
+    engine::SpriteFrame* unitFrame = spriteFrameForFile(textAt(bonus, 2));
     auto* bonusCount = dynamic_cast<engine::Integer*>(bonus ? bonus->objectAtIndex(1) : nullptr);
 
     const Size size = cellSizeForTable(table);

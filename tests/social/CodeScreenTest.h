@@ -88,14 +88,6 @@ protected:
                 return true;
         return false;
     }
-    // The window as a PNG in the build tree's screens/social folder.
-    static void shoot(const std::string& name)
-    {
-        const std::filesystem::path dir = std::filesystem::path(NEKO_RESOURCES_DIR) / ".." / "screens" / "social";
-        std::filesystem::create_directories(dir);
-        step();
-        EXPECT_TRUE(harness().savePNG((dir / (name + ".png")).string())) << name;
-    }
     // The requests that reached the server to that endpoint, oldest first.
     std::vector<engine::Dictionary*> requestsTo(const std::string& endpoint)
     {

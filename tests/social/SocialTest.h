@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,6 +50,15 @@ public:
 private:
     std::string m_name;
 };
+
+// The window as a PNG in the build tree's screens/social folder, after one more frame.
+inline void shoot(const std::string& name)
+{
+    const std::filesystem::path dir = std::filesystem::path(NEKO_RESOURCES_DIR) / ".." / "screens" / "social";
+    std::filesystem::create_directories(dir);
+    engine::testing::Harness::instance().step(1.f / 60);
+    EXPECT_TRUE(engine::testing::Harness::instance().savePNG((dir / (name + ".png")).string())) << name;
+}
 
 template <class Base>
 class SocialFixture : public Base {

@@ -22,6 +22,7 @@ namespace {
 
 using socialtest::CodeScreenTest;
 using socialtest::PostCounter;
+using socialtest::shoot;
 
 constexpr const char* kPartyTrack = "jp/co/brinmoor/vezu/NativeCodePartyTrack";
 

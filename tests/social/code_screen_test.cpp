@@ -12,6 +12,7 @@ namespace {
 
 using socialtest::CodeScreenTest;
 using socialtest::PostCounter;
+using socialtest::shoot;
 
 class CodeScreen : public CodeScreenTest {};
 
