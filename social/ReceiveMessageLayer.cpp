@@ -35,6 +35,7 @@
 #include "library/ui/CCPScaleUtil.h"
 #include "library/util/Utils.h"
 #include "social/GameServerRequest.h"
+#include "social/FriendRows.h"
 #include "social/PopupParts.h"
 
 using engine::Point;
@@ -90,14 +91,6 @@ std::string ownFacebookId()
 engine::Sprite* spriteOfFrame(engine::SpriteFrame* frame)
 {
     return frame ? engine::Sprite::createWithSpriteFrame(frame) : engine::Sprite::create();
-}
-
-// The cat a friend has chosen, as a picture file; the default cat for an id the table lacks.
-std::string catImageFor(const std::string& catId)
-{
-    engine::Dictionary* cat = getVezuDictForVezuID(catId.c_str());
-    if (!cat) cat = getDefaultVezuDict();
-    return textOf(cat ? cat->objectForKey("image") : nullptr);
 }
 
 }  // namespace
@@ -341,58 +334,33 @@ engine::TableViewCell* ReceiveMessageLayer::tableCellAtIndex(engine::TableView* 
     engine::SpriteFrame* textFrame = kind ? spriteFrameForFile(kind->text) : nullptr;
 
     auto* person = dynamic_cast<engine::Dictionary*>(friendsById ? friendsById->objectForKey(facebookId) : nullptr);
-    std::string name;
-    if (auto* first = engine::objectForKeyAs<engine::String>(person, "first_name")) name = first->str();
-    if (name.empty() && debug_fbTestMode) name = textOf(lookupValue(row, "test_facebook_name"));
-    if (!engine::objectForKeyAs<engine::String>(person, "first_name") && name.empty()) name = "???";
+    std::string name = friendrows::firstName(person);
+    if (debug_fbTestMode && name == "???") name = textOf(lookupValue(row, "test_facebook_name"));
 
     engine::SpriteFrame* catFrame = nullptr;
     engine::Node* picture = nullptr;
     if (isFriendIconIsMyVezu) {
-        catFrame = spriteFrameForFile(catImageFor(catId));
+        catFrame = friendrows::catFrameFor(catId);
     } else {
         picture = iconSprites ? dynamic_cast<engine::Node*>(iconSprites->objectForKey(static_cast<int>(idx))) : nullptr;
-        const std::string tag = std::to_string(idx);
-        bool pending = false;
-        if (engine::Array* requests = getPendingImageRequests())
-            for (engine::Object* o : *requests)
-                if (auto* r = dynamic_cast<engine::HttpRequest*>(o); r && r->getTag() == tag) pending = true;
-        if (!picture && isTopRowBuilt && !pending) {
-            auto* pictureData = engine::objectForKeyAs<engine::Dictionary>(
-                engine::objectForKeyAs<engine::Dictionary>(person, "picture"), "data");
-            getFriendImage(textOf(pictureData ? pictureData->objectForKey("url") : nullptr).c_str(), tag.c_str());
-        }
+        if (!picture && isTopRowBuilt) friendrows::requestPicture(this, idx, person);
     }
 
     const Size size = cellSizeForTable(t);
     const float w = size.width;
     const float h = size.height;
     engine::TableViewCell* cell = t->dequeueCell();
-    engine::MenuItemToggle* check = nullptr;
     if (cell) {
-        if (auto* label = dynamic_cast<engine::LabelTTF*>(cell->getChildByTag(kNameTag))) label->setString(name);
+        friendrows::refill(cell, name, catFrame);
         if (auto* text = dynamic_cast<engine::Sprite*>(cell->getChildByTag(kTextImageTag)); text && textFrame)
             text->setDisplayFrame(textFrame);
         if (auto* icon = dynamic_cast<engine::Sprite*>(cell->getChildByTag(kKindIconTag)); icon && iconFrame)
             icon->setDisplayFrame(iconFrame);
-        if (auto* cat = dynamic_cast<engine::Sprite*>(cell->getChildByTag(kCatIconTag)); cat && catFrame)
-            cat->setDisplayFrame(catFrame);
-        engine::Node* menu = cell->getChildByTag(kCellMenuTag);
-        if (menu && menu->getChildren() && menu->getChildren()->count())
-            check = dynamic_cast<engine::MenuItemToggle*>(menu->getChildren()->objectAtIndex(0));
     } else {
         cell = engine::TableViewCell::create();
-        if (engine::Sprite* line = engine::Sprite::create("tuchi_line.png")) {
-            line->setAnchorPoint(Point(0.5f, 1));
-            line->setPosition(Point(w / 2, h));
-            cell->addChild(line);
-        }
-        auto* label = engine::LabelTTF::create(name, "", ux(40));
-        label->setColor(fontColorCommon);
-        label->setAnchorPoint(Point(0, 0.5f));
-        label->setPosition(Point(1.1f * iconSizeWidth + ux(80), h / 2));
-        label->setTag(kNameTag);
-        cell->addChild(label);
+        friendrows::addSeparator(cell, w, h);
+        friendrows::addName(cell, name, h);
+        engine::Node* label = cell->getChildByTag(kNameTag);
         engine::Sprite* text = spriteOfFrame(textFrame);
         text->setTag(kTextImageTag);
         text->setAnchorPoint(Point(0, 1));
@@ -402,33 +370,11 @@ engine::TableViewCell* ReceiveMessageLayer::tableCellAtIndex(engine::TableView* 
         icon->setTag(kKindIconTag);
         icon->setPosition(Point(0.9f * w, 0.65f * h));
         cell->addChild(icon);
-        check = createCheckBox(this, engine::sel(&ReceiveMessageLayer::checkbox));
-        engine::Sprite* waku = engine::Sprite::create("checkbox_waku.png");
-        const float wakuWidth = waku ? waku->getContentSize().width : check->getContentSize().width;
-        check->setAnchorPoint(Point(0.5f, 0.5f));
-        check->setPosition(Point(wakuWidth / 2 + ux(5), h / 2));
-        CCMenuExt* menu = CCMenuExt::create(check, nullptr);
-        menu->setTag(kCellMenuTag);
-        menu->ignoreAnchorPointForPosition(false);
-        menu->setAnchorPoint(Point(0, 0));
-        menu->setPosition(Point(0, 0));
-        cell->addChild(menu);
-        if (catFrame) {
-            engine::Sprite* cat = engine::Sprite::createWithSpriteFrame(catFrame);
-            cat->setTag(kCatIconTag);
-            cat->setPosition(Point(0.25f * w, h / 2));
-            cell->addChild(cat);
-        }
+        friendrows::addCheckBox(cell, h, this, engine::sel(&ReceiveMessageLayer::checkbox));
+        friendrows::addCatIcon(cell, catFrame, w, h);
     }
-    if (check) check->setSelectedIndex(checkedRows && checkedRows->objectForKey(static_cast<int>(idx)) ? 0 : 1);
-    if (auto* cat = dynamic_cast<engine::Sprite*>(cell->getChildByTag(kCatIconTag)); cat && catFrame) {
-        const float r = h / catFrame->getRect().size.height;
-        cat->setScale(r > 1 ? 0.9f : 0.9f * r);
-    }
-    cell->removeChildByTag(kFriendPictureTag);
+    friendrows::finish(cell, idx, checkedRows && checkedRows->objectForKey(static_cast<int>(idx)), catFrame, h);
     if (!isFriendIconIsMyVezu) addIconToCell(cell, picture);
-    cell->setTag(static_cast<int>(idx));
-    if (check) check->setTag(static_cast<int>(idx));
     if (auto* menu = dynamic_cast<engine::Layer*>(cell->getChildByTag(kCellMenuTag)))
         menu->setTouchPriority(t->getTouchPriority() - 1);
     return cell;
@@ -443,14 +389,7 @@ void ReceiveMessageLayer::checkboxAll(engine::Object* sender)
     engine::TableView* t = table();
     if (!toggle || !t || !t->getContainer()) return;
     const unsigned state = toggle->getSelectedIndex();
-    if (engine::Array* cells = t->getContainer()->getChildren())
-        for (engine::Object* o : *cells) {
-            auto* cell = dynamic_cast<engine::Node*>(o);
-            engine::Node* menu = cell ? cell->getChildByTag(kCellMenuTag) : nullptr;
-            if (menu && menu->getChildren() && menu->getChildren()->count())
-                if (auto* check = dynamic_cast<engine::MenuItemToggle*>(menu->getChildren()->objectAtIndex(0)))
-                    check->setSelectedIndex(state);
-        }
+    friendrows::setEveryCheckBox(t, state);
     if (!checkedRows) checkedRows = new engine::Dictionary();
     checkedRows->removeAllObjects();
     if (state == 0 && notificationRows)
@@ -476,29 +415,17 @@ void ReceiveMessageLayer::onIconTextureCreated(const char* tag, engine::Texture*
 {
     if (!tag || !texture) return;
     const int row = static_cast<int>(textIntReading(tag));
-    engine::Sprite* picture = engine::Sprite::createWithTexture(texture);
-    engine::Sprite* icon = createIconSprite(picture);
+    engine::Node* icon = friendrows::createPoppingIcon(texture);
     if (!icon) return;
-    icon->autorelease();
     if (!iconSprites) iconSprites = new engine::Dictionary();
     iconSprites->setObject(icon, row);
     if (engine::TableView* t = table())
         if (t->getContainer()) addIconToCell(t->getContainer()->getChildByTag(row), icon);
-    icon->setScale(0);
-    icon->runAction(engine::EaseElasticOut::create(engine::ScaleTo::create(0.75f, 1), 0.6f));
 }
 
 void ReceiveMessageLayer::addIconToCell(engine::Node* cell, engine::Node* icon)
 {
-    if (!cell || !icon) return;
-    cell->removeChildByTag(kFriendPictureTag);
-    icon->retain();
-    icon->removeFromParentAndCleanup(false);
-    icon->setTag(kFriendPictureTag);
-    icon->setPosition(Point(ux(80) + icon->getContentSize().width / 2, 1.1f * iconSizeHeight / 2));
-    cell->addChild(icon);
-    icon->release();
-    if (icon->numberOfRunningActions() == 0) icon->setScale(1);
+    friendrows::attachIcon(cell, icon);
 }
 
 // ---- answering -------------------------------------------------------------------------------
