@@ -16,28 +16,30 @@
 #include "engine/director/Director.h"
 #include "library/util/Utils.h"
 #include "platform/desktop/FacebookStandIn.h"
+#include "core/facebook/FacebookScene.h"
 #include "social/ReceiveMessageLayer.h"
+#include "social/SendMessageLayer.h"
 
 namespace socialtest {
 
-// What the world map does with the friend-list popups it opens.
-class MapStandIn : public engine::Layer, public tavishe::SimplePopupDelegate {
+// What the world map does with the friend-list popups it opens (main menu item 0, the life
+// counter, the stage-lock popup); the Facebook popups go to the scene base as on the map.
+class MapStandIn : public FacebookScene {
 public:
     static MapStandIn* create() { return engine::createAutoreleased<MapStandIn>(&MapStandIn::init); }
 
-    // Main menu item 0.
     ReceiveMessageLayer* openInbox()
     {
         auto* popup = new ReceiveMessageLayer();
         popup->init();
-        popup->ignoreAnchorPointForPosition(false);
-        popup->setAnchorPoint(engine::Point(0.5f, 0.5f));
-        popup->setDelegate(this);
-        addChild(popup, 1);
-        popup->release();
-        const engine::Size win = engine::Director::getInstance()->getWinSize();
-        popup->setPosition(engine::Point(win.width / 2, -popup->getContentSize().height));
-        popup->show(createPopupShowActionBM(popup), true);
+        place(popup);
+        return popup;
+    }
+    SendMessageLayer* openAskFriends(SendMessageLayerMessageType kind)
+    {
+        auto* popup = new SendMessageLayer();
+        popup->init(kind);
+        place(popup);
         return popup;
     }
 
@@ -51,13 +53,66 @@ public:
                 inbox->sendResponseToFriendRequest();
                 onSimplePopupKeyBackClicked(popup);
             }
+            return;
         }
+        if (auto* ask = dynamic_cast<SendMessageLayer*>(popup)) {
+            if (tag == 0) onSimplePopupKeyBackClicked(popup);
+            if (tag == 1) {
+                ask->sendMessageToServer();
+                onSimplePopupKeyBackClicked(popup);
+            }
+            if (tag == 2 || tag == 3) {
+                if (VeskFacebookAgent::getInstance()->isLogIn()) {
+                    tag == 2 ? fbAppInvite(nullptr) : fbSendRequestToAppUser(nullptr);
+                } else {
+                    fbLogin(nullptr);
+                    (tag == 2 ? pendingInvite : pendingRequest) = true;
+                }
+            }
+            return;
+        }
+        FacebookScene::onSimplePopupMenuTouched(popup, item);
+    }
+    void onSimplePopupShow(tavishe::SimplePopup* popup, float duration) override
+    {
+        if (!isFriendList(popup)) FacebookScene::onSimplePopupShow(popup, duration);
     }
     void onSimplePopupKeyBackClicked(tavishe::SimplePopup* popup) override
     {
+        if (!isFriendList(popup)) return FacebookScene::onSimplePopupKeyBackClicked(popup);
         if (isRootPopup(popup)) popup->dismiss(createPopupDismissActionMB(popup), true);
     }
-    void onSimplePopupDismissFinished(tavishe::SimplePopup* popup) override { popup->removeFromParent(); }
+    void onSimplePopupDismissFinished(tavishe::SimplePopup* popup) override
+    {
+        if (!isFriendList(popup)) FacebookScene::onSimplePopupDismissFinished(popup);
+        else popup->removeFromParent();
+        const bool invite = pendingInvite, request = pendingRequest;
+        pendingInvite = pendingRequest = false;
+        if (VeskFacebookAgent::getInstance()->isLogIn()) {
+            if (invite) fbAppInvite(nullptr);
+            if (request) fbSendRequestToAppUser(nullptr);
+        }
+    }
+
+    bool pendingInvite = false;
+    bool pendingRequest = false;
+
+private:
+    static bool isFriendList(tavishe::SimplePopup* popup)
+    {
+        return dynamic_cast<ReceiveMessageLayer*>(popup) || dynamic_cast<SendMessageLayer*>(popup);
+    }
+    void place(tavishe::SimplePopup* popup)
+    {
+        popup->ignoreAnchorPointForPosition(false);
+        popup->setAnchorPoint(engine::Point(0.5f, 0.5f));
+        popup->setDelegate(this);
+        addChild(popup, 1);
+        popup->release();
+        const engine::Size win = engine::Director::getInstance()->getWinSize();
+        popup->setPosition(engine::Point(win.width / 2, -popup->getContentSize().height));
+        popup->show(createPopupShowActionBM(popup), true);
+    }
 };
 
 template <class Base>
