@@ -13,6 +13,8 @@
 #include "engine/labels/LabelTTF.h"
 #include "engine/menus/Menu.h"
 #include "engine/menus/MenuItem.h"
+#include "engine/network/HttpRequest.h"
+#include "engine/textures/TextureCache.h"
 #include "support/SceneTest.h"
 
 namespace {
@@ -270,6 +272,53 @@ TEST_F(Inbox, AFailedListKeepsTheLoadingAnimationAndALateReplyIsIgnored)
     EXPECT_EQ(late->getNotificationRows(), nullptr);
     late->release();
     EXPECT_EQ(networkError.count, 2);
+}
+
+// The friend-picture path the product keeps off: no cat icon, the picture asked for once per
+// row, and an arrived picture popping into its row.
+TEST_F(Inbox, WithFriendPicturesEachRowAsksForItsPictureAndShowsItWhenItArrives)
+{
+    struct Restore {
+        ~Restore() { isFriendIconIsMyVezu = true; }
+    } restore;
+    isFriendIconIsMyVezu = false;
+    fb().setGraphAnswer("me/friends",
+                        R"({"data":[{"id":"1001","first_name":"たろう","picture":{"data":{"url":"http://127.0.0.1:1/a.png"}}},)"
+                        R"({"id":"1004","first_name":"ゆき","picture":{"data":{"url":"http://127.0.0.1:1/b.png"}}}]})");
+    seedPresent("1001");
+    seedPresent("1004");
+    ReceiveMessageLayer* inbox = openWithRows(2);
+    auto* table = dynamic_cast<engine::TableView*>(inbox->getChildByTag(ReceiveMessageLayer::kTableTag));
+    ASSERT_NE(table, nullptr);
+    engine::TableViewCell* cell = table->cellAtIndex(0);
+    EXPECT_EQ(cell->getChildByTag(ReceiveMessageLayer::kCatIconTag), nullptr);
+    std::vector<std::string> asked;
+    if (engine::Array* pending = inbox->getPendingImageRequests())
+        for (engine::Object* o : *pending) asked.push_back(dynamic_cast<engine::HttpRequest*>(o)->getUrl());
+    EXPECT_EQ(asked, (std::vector<std::string>{"http://127.0.0.1:1/a.png", "http://127.0.0.1:1/b.png"}));
+    table->reloadData();  // rebuilt rows ask for nothing while a request of their tag is on its way
+    EXPECT_EQ(inbox->getPendingImageRequests()->count(), 2u);
+
+    engine::Texture* texture = engine::TextureCache::getInstance()->addImage("syam-s01.png");
+    inbox->onIconTextureCreated("0", texture, nullptr);
+    engine::Node* icon = cell->getChildByTag(ReceiveMessageLayer::kFriendPictureTag);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(inbox->getIconSprites()->objectForKey(0), icon);
+    EXPECT_FLOAT_EQ(icon->getScale(), 0);
+    run(60);
+    EXPECT_NEAR(icon->getScale(), 1, 0.01);
+}
+
+// A cat taller than the row fits 90 % of it; a shorter one shows at 90 % of its own size.
+TEST_F(Inbox, CatIconsFitTheRow)
+{
+    seedPresent("1001");  // syam, 240 high
+    seedPresent("1004");  // tya, 100 high
+    ReceiveMessageLayer* inbox = openWithRows(2);
+    auto* table = dynamic_cast<engine::TableView*>(inbox->getChildByTag(ReceiveMessageLayer::kTableTag));
+    const float row = 1.1f * iconSizeHeight;
+    EXPECT_FLOAT_EQ(table->cellAtIndex(0)->getChildByTag(ReceiveMessageLayer::kCatIconTag)->getScale(), 0.9f * row / 240);
+    EXPECT_FLOAT_EQ(table->cellAtIndex(1)->getChildByTag(ReceiveMessageLayer::kCatIconTag)->getScale(), 0.9f);
 }
 
 }  // namespace
