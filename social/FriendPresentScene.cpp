@@ -349,12 +349,8 @@ RequestQueueHook FriendPresentScene::hook()
 
 void FriendPresentScene::cbHttpRequest(engine::HttpClient*, engine::HttpResponse* response)
 {
-    if (!response || !isRunning()) return;
-    if (isHttpResponseIsError(response, false)) {
-        engine::NotificationCenter::getInstance()->postNotification(notificationName_showNetworkErrorPopup, nullptr);
-        return;
-    }
-    const std::string tag = response->getHttpRequest() ? response->getHttpRequest()->getTag() : std::string();
+    std::string tag;
+    if (!acceptGameServerReply(this, response, tag)) return;
     if (tag == "send_friend_code" || tag == "send_serial_code") {
         auto* rows = dynamic_cast<engine::Array*>(
             tavishe2::CCJson::JSONObjectWithString(tavishe::getResponseDataString(response)));

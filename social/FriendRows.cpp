@@ -2,6 +2,7 @@
 
 #include "core/GameTables.h"
 #include "core/Globals.h"
+#include "core/Numbers.h"
 #include "core/facebook/FriendLstPopup.h"
 #include "core/helpers/CommonHelpers.h"
 #include "core/ui/CCMenuExt.h"
@@ -33,6 +34,22 @@ std::string textOf(engine::Object* value)
 }
 
 }  // namespace
+
+engine::MenuItemToggle* addCheckAll(engine::Node* popup, engine::Array* items, engine::SelMenu selector,
+                                    const engine::Point& position)
+{
+    engine::MenuItemToggle* toggle = createCheckBox(popup, selector);
+    toggle->setAnchorPoint(Point(0, 0));
+    toggle->setPosition(position);
+    items->addObject(toggle);
+    const engine::Rect box = toggle->boundingBox();
+    if (engine::Sprite* caption = engine::Sprite::create("mongon95.png")) {
+        caption->setAnchorPoint(Point(0.5f, 0));
+        caption->setPosition(Point(box.getMidX(), box.getMaxY() + CCPScaleUtil::yWithScale(10, true)));
+        popup->addChild(caption);
+    }
+    return toggle;
+}
 
 float rowHeight()
 {
@@ -140,6 +157,49 @@ void requestPicture(FriendLstPopup* popup, unsigned idx, const engine::Dictionar
     auto* data = engine::objectForKeyAs<engine::Dictionary>(
         engine::objectForKeyAs<engine::Dictionary>(friendRecord, "picture"), "data");
     popup->getFriendImage(textOf(data ? data->objectForKey("url") : nullptr).c_str(), tag.c_str());
+}
+
+engine::Dictionary* indexFriendsById(engine::Array* friends)
+{
+    auto* byId = new engine::Dictionary();
+    if (friends)
+        for (engine::Object* o : *friends)
+            if (auto* person = dynamic_cast<engine::Dictionary*>(o)) byId->setObject(person, textOf(person->objectForKey("id")));
+    return byId;
+}
+
+void recordTick(engine::Dictionary*& checkedRows, engine::MenuItemToggle* box)
+{
+    if (!box) return;
+    if (!checkedRows) checkedRows = new engine::Dictionary();
+    if (box->getSelectedIndex() == 1)
+        checkedRows->removeObjectForKey(box->getTag());
+    else
+        checkedRows->setObject(engine::Bool::create(true), box->getTag());
+}
+
+void recordTickAll(engine::Dictionary*& checkedRows, engine::TableView* table, engine::MenuItemToggle* toggle,
+                   unsigned rowCount)
+{
+    if (!toggle || !table || !table->getContainer()) return;
+    const unsigned state = toggle->getSelectedIndex();
+    setEveryCheckBox(table, state);
+    if (!checkedRows) checkedRows = new engine::Dictionary();
+    checkedRows->removeAllObjects();
+    if (state == 0)
+        for (unsigned i = 0; i < rowCount; ++i) checkedRows->setObject(engine::Bool::create(true), static_cast<int>(i));
+}
+
+void pictureArrived(engine::Dictionary*& iconSprites, engine::TableView* table, const char* tag,
+                    engine::Texture* texture)
+{
+    if (!tag || !texture) return;
+    const int row = static_cast<int>(textIntReading(tag));
+    engine::Node* icon = createPoppingIcon(texture);
+    if (!icon) return;
+    if (!iconSprites) iconSprites = new engine::Dictionary();
+    iconSprites->setObject(icon, row);
+    if (table && table->getContainer()) attachIcon(table->getContainer()->getChildByTag(row), icon);
 }
 
 engine::Node* createPoppingIcon(engine::Texture* texture)

@@ -5,9 +5,11 @@
 
 #include <string>
 
+#include "engine/base/Geometry.h"
 #include "engine/base/Object.h"
 
 namespace engine {
+class Array;
 class Dictionary;
 class MenuItemToggle;
 class Node;
@@ -25,6 +27,11 @@ constexpr int kNameTag = 123;
 constexpr int kCellMenuTag = 3333;
 constexpr int kCatIconTag = 124;
 constexpr int kFriendPictureTag = 111;
+
+// The check-all toggle of a friend list at the position (its lower-left corner), appended to the
+// popup's menu items, with its caption "mongon95.png" 10 units above it.
+engine::MenuItemToggle* addCheckAll(engine::Node* popup, engine::Array* items, engine::SelMenu selector,
+                                    const engine::Point& position);
 
 // Width by 1.1 icon heights.
 float rowHeight();
@@ -50,6 +57,22 @@ void setEveryCheckBox(engine::TableView* table, unsigned state);
 // Asks for the friend's picture ("picture" / "data" / "url") under the row's tag, unless a
 // request with that tag is still on its way.
 void requestPicture(FriendLstPopup* popup, unsigned idx, const engine::Dictionary* friendRecord);
+
+// The Facebook friends by their "id" text (a friend without one under ""), a new dictionary the
+// caller owns; later records of an id replace earlier ones.
+engine::Dictionary* indexFriendsById(engine::Array* friends);
+
+// A row's check box was tapped (its new state already shown): ticked rows go to the end of
+// checkedRows (made when missing), cleared ones leave it.
+void recordTick(engine::Dictionary*& checkedRows, engine::MenuItemToggle* box);
+// The check-all toggle: every cell shows its state, and checkedRows holds every row of the count
+// in row order (ticked) or none (cleared). Nothing but the toggle's look without a table.
+void recordTickAll(engine::Dictionary*& checkedRows, engine::TableView* table, engine::MenuItemToggle* toggle,
+                   unsigned rowCount);
+// A friend's picture arrived for the row named by tag: kept in iconSprites (made when missing)
+// and shown in the row's cell when that is in the table.
+void pictureArrived(engine::Dictionary*& iconSprites, engine::TableView* table, const char* tag,
+                    engine::Texture* texture);
 
 // The friend's picture framed as an icon (autoreleased), popping in from scale 0.
 engine::Node* createPoppingIcon(engine::Texture* texture);

@@ -2,6 +2,7 @@
 
 #include "core/ui/CCMenuExt.h"
 #include "engine/data/Log.h"
+#include "engine/base/Array.h"
 #include "engine/menus/MenuItem.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/sprites/SpriteFrame.h"
@@ -28,6 +29,18 @@ engine::Sprite* addPopupFrame(tavishe::SimplePopup* popup, const std::string& fi
     return frame;
 }
 
+CCMenuExt* addPopupMenu(tavishe::SimplePopup* popup, engine::Array* items, int priority, int z)
+{
+    CCMenuExt* menu = CCMenuExt::createWithArray(items);
+    menu->ignoreAnchorPointForPosition(false);
+    menu->setAnchorPoint(engine::Point(0, 0));
+    menu->setPosition(engine::Point(0, 0));
+    menu->setTouchPriority(priority);
+    popup->setMenu(menu);
+    popup->addChild(menu, z);
+    return menu;
+}
+
 void addPopupCloseButton(tavishe::SimplePopup* popup, engine::Sprite* frame, int tag)
 {
     const engine::Size size = popup->getContentSize();
@@ -38,13 +51,9 @@ void addPopupCloseButton(tavishe::SimplePopup* popup, engine::Sprite* frame, int
     close->setTag(tag);
     close->setPosition(engine::Point(box.getMaxX() - CCPScaleUtil::xWithScale(10, true),
                                      box.getMaxY() - CCPScaleUtil::yWithScale(10, true)));
-    CCMenuExt* menu = CCMenuExt::create(close, nullptr);
-    menu->ignoreAnchorPointForPosition(false);
-    menu->setAnchorPoint(engine::Point(0, 0));
-    menu->setPosition(engine::Point(0, 0));
-    menu->setTouchPriority(popup->getTouchPriority() - 1);
-    popup->setMenu(menu);
-    popup->addChild(menu, 1);
+    engine::Array* items = engine::Array::create();
+    items->addObject(close);
+    addPopupMenu(popup, items, popup->getTouchPriority() - 1, 1);
 }
 
 engine::SpriteFrame* spriteFrameForFile(const std::string& file)

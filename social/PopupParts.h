@@ -6,7 +6,10 @@
 
 #include "engine/base/Object.h"
 
+class CCMenuExt;
+
 namespace engine {
+class Array;
 class Sprite;
 }  // namespace engine
 
@@ -17,6 +20,10 @@ class SimplePopup;
 // The frame, centred in the popup, whose content size becomes the frame's; the popup's anchor
 // is honoured from now on. Null (logged) when the picture is missing.
 engine::Sprite* addPopupFrame(tavishe::SimplePopup* popup, const std::string& file);
+
+// The popup's button menu at its origin with the given touch priority, added at z-order z; it
+// becomes the popup's menu.
+CCMenuExt* addPopupMenu(tavishe::SimplePopup* popup, engine::Array* items, int priority, int z = 0);
 
 // "batu_btn.png" centred 10 units in from the frame's top-right corner, pressing the popup's
 // menu(), in a menu that takes touches one step before the popup and becomes its menu.

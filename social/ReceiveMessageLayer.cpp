@@ -97,6 +97,11 @@ engine::Sprite* spriteOfFrame(engine::SpriteFrame* frame)
 
 ReceiveMessageLayer::~ReceiveMessageLayer()
 {
+    releaseMembers();
+}
+
+void ReceiveMessageLayer::releaseMembers()
+{
     releaseField(responseRows);
     releaseField(checkedRows);
     releaseField(friendLst);
@@ -135,23 +140,9 @@ bool ReceiveMessageLayer::init()
         ok->setPosition(Point(size.width / 2 + ux(10), uy(30)));
         items->addObject(ok);
     }
-    m_checkAll = createCheckBox(this, engine::sel(&ReceiveMessageLayer::checkboxAll));
-    m_checkAll->setAnchorPoint(Point(0, 0));
-    m_checkAll->setPosition(Point(ux(60), uy(40)));
-    items->addObject(m_checkAll);
-    const Rect box = m_checkAll->boundingBox();
-    if (engine::Sprite* caption = engine::Sprite::create("mongon95.png")) {
-        caption->setAnchorPoint(Point(0.5f, 0));
-        caption->setPosition(Point(box.getMidX(), box.getMaxY() + uy(10)));
-        addChild(caption);
-    }
-    CCMenuExt* menu = CCMenuExt::createWithArray(items);
-    menu->ignoreAnchorPointForPosition(false);
-    menu->setAnchorPoint(Point(0, 0));
-    menu->setPosition(Point(0, 0));
-    menu->setTouchPriority(-130);
-    setMenu(menu);
-    addChild(menu);
+    m_checkAll = friendrows::addCheckAll(this, items, engine::sel(&ReceiveMessageLayer::checkboxAll),
+                                         Point(ux(60), uy(40)));
+    addPopupMenu(this, items, -130);
     if (engine::Sprite* title = engine::Sprite::create("mongon103.png")) {
         title->setAnchorPoint(Point(0.5f, 1));
         title->setPosition(Point(size.width / 2, size.height - uy(50)));
@@ -169,13 +160,7 @@ void ReceiveMessageLayer::showFinished()
 void ReceiveMessageLayer::dismissFinished()
 {
     tavishe::SimplePopup::dismissFinished();
-    releaseField(responseRows);
-    releaseField(checkedRows);
-    releaseField(friendLst);
-    releaseField(iconSprites);
-    releaseField(notificationRows);
-    releaseField(friendsById);
-    releaseField(lifeRequestRows);
+    releaseMembers();
 }
 
 // ---- friends and notifications ---------------------------------------------------------------
@@ -190,12 +175,7 @@ void ReceiveMessageLayer::onGotFriendLst(engine::Array* friends)
     friendLst = friends;
     friendLst->retain();
     releaseField(friendsById);
-    friendsById = new engine::Dictionary();
-    for (engine::Object* record : *friends) {
-        auto* person = dynamic_cast<engine::Dictionary*>(record);
-        if (!person) continue;
-        friendsById->setObject(person, textOf(person->objectForKey("id")));
-    }
+    friendsById = friendrows::indexFriendsById(friends);
     VeskHttpClient::getInstance()->send(createGameServerRequest(
         "get_notification.php", udidBody(), this, engine::sel(&ReceiveMessageLayer::cbHttpRequest)));
 }
@@ -251,12 +231,8 @@ void ReceiveMessageLayer::readNotifications(const std::string& body)
 
 void ReceiveMessageLayer::cbHttpRequest(engine::HttpClient*, engine::HttpResponse* response)
 {
-    if (!response || !isRunning()) return;
-    if (isHttpResponseIsError(response, false)) {
-        engine::NotificationCenter::getInstance()->postNotification(notificationName_showNetworkErrorPopup, nullptr);
-        return;
-    }
-    const std::string tag = response->getHttpRequest() ? response->getHttpRequest()->getTag() : std::string();
+    std::string tag;
+    if (!acceptGameServerReply(this, response, tag)) return;
     if (tag == "get_notification") {
         removeChildByTag(kTableTag);
         readNotifications(tavishe::getResponseDataString(response));
@@ -385,42 +361,21 @@ engine::TableViewCell* ReceiveMessageLayer::tableCellAtIndex(engine::TableView* 
 void ReceiveMessageLayer::checkboxAll(engine::Object* sender)
 {
     engine::devLog("ReceiveMessageLayer::checkboxAll");
-    auto* toggle = dynamic_cast<engine::MenuItemToggle*>(sender);
-    engine::TableView* t = table();
-    if (!toggle || !t || !t->getContainer()) return;
-    const unsigned state = toggle->getSelectedIndex();
-    friendrows::setEveryCheckBox(t, state);
-    if (!checkedRows) checkedRows = new engine::Dictionary();
-    checkedRows->removeAllObjects();
-    if (state == 0 && notificationRows)
-        for (unsigned i = 0; i < notificationRows->count(); ++i)
-            checkedRows->setObject(engine::Bool::create(true), static_cast<int>(i));
+    friendrows::recordTickAll(checkedRows, table(), dynamic_cast<engine::MenuItemToggle*>(sender),
+                              notificationRows ? notificationRows->count() : 0);
 }
 
 void ReceiveMessageLayer::checkbox(engine::Object* sender)
 {
     engine::devLog("ReceiveMessageLayer::checkbox");
-    auto* toggle = dynamic_cast<engine::MenuItemToggle*>(sender);
-    if (!toggle) return;
-    if (!checkedRows) checkedRows = new engine::Dictionary();
-    if (toggle->getSelectedIndex() == 1)
-        checkedRows->removeObjectForKey(toggle->getTag());
-    else
-        checkedRows->setObject(engine::Bool::create(true), toggle->getTag());
+    friendrows::recordTick(checkedRows, dynamic_cast<engine::MenuItemToggle*>(sender));
 }
 
 // ---- friend pictures -------------------------------------------------------------------------
 
 void ReceiveMessageLayer::onIconTextureCreated(const char* tag, engine::Texture* texture, engine::Dictionary*)
 {
-    if (!tag || !texture) return;
-    const int row = static_cast<int>(textIntReading(tag));
-    engine::Node* icon = friendrows::createPoppingIcon(texture);
-    if (!icon) return;
-    if (!iconSprites) iconSprites = new engine::Dictionary();
-    iconSprites->setObject(icon, row);
-    if (engine::TableView* t = table())
-        if (t->getContainer()) addIconToCell(t->getContainer()->getChildByTag(row), icon);
+    friendrows::pictureArrived(iconSprites, table(), tag, texture);
 }
 
 void ReceiveMessageLayer::addIconToCell(engine::Node* cell, engine::Node* icon)

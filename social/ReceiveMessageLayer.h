@@ -75,6 +75,7 @@ public:
     engine::MenuItemToggle* getCheckAllToggle() const { return m_checkAll; }
 
 private:
+    void releaseMembers();
     void readNotifications(const std::string& body);
     void buildTable();
     engine::TableView* table() const;

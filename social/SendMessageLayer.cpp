@@ -63,6 +63,11 @@ tavishe::CCMenuItemElasticButton* popupButton(SendMessageLayer* popup, const cha
 
 SendMessageLayer::~SendMessageLayer()
 {
+    releaseMembers();
+}
+
+void SendMessageLayer::releaseMembers()
+{
     engine::NotificationCenter::getInstance()->removeAllObservers(this);
     engine::safeRelease(facebookIdsByRow);
     engine::safeRelease(checkedRows);
@@ -122,23 +127,9 @@ bool SendMessageLayer::init(SendMessageLayerMessageType kind)
             item->setPosition(Point(p.getMinX() + b.x * p.size.width, p.getMinY() + 0.25f * p.size.height + uy(5)));
             items->addObject(item);
         }
-    m_checkAll = createCheckBox(this, engine::sel(&SendMessageLayer::checkboxAll));
-    m_checkAll->setAnchorPoint(Point(0, 0));
-    m_checkAll->setPosition(Point(ux(60), uy(40) + m_raise));
-    items->addObject(m_checkAll);
-    const Rect box = m_checkAll->boundingBox();
-    if (engine::Sprite* caption = engine::Sprite::create("mongon95.png")) {
-        caption->setAnchorPoint(Point(0.5f, 0));
-        caption->setPosition(Point(box.getMidX(), box.getMaxY() + uy(10)));
-        addChild(caption);
-    }
-    CCMenuExt* menu = CCMenuExt::createWithArray(items);
-    menu->ignoreAnchorPointForPosition(false);
-    menu->setAnchorPoint(Point(0, 0));
-    menu->setPosition(Point(0, 0));
-    menu->setTouchPriority(-130);
-    setMenu(menu);
-    addChild(menu);
+    m_checkAll = friendrows::addCheckAll(this, items, engine::sel(&SendMessageLayer::checkboxAll),
+                                         Point(ux(60), uy(40) + m_raise));
+    addPopupMenu(this, items, -130);
     if (engine::Sprite* title =
             engine::Sprite::create(kind == SendMessageLayerMessageTypeStage ? "mongon96.png" : "mongon97.png")) {
         title->setAnchorPoint(Point(0.5f, 1));
@@ -171,14 +162,7 @@ void SendMessageLayer::showFinished()
 void SendMessageLayer::dismissFinished()
 {
     tavishe::SimplePopup::dismissFinished();
-    engine::safeRelease(facebookIdsByRow);
-    engine::safeRelease(checkedRows);
-    engine::safeRelease(friendLst);
-    engine::safeRelease(iconSprites);
-    engine::safeRelease(friendsById);
-    engine::safeRelease(friendsInfoReply);
-    engine::safeRelease(receiverIds);
-    engine::NotificationCenter::getInstance()->removeAllObservers(this);
+    releaseMembers();
 }
 
 void SendMessageLayer::fbStatusChanged(engine::Object*)
@@ -200,15 +184,10 @@ void SendMessageLayer::onGotFriendLst(engine::Array* friends)
     friendLst = friends;
     friendLst->retain();
     engine::safeRelease(friendsById);
-    friendsById = new engine::Dictionary();
+    friendsById = friendrows::indexFriendsById(friends);
     engine::Array* ids = engine::Array::create();
-    for (engine::Object* o : *friends) {
-        auto* person = dynamic_cast<engine::Dictionary*>(o);
-        if (!person) continue;
-        auto* id = dynamic_cast<engine::String*>(person->objectForKey("id"));
-        friendsById->setObject(person, id ? id->str() : std::string());
-        if (id) ids->addObject(id);
-    }
+    for (engine::Object* o : *friends)
+        if (auto* id = engine::objectForKeyAs<engine::String>(dynamic_cast<engine::Dictionary*>(o), "id")) ids->addObject(id);
     engine::Dictionary* body = engine::Dictionary::create();
     body->setObject(engine::String::create(engine::UserDefault::getInstance()->getStringForKey("udid", "")), "udid");
     body->setObject(ids, "friend_list");
@@ -221,12 +200,8 @@ void SendMessageLayer::onGotFriendLst(engine::Array* friends)
 
 void SendMessageLayer::cbHttpRequest(engine::HttpClient*, engine::HttpResponse* response)
 {
-    if (!response || !isRunning()) return;
-    if (isHttpResponseIsError(response, false)) {
-        engine::NotificationCenter::getInstance()->postNotification(notificationName_showNetworkErrorPopup, nullptr);
-        return;
-    }
-    const std::string tag = response->getHttpRequest() ? response->getHttpRequest()->getTag() : std::string();
+    std::string tag;
+    if (!acceptGameServerReply(this, response, tag)) return;
     if (tag == "send_request") {
         engine::NotificationCenter::getInstance()->postNotification(notificationName_dismissLoadingSprite, nullptr);
         return;
@@ -375,39 +350,20 @@ void SendMessageLayer::checkbox(engine::Object* sender)
             return;
         }
     }
-    if (!checkedRows) checkedRows = new engine::Dictionary();
-    if (toggle->getSelectedIndex() == 1)
-        checkedRows->removeObjectForKey(toggle->getTag());
-    else
-        checkedRows->setObject(engine::Bool::create(true), toggle->getTag());
+    friendrows::recordTick(checkedRows, toggle);
 }
 
 void SendMessageLayer::checkboxAll(engine::Object* sender)
 {
-    auto* toggle = dynamic_cast<engine::MenuItemToggle*>(sender);
-    engine::TableView* t = table();
-    if (!toggle || !t || !t->getContainer()) return;
-    const unsigned state = toggle->getSelectedIndex();
-    friendrows::setEveryCheckBox(t, state);
-    if (!checkedRows) checkedRows = new engine::Dictionary();
-    checkedRows->removeAllObjects();
-    if (state == 0 && friendLst)
-        for (unsigned i = 0; i < friendLst->count(); ++i)
-            checkedRows->setObject(engine::Bool::create(true), static_cast<int>(i));
+    friendrows::recordTickAll(checkedRows, table(), dynamic_cast<engine::MenuItemToggle*>(sender),
+                              friendLst ? friendLst->count() : 0);
 }
 
 // ---- friend pictures -------------------------------------------------------------------------
 
 void SendMessageLayer::onIconTextureCreated(const char* tag, engine::Texture* texture, engine::Dictionary*)
 {
-    if (!tag || !texture) return;
-    const int row = static_cast<int>(textIntReading(tag));
-    engine::Node* icon = friendrows::createPoppingIcon(texture);
-    if (!icon) return;
-    if (!iconSprites) iconSprites = new engine::Dictionary();
-    iconSprites->setObject(icon, row);
-    if (engine::TableView* t = table())
-        if (t->getContainer()) addIconToCell(t->getContainer()->getChildByTag(row), icon);
+    friendrows::pictureArrived(iconSprites, table(), tag, texture);
 }
 
 void SendMessageLayer::addIconToCell(engine::Node* cell, engine::Node* icon)

@@ -73,6 +73,7 @@ public:
     float getRaise() const { return m_raise; }
 
 private:
+    void releaseMembers();
     engine::TableView* table() const;
     void buildTable();
     void showLoading();

@@ -120,18 +120,14 @@ bool TokutenListLayer::init()
 
     tavishe::CCMenuItemElasticButton* ok = tavishe::createCentredElasticButton(
         engine::Sprite::create("ok_btn.png"), this, engine::sel(&tavishe::SimplePopup::menu));
-    CCMenuExt* menu = ok ? CCMenuExt::create(ok, nullptr) : CCMenuExt::create(nullptr);
+    engine::Array* items = engine::Array::create();
     if (ok) {
         ok->setTag(kOkButtonTag);
         ok->setAnchorPoint(Point(0.5f, 0));
         ok->setPosition(Point(f.getMidX() + ux(10), f.getMinY() + uy(35)));
+        items->addObject(ok);
     }
-    menu->ignoreAnchorPointForPosition(false);
-    menu->setAnchorPoint(Point(0, 0));
-    menu->setPosition(Point(0, 0));
-    setMenu(menu);
-    menu->setTouchPriority(-130);
-    addChild(menu, 1);
+    addPopupMenu(this, items, -130, 1);
 
     m_table = engine::TableView::create(this, Size(0.9f * getContentSize().width, 0.525f * f.size.height));
     m_table->setDirection(engine::ScrollViewDirection::kVertical);
@@ -169,12 +165,8 @@ int TokutenListLayer::friendCountFromBody(const std::string& body)
 
 void TokutenListLayer::cbHttpRequest(engine::HttpClient*, engine::HttpResponse* response)
 {
-    if (!response || !isRunning()) return;
-    if (isHttpResponseIsError(response, false)) {
-        engine::NotificationCenter::getInstance()->postNotification(notificationName_showNetworkErrorPopup, nullptr);
-        return;
-    }
-    if (!response->getHttpRequest() || response->getHttpRequest()->getTag() != "get_used_friend_code_list") return;
+    std::string tag;
+    if (!acceptGameServerReply(this, response, tag) || tag != "get_used_friend_code_list") return;
     const int friends = friendCountFromBody(tavishe::getResponseDataString(response));
     if (friends < 0) return;  // neither rows nor a row: nothing to show
     engine::Node* label = getChildByTag(kFriendCountTag);

@@ -44,13 +44,6 @@ protected:
         engine::Array* children = running ? running->getChildren() : nullptr;
         return children && children->count() ? dynamic_cast<FriendPresentScene*>(children->objectAtIndex(0)) : nullptr;
     }
-    // A tap on the centre of the node as it shows on the window.
-    static void tap(engine::Node* node)
-    {
-        const engine::Rect box = tavishe::getNodeWorldRect(node);
-        harness().tap(0, engine::Point(box.getMidX(), box.getMidY()));
-        step();
-    }
     // Taps the box and types the text, then the keyboard's return key.
     static void type(engine::EditBox* box, const std::string& text)
     {
@@ -87,16 +80,6 @@ protected:
             if (auto* s = dynamic_cast<engine::Sprite*>(o); s && s->getTexture() == texture && s->isVisible())
                 return true;
         return false;
-    }
-    // The requests that reached the server to that endpoint, oldest first.
-    std::vector<engine::Dictionary*> requestsTo(const std::string& endpoint)
-    {
-        std::vector<engine::Dictionary*> out;
-        if (engine::Array* all = journal())
-            for (engine::Object* o : *all)
-                if (auto* d = dynamic_cast<engine::Dictionary*>(o); d && text(d, "endpoint") == endpoint)
-                    out.push_back(d);
-        return out;
     }
     // How often the request carried that header.
     static int headerCount(engine::Dictionary* request, const std::string& name)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/CCDictionaryNoCheat.h"
 #include "core/CCJson.h"
@@ -30,6 +31,7 @@
 #include "engine/network/HttpClient.h"
 #include "engine/nodes/Scene.h"
 #include "library/popup/SimplePopup.h"
+#include "library/util/Utils.h"
 #include "platform/desktop/DesktopJava.h"
 #include "platform/desktop/JavaRegistry.h"
 #include "support/EngineTest.h"
@@ -128,6 +130,22 @@ protected:
     {
         engine::Dictionary* d = firstRecord(adminPost("journal"));
         return engine::objectForKeyAs<engine::Array>(d, "requests");
+    }
+    // The requests that reached the server to that endpoint, oldest first.
+    std::vector<engine::Dictionary*> requestsTo(const std::string& endpoint)
+    {
+        std::vector<engine::Dictionary*> out;
+        if (engine::Array* all = journal())
+            for (engine::Object* o : *all)
+                if (auto* d = dynamic_cast<engine::Dictionary*>(o); d && text(d, "endpoint") == endpoint) out.push_back(d);
+        return out;
+    }
+    // A tap on the centre of the node as it shows on the window, and one frame.
+    static void tap(engine::Node* node)
+    {
+        const engine::Rect box = tavishe::getNodeWorldRect(node);
+        engine::testing::Harness::instance().tap(0, engine::Point(box.getMidX(), box.getMidY()));
+        engine::testing::Harness::instance().step(1.f / 60);
     }
     // The player of this device: the server's record installed as the user info, its udid stored.
     void becomePlayer(const std::string& udid)

@@ -46,20 +46,6 @@ protected:
     {
         return dynamic_cast<engine::MenuItem*>(popup->getMenu()->getChildByTag(tag));
     }
-    static void tap(engine::Node* node)
-    {
-        const engine::Rect box = tavishe::getNodeWorldRect(node);
-        harness().tap(0, engine::Point(box.getMidX(), box.getMidY()));
-        step();
-    }
-    std::vector<engine::Dictionary*> requestsTo(const std::string& endpoint)
-    {
-        std::vector<engine::Dictionary*> out;
-        if (engine::Array* all = journal())
-            for (engine::Object* o : *all)
-                if (auto* d = dynamic_cast<engine::Dictionary*>(o); d && text(d, "endpoint") == endpoint) out.push_back(d);
-        return out;
-    }
 };
 
 // For both kinds: what goes to the server and to Facebook; then 1001 finds the request.

@@ -66,24 +66,10 @@ protected:
         engine::Node* menu = cell ? cell->getChildByTag(ReceiveMessageLayer::kCellMenuTag) : nullptr;
         return menu ? dynamic_cast<engine::MenuItemToggle*>(menu->getChildren()->objectAtIndex(0)) : nullptr;
     }
-    static void tap(engine::Node* node)
-    {
-        const engine::Rect box = tavishe::getNodeWorldRect(node);
-        harness().tap(0, engine::Point(box.getMidX(), box.getMidY()));
-        step();
-    }
     static std::vector<int> checkedOrder(ReceiveMessageLayer* inbox)
     {
         std::vector<int> out;
         for (const engine::Dictionary::Entry& e : *inbox->getCheckedRows()) out.push_back(e.intKey);
-        return out;
-    }
-    std::vector<engine::Dictionary*> requestsTo(const std::string& endpoint)
-    {
-        std::vector<engine::Dictionary*> out;
-        if (engine::Array* all = journal())
-            for (engine::Object* o : *all)
-                if (auto* d = dynamic_cast<engine::Dictionary*>(o); d && text(d, "endpoint") == endpoint) out.push_back(d);
         return out;
     }
     void seedTheInbox()
