@@ -168,6 +168,13 @@ protected:
         }
         return true;
     }
+    // Runs frames until the node has left its parent; the node is held meanwhile, so a removal
+    // that frees it is seen, not read after.
+    static bool pumpUntilRemoved(engine::Node* node)
+    {
+        engine::Ref<engine::Node> held(node);
+        return pumpUntil([&] { return held->getParent() == nullptr; });
+    }
     static void pumpFor(int ms)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

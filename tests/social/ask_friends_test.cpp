@@ -92,7 +92,7 @@ TEST_F(AskFriends, AsksTheTickedFriendsAndTheirInboxesListTheRequest)
                                              R"(","receiver_fb_id_list":["1001","1003"],)" + k.extra +
                                              R"("request_type":)" + std::to_string(k.requestType) +
                                              R"(,"facebook_game_request_id":"fbreq-2"})");
-        ASSERT_TRUE(pumpUntil([&] { return popup->getParent() == nullptr; }));
+        ASSERT_TRUE(pumpUntilRemoved(popup));
 
         // 1001's own inbox, on 1001's device.
         fb().setMe({"1001", "たろう", "Sato"});
@@ -106,7 +106,7 @@ TEST_F(AskFriends, AsksTheTickedFriendsAndTheirInboxesListTheRequest)
         EXPECT_EQ(text(row, "facebook_id"), "1000");
         EXPECT_EQ(text(row, "notification_type"), k.inboxKind);
         map->onSimplePopupKeyBackClicked(inbox);
-        ASSERT_TRUE(pumpUntil([&] { return inbox->getParent() == nullptr; }));
+        ASSERT_TRUE(pumpUntilRemoved(inbox));
         fb().setMe({"1000", "じぶん", "Self"});
         fb().setFriends({{"1001", "たろう", "Sato"}, {"1002", "はなこ", "Suzuki"}, {"1003", "けん", "Ito"},
                          {"1004", "ゆき", "Kato"}});
@@ -139,7 +139,7 @@ TEST_F(AskFriends, TheWindowDecidesScaleRaiseAndFrame)
         EXPECT_LE(tavishe::getNodeWorldRect(button(popup, SendMessageLayer::kCloseButtonTag)).getMinY(), w.height);
         if (*w.shot) shoot(w.shot);
         map->onSimplePopupKeyBackClicked(popup);
-        ASSERT_TRUE(pumpUntil([&] { return popup->getParent() == nullptr; }));
+        ASSERT_TRUE(pumpUntilRemoved(popup));
     }
 }
 
@@ -154,7 +154,7 @@ TEST_F(AskFriends, OpenedLoggedOutALogInFromTheInviteButtonBringsTheRows)
     EXPECT_TRUE(requestsTo("get_fb_friends_info.php").empty());
     map->onSimplePopupMenuTouched(popup, button(popup, SendMessageLayer::kOkButtonTag));  // nothing to send
     EXPECT_EQ(fb().lastRequest("sendGameRequest"), nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return popup->getParent() == nullptr; }));
+    ASSERT_TRUE(pumpUntilRemoved(popup));
 
     popup = map->openAskFriends(SendMessageLayerMessageTypeLife);
     ASSERT_TRUE(pumpUntil([&] { return popup->getIsShowing() && !popup->getIsShowActionRunning(); }));
@@ -232,7 +232,7 @@ TEST_F(AskFriends, OverAnotherPopupItsButtonsAndCheckBoxesTakeTheTaps)
     tap(popup->getCheckAllToggle());
     EXPECT_EQ(popup->getCheckedRows()->count(), 0u);
     tap(button(popup, SendMessageLayer::kCloseButtonTag));
-    ASSERT_TRUE(pumpUntil([&] { return popup->getParent() == nullptr; }));
+    ASSERT_TRUE(pumpUntilRemoved(popup));
     EXPECT_EQ(below.touches, 0);
     EXPECT_EQ(below.presses, 0);
     outOfLives->removeFromParent();

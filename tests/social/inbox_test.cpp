@@ -174,7 +174,7 @@ TEST_F(Inbox, ACancelledOrFailedGameRequestStillReportsTheOtherRows)
                   R"(json={"udid":")" + players["1000"] +
                       R"(","response":[{"facebook_id":"1001","notification_type":"life_present","my_vezu":"mike","test_facebook_name":""})" +
                       c.lifeRequestRow + "]}");
-        ASSERT_TRUE(pumpUntil([&] { return inbox->getParent() == nullptr; }));
+        ASSERT_TRUE(pumpUntilRemoved(inbox));
     }
 }
 
@@ -183,8 +183,8 @@ TEST_F(Inbox, OnlyLifeRequestsTickedAndCancelledSendNothingAndCloseTheIndicatorA
     seedRequest("1002", 1);
     seedPresent("1001");
     PostCounter soon(notificationName_dismissLoadingSprite_Soon);
-    userInfo = nullptr;
     ReceiveMessageLayer* inbox = openWithRows(2);
+    engine::Ref<ReceiveMessageLayer> held(inbox);  // looked at after its dismissal
     tap(checkBoxOf(inbox, 0));  // 1001's present off
     fb().setGameRequestOutcome(Outcome::Cancel);
     map->onSimplePopupMenuTouched(
