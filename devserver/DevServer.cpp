@@ -89,6 +89,7 @@ struct JournalEntry {
     std::string endpoint;
     std::string body;
     int status = 0;
+    std::vector<std::pair<std::string, std::string>> headers;  // as the request carried them
 };
 
 struct Modes {
@@ -223,7 +224,9 @@ void DevServer::Impl::serveGame(const std::string& file, const httplib::Request&
         }
         addReplyHeaders(res);
         if (journal.size() >= kJournalMax) journal.erase(journal.begin());
-        journal.push_back(JournalEntry{file, body, reply.status});
+        JournalEntry entry{file, body, reply.status, {}};
+        for (const auto& [headerName, value] : req.headers) entry.headers.emplace_back(headerName, value);
+        journal.push_back(std::move(entry));
         if (file == "create_new_user.php" && reply.status == 200) {
             Doc created;
             if (json::parse(reply.body, created) && created.IsArray() && !created.Empty())
@@ -270,6 +273,7 @@ void DevServer::Impl::serveAdmin(const std::string& name, const std::string& tex
         journal.clear();
         lastCreatedUdid.clear();
         game.clearCredits();
+        game.resetFriendCodePresents();
         return sendOk(res);
     }
     if (name == "journal") {
@@ -282,6 +286,14 @@ void DevServer::Impl::serveAdmin(const std::string& name, const std::string& tex
             json::setText(row, "endpoint", e.endpoint, a);
             json::setText(row, "body", e.body, a);
             json::setInt(row, "status", e.status, a);
+            Value headers(rapidjson::kArrayType);
+            for (const auto& [headerName, value] : e.headers) {
+                Value pair(rapidjson::kArrayType);
+                pair.PushBack(Value(headerName.c_str(), a), a);
+                pair.PushBack(Value(value.c_str(), a), a);
+                headers.PushBack(pair, a);
+            }
+            row.AddMember("headers", headers, a);
             rows.PushBack(row, a);
         }
         d.AddMember("requests", rows, a);
@@ -422,6 +434,12 @@ void DevServer::Impl::serveAdmin(const std::string& name, const std::string& tex
         if (code.empty() || !presents || !presents->IsArray())
             return sendError(res, 400, "a code and a present array are needed");
         store.putSerialCode(SerialCode{code, json::write(*presents), json::integer(body, "max_uses").value_or(0)});
+        return sendOk(res);
+    }
+    if (name == "friend_code_presents") {
+        const Value* presents = json::member(body, "present");
+        if (!presents || !presents->IsArray()) return sendError(res, 400, "a present array is needed");
+        game.setFriendCodePresents(json::write(*presents));
         return sendOk(res);
     }
     if (name == "seed_news") {

@@ -224,7 +224,8 @@ struct Game::Call {
 };
 
 Game::Game(Store& store, std::function<int64_t()> clock)
-    : m_store(store), m_clock(std::move(clock)), m_random(std::random_device{}())
+    : m_friendCodePresents(kFriendCodePresents), m_store(store), m_clock(std::move(clock)),
+      m_random(std::random_device{}())
 {
 }
 
@@ -730,6 +731,11 @@ Reply codeReply(const char* result, const char* presentsJson, int64_t userId)
 }
 }  // namespace
 
+void Game::resetFriendCodePresents()
+{
+    m_friendCodePresents = kFriendCodePresents;
+}
+
 Reply Game::sendFriendCode(Call& call)
 {
     User& me = *call.user;
@@ -738,7 +744,7 @@ Reply Game::sendFriendCode(Call& call)
     if (!inviter) return codeReply("invalid code", nullptr, me.id);
     if (inviter->id == me.id) return codeReply("your own code", nullptr, me.id);
     if (!m_store.addFriendCodeUse(me.id, inviter->id, m_clock())) return textReply(500, "Internal Server Error");
-    return codeReply("succeed", kFriendCodePresents, me.id);
+    return codeReply("succeed", m_friendCodePresents.c_str(), me.id);
 }
 
 Reply Game::sendSerialCode(Call& call)

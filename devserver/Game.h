@@ -53,8 +53,12 @@ public:
     // reward); credits add up until then. Cleared by `clearCredits`.
     void creditMatatabi(int64_t userId, int64_t amount) { m_credits[userId] += amount; }
     void clearCredits() { m_credits.clear(); }
+    // What a good friend code grants (a JSON array of {"name","num"}); reset puts the default back.
+    void setFriendCodePresents(const std::string& presentsJson) { m_friendCodePresents = presentsJson; }
+    void resetFriendCodePresents();
 
 private:
+    std::string m_friendCodePresents;
     struct Call;
     using Handler = Reply (Game::*)(Call&);
     enum class Body { None, Udid, Json, Referer, Log };

@@ -244,6 +244,16 @@ TEST_F(DevserverAdmin, TheJournalAndTheLastNewUdidShowWhatArrivedUntilReset)
         EXPECT_EQ(json::text((*rows)[i], "body"), expected[i].body) << i;
         EXPECT_EQ(json::integer((*rows)[i], "status"), expected[i].status) << i;
     }
+    // Each header as it arrived, so a test can tell a header sent twice.
+    const json::Value* headers = json::member((*rows)[1], "headers");
+    ASSERT_TRUE(headers && headers->IsArray());
+    int versions = 0;
+    for (const json::Value& h : headers->GetArray())
+        if (h.IsArray() && h.Size() == 2 && std::string(h[0].GetString()) == "App-Versoion") {
+            ++versions;
+            EXPECT_EQ(std::string(h[1].GetString()), "1.6");
+        }
+    EXPECT_EQ(versions, 1);
 
     admin("reset");
     EXPECT_EQ(json::text(admin("last_udid"), "udid"), "");

@@ -39,6 +39,21 @@ TEST_F(DevserverCodes, AFriendsInvitationCodeRewardsOncePerPlayer)
     EXPECT_TRUE(postJson("get_used_friend_code_list.php", "udid=" + guest).Empty());
 }
 
+// The grant of a friend code is a table the tests set; a reset brings the default back.
+TEST_F(DevserverCodes, TheFriendCodeGrantIsSetThroughTheAdminSurface)
+{
+    admin("friend_code_presents", R"({"present":[{"name":"matatabi","num":10},{"name":"ticket","num":1}]})");
+    std::string code = json::text(record(newPlayer()), "invitation_code");
+    json::Doc granted = sendCode("send_friend_code.php", "friend_invitation_code", newPlayer(), code);
+    EXPECT_EQ(json::write(granted), R"([{"result":"succeed","present":[{"name":"matatabi","num":10},{"name":"ticket","num":1}]}])");
+    admin("friend_code_presents", R"({"present":"none"})", 400);
+
+    admin("reset");
+    code = json::text(record(newPlayer()), "invitation_code");
+    granted = sendCode("send_friend_code.php", "friend_invitation_code", newPlayer(), code);
+    EXPECT_EQ(json::write(*json::member(granted[0], "present")), R"([{"name":"matatabi","num":5}])");
+}
+
 TEST_F(DevserverCodes, WrongInvitationCodesAreRefused)
 {
     std::string me = newPlayer();

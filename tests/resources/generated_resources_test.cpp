@@ -333,6 +333,8 @@ TEST_F(ResourcesSheets, DigitStripsDrawEachGlyphInTheRowsColour)
     for (int cell = 0; cell < 13; ++cell) EXPECT_GT(inkIn(cell), 0) << "cell " << cell;
     EXPECT_GT(inkIn(10), inkIn(0));  // '8' holds more ink than '.'
     EXPECT_EQ(strip.getData()[3], 0);
+    // A label cuts glyph k from cell k: a glyph straying into its neighbour would show there.
+    for (int y = 0; y < 30; ++y) EXPECT_EQ(strip.getData()[(y * 260 + 19) * 4 + 3], 0) << "cell edge, row " << y;
     EXPECT_NE(generate("images/hd/n.png\tpng\t250x30\t#102030\t-\tglyphs:./0123456789:\n"), 0);
 }
 
