@@ -252,7 +252,43 @@ def draw_tiles(cv, colour, frame, ink, shape):
 
 
 def draw(w, h, colour, label, shape, name=""):
+    # Modifiers after the shape, each "+name:value": margin:N draws the shape N pixels inside a
+    # transparent border; window:X,Y,W,H cuts a transparent rectangle (pixels, y down) out of it.
+    shape, *mods = shape.split("+")
+    margin, windows = 0, []
+    for mod in mods:
+        key, _, value = mod.partition(":")
+        if key == "margin" and value.isdigit() and 2 * int(value) < min(w, h):
+            margin = int(value)
+        elif key == "window" and len(value.split(",")) == 4 and all(v.isdigit() for v in value.split(",")):
+            windows.append(tuple(int(v) for v in value.split(",")))
+        else:
+            raise ValueError("unknown modifier %r" % mod)
+    if margin:
+        cv = Canvas(w, h)
+        cv.blit(draw(w - 2 * margin, h - 2 * margin, colour, label, shape, name), margin, margin)
+    else:
+        cv = draw_shape(w, h, colour, label, shape, name)
+    for x, y, ww, hh in windows:
+        cv.rect(x, y, ww, hh, (0, 0, 0, 0))
+    return cv
+
+
+def draw_shape(w, h, colour, label, shape, name):
     cv = Canvas(w, h)
+    if shape.startswith("glyphs:"):
+        # A digit strip: one cell per character, the glyph in ink on the row's colour.
+        chars = shape[len("glyphs:"):]
+        if not chars or w % len(chars):
+            raise ValueError("strip width %d is no multiple of %d glyphs" % (w, len(chars)))
+        ink = (0, 0, 0, 255) if sum(colour[:3]) > 3 * 140 else (255, 255, 255, 255)
+        n = w // len(chars)
+        cv.rect(0, 0, w, h, colour)
+        for k, ch in enumerate(chars):
+            cell = Canvas(n, h)
+            cell.text([ch], ink, n - 2, h - 2)
+            cv.blend(cell, k * n, 0)
+        return cv
     if shape.startswith("tiles:") or shape.startswith("grid:"):
         # Sheets and grids carry their own marks only: numbered cells, or lines.
         ink = (0, 0, 0, 255) if sum(colour[:3]) > 3 * 140 else (255, 255, 255, 255)
