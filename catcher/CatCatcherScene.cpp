@@ -150,8 +150,7 @@ void CatCatcherScene::onEnterTransitionDidFinish()
     }
     updateAllSegments(segments, true);
     prepareGrid();
-    lightingNode = new CCLightingNode();
-    lightingNode->autorelease();
+    lightingNode = engine::createAutoreleased<CCLightingNode>(&CCLightingNode::init);
     lightingNode->setDelegate(this);
     lightingNode->setTimeScale(0.3f);
     addChild(lightingNode, 0);

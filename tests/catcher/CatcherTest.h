@@ -19,6 +19,7 @@
 #include "core/GameTables.h"
 #include "core/Globals.h"
 #include "core/Numbers.h"
+#include "core/SavedRequests.h"
 #include "core/UserInfo.h"
 #include "core/platform/NativeCodePartyTrack.h"
 #include "core/sound/SoundManager.h"
@@ -26,11 +27,13 @@
 #include "engine/base/Value.h"
 #include "engine/data/FileUtils.h"
 #include "engine/data/Random.h"
+#include "engine/network/HttpRequest.h"
 #include "engine/nodes/Scene.h"
 #include "engine/sound/SoundBackend.h"
 #include "engine/sound/SoundEngine.h"
 #include "platform/desktop/DesktopJava.h"
 #include "support/EngineTest.h"
+#include "library/popup/SimplePopup.h"
 
 namespace catchertest {
 
@@ -44,7 +47,8 @@ inline engine::RecordingSoundBackend*& recorder()
 inline void useGameResources()
 {
     engine::FileUtils::getInstance()->setResourceRoot(NEKO_RESOURCES_DIR);
-    engine::FileUtils::getInstance()->setSearchPaths({"images/hd"});
+    engine::FileUtils::getInstance()->setSearchPaths(
+        {"images/hd", "images/hd/mongon", "images/hd/catroom", "images/hd/cutin"});
 }
 
 inline void registerSounds()
@@ -73,10 +77,28 @@ inline void installPlayer(int pawPads, int tickets, const std::vector<std::strin
     updateUserInfo(record);
 }
 
+// The saved "update_user_info" request's body, percent-decoded; empty when none is saved.
+inline std::string savedUpdateBody()
+{
+    auto saved = engine::Ref<engine::HttpRequest>::adopt(getSavedHttpRequestForTag(kUpdateUserInfoTag));
+    if (!saved) return std::string();
+    const std::vector<char> data = saved->getRequestData();
+    std::string out;
+    for (size_t i = 0; i < data.size(); ++i) {
+        if (data[i] == '%' && i + 2 < data.size()) {
+            out += char(std::stoi(std::string(&data[i + 1], 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += data[i] == '+' ? ' ' : data[i];
+        }
+    }
+    return out;
+}
+
 // Sound paths played, in order, of one op ("playEffect", "playMusic").
 inline size_t plays(const std::string& op, const std::string& key)
 {
-    return recorder() ? recorder()->count(op, "Sounds/" + key + ".ogg") : 0;
+    return recorder() ? recorder()->count(op, std::string(NEKO_RESOURCES_DIR) + "/Sounds/" + key + ".ogg") : 0;
 }
 
 class CatcherTest : public EngineTest {
@@ -99,6 +121,9 @@ protected:
     }
     void TearDown() override
     {
+        unparented.reset();
+        // The shared popup queue is not among the harness's resets.
+        tavishe::SimplePopupActionManager::purgeForTests();
         EngineTest::TearDown();
         recorder() = nullptr;
     }
@@ -150,3 +175,4 @@ protected:
 using catchertest::CatcherTest;
 using catchertest::installPlayer;
 using catchertest::plays;
+using catchertest::savedUpdateBody;
