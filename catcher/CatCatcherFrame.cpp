@@ -479,18 +479,13 @@ void CatCatcherScene::scheduleVezuFall(float dt)
 
 void CatCatcherScene::showFailPopup()
 {
-    const engine::Size win = engine::Director::getInstance()->getWinSize();
     VezuGetFailLayer* popup = new VezuGetFailLayer();
     if (!popup->init()) {
         popup->release();
         return;
     }
     popup->autorelease();
-    popup->ignoreAnchorPointForPosition(false);
-    popup->setAnchorPoint(Point(0.5f, 0.5f));
-    popup->setPosition(Point(win.width / 2, win.height / 2));
-    popup->setDelegate(this);
-    addChild(popup, 4);
+    addPopupAtCentre(popup);
     failPopup = popup;
     popup->show(nullptr, false);
     SoundManager::getInstance()->playEffect("cat_catcher_sippai", false);
@@ -498,7 +493,6 @@ void CatCatcherScene::showFailPopup()
 
 void CatCatcherScene::showSuccessPopup()
 {
-    const engine::Size win = engine::Director::getInstance()->getWinSize();
     auto* id = dynamic_cast<engine::String*>(caughtVezu->getUserObject());
     const std::string vezuId = id ? id->str() : std::string();
     VezuGetSuccessLayer* popup = new VezuGetSuccessLayer();
@@ -507,11 +501,7 @@ void CatCatcherScene::showSuccessPopup()
         return;
     }
     popup->autorelease();
-    popup->ignoreAnchorPointForPosition(false);
-    popup->setAnchorPoint(Point(0.5f, 0.5f));
-    popup->setPosition(Point(win.width / 2, win.height / 2));
-    popup->setDelegate(this);
-    addChild(popup, 4);
+    addPopupAtCentre(popup);
     successPopup = popup;
     popup->show(nullptr, true);
     SoundManager::getInstance()->playEffect("cat_catcher_seikou", false);

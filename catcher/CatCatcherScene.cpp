@@ -316,20 +316,25 @@ void CatCatcherScene::buildClaw()
     }
 }
 
-void CatCatcherScene::showStartLayer()
+void CatCatcherScene::addPopupAtCentre(tavishe::SimplePopup* popup)
 {
     const Size win = engine::Director::getInstance()->getWinSize();
+    popup->ignoreAnchorPointForPosition(false);
+    popup->setAnchorPoint(Point(0.5f, 0.5f));
+    popup->setDelegate(this);
+    addChild(popup, 4);
+    popup->setPosition(Point(win.width / 2, win.height / 2));
+}
+
+void CatCatcherScene::showStartLayer()
+{
     StartLayer* popup = new StartLayer();
     if (!popup->init()) {
         popup->release();
         return;
     }
     popup->autorelease();
-    popup->ignoreAnchorPointForPosition(false);
-    popup->setAnchorPoint(Point(0.5f, 0.5f));
-    popup->setDelegate(this);
-    addChild(popup, 4);
-    popup->setPosition(Point(win.width / 2, win.height / 2));
+    addPopupAtCentre(popup);
     popup->show(nullptr, true);
     popup->setVisible(true);
 }

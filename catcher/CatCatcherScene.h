@@ -126,6 +126,8 @@ private:
     void prepareGrid();
     void placeCats();
     void buildClaw();
+    // Anchored at its middle in the window's centre, the scene its delegate, z order 4.
+    void addPopupAtCentre(tavishe::SimplePopup* popup);
     void showStartLayer();
     void showFailPopup();
     void showSuccessPopup();

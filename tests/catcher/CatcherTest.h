@@ -27,6 +27,8 @@
 #include "engine/base/Value.h"
 #include "engine/data/FileUtils.h"
 #include "engine/data/Random.h"
+#include "engine/menus/Menu.h"
+#include "engine/menus/MenuItem.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/nodes/Scene.h"
 #include "engine/sound/SoundBackend.h"
@@ -170,9 +172,49 @@ protected:
     std::unique_ptr<engine::Object, Releaser> unparented;
 };
 
+// The first popup of that class among the node's children, or null.
+template <class T>
+T* popupOf(engine::Node* node)
+{
+    for (engine::Object* o : *node->getChildren())
+        if (auto* p = dynamic_cast<T*>(o)) return p;
+    return nullptr;
+}
+
+inline engine::MenuItem* button(tavishe::SimplePopup* popup, int tag)
+{
+    return static_cast<engine::MenuItem*>(popup->getMenu()->getChildByTag(tag));
+}
+
+// A claw game entered by a player with 45 paw pads who owns "mike".
+class ClawGameTest : public CatcherTest {
+protected:
+    void SetUp() override
+    {
+        CatcherTest::SetUp();
+        installPlayer(45, 0, {"mike"});
+        game = enterClawGame();
+    }
+    // The standing cat of that id.
+    static Enemy* catWithId(const std::string& id)
+    {
+        for (unsigned i = 9; i <= 19; ++i)
+            if (engine::Array* list = static_cast<Segment*>(segments->objectAtIndex(i))->getEnemies())
+                for (engine::Object* o : *list)
+                    if (auto* s = dynamic_cast<engine::String*>(static_cast<Enemy*>(o)->getUserObject());
+                        s && s->str() == id)
+                        return static_cast<Enemy*>(o);
+        return nullptr;
+    }
+    CatCatcherScene* game = nullptr;
+};
+
 }  // namespace catchertest
 
+using catchertest::button;
 using catchertest::CatcherTest;
+using catchertest::ClawGameTest;
+using catchertest::popupOf;
 using catchertest::installPlayer;
 using catchertest::plays;
 using catchertest::savedUpdateBody;

@@ -8,25 +8,12 @@
 
 namespace {
 
-class ClawCatchTest : public CatcherTest {
+class ClawCatchTest : public ClawGameTest {
 protected:
-    CatCatcherScene* game = nullptr;
     void SetUp() override
     {
-        CatcherTest::SetUp();
-        installPlayer(45, 0, {"mike"});
-        game = enterClawGame();
+        ClawGameTest::SetUp();
         run(5);
-    }
-    Enemy* catWithId(const std::string& id)
-    {
-        for (unsigned i = 9; i <= 19; ++i)
-            if (engine::Array* list = static_cast<Segment*>(segments->objectAtIndex(i))->getEnemies())
-                for (engine::Object* o : *list)
-                    if (auto* s = dynamic_cast<engine::String*>(static_cast<Enemy*>(o)->getUserObject());
-                        s && s->str() == id)
-                        return static_cast<Enemy*>(o);
-        return nullptr;
     }
     // The claw closed on the cat, dx beside its middle at its depth; judged at once.
     void judge(Enemy* cat, float dx)

@@ -33,17 +33,6 @@ protected:
         step();
         game = static_cast<CatCatcherScene*>(s->getChildren()->objectAtIndex(0));
     }
-    template <class T>
-    T* popupOf(engine::Node* layer)
-    {
-        for (engine::Object* o : *layer->getChildren())
-            if (auto* p = dynamic_cast<T*>(o)) return p;
-        return nullptr;
-    }
-    engine::MenuItem* button(tavishe::SimplePopup* popup, int tag)
-    {
-        return static_cast<engine::MenuItem*>(popup->getMenu()->getChildByTag(tag));
-    }
     CatCatcherScene* runningGame()
     {
         engine::Scene* s = director()->getRunningScene();

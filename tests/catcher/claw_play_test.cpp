@@ -22,37 +22,19 @@ std::string screensFolder()
     return dir;
 }
 
-class ClawPlayTest : public CatcherTest {
+class ClawPlayTest : public ClawGameTest {
 protected:
-    CatCatcherScene* game = nullptr;
-    void SetUp() override
-    {
-        CatcherTest::SetUp();
-        installPlayer(45, 0, {"mike"});
-        game = enterClawGame();
-    }
-    template <class T>
-    T* popupOf()
-    {
-        for (engine::Object* o : *game->getChildren())
-            if (auto* p = dynamic_cast<T*>(o)) return p;
-        return nullptr;
-    }
-    engine::MenuItem* button(tavishe::SimplePopup* popup, int tag)
-    {
-        return static_cast<engine::MenuItem*>(popup->getMenu()->getChildByTag(tag));
-    }
     void save(const char* name) { harness().savePNG(screensFolder() + "/" + name + ".png"); }
     // Pays with paw pads and runs until the play has started.
     void startPlay()
     {
         run(30);
-        game->onSimplePopupMenuTouched(popupOf<StartLayer>(), button(popupOf<StartLayer>(), 1));
+        game->onSimplePopupMenuTouched(popupOf<StartLayer>(game), button(popupOf<StartLayer>(game), 1));
         untilPopupGone();
     }
     void untilPopupGone()
     {
-        for (int i = 0; i < 120 && popupOf<StartLayer>(); ++i) step();
+        for (int i = 0; i < 120 && popupOf<StartLayer>(game); ++i) step();
         step();
     }
     // The cat standing nearest the claw's home side that the player does not own.
@@ -135,7 +117,7 @@ TEST_F(ClawPlayTest, PayingSavesTheNewCountAndStartsThePlayWhenThePopupHasGone)
 {
     save("pay_popup");
     run(30);
-    StartLayer* popup = popupOf<StartLayer>();
+    StartLayer* popup = popupOf<StartLayer>(game);
     ASSERT_TRUE(popup);
     EXPECT_EQ(eventsSent(1008), 0u);
     game->onSimplePopupMenuTouched(popup, button(popup, 1));
@@ -146,7 +128,7 @@ TEST_F(ClawPlayTest, PayingSavesTheNewCountAndStartsThePlayWhenThePopupHasGone)
     EXPECT_EQ(body.find("play_data"), std::string::npos);
     EXPECT_TRUE(httpReqestQueue == nullptr || httpReqestQueue->count() == 0u) << "nothing is sent now";
     untilPopupGone();
-    EXPECT_EQ(popupOf<StartLayer>(), nullptr);
+    EXPECT_EQ(popupOf<StartLayer>(game), nullptr);
     EXPECT_EQ(eventsSent(1008), 1u);
     // A ticket with exactly one leaves none.
     installPlayer(0, 1, {});
