@@ -83,11 +83,10 @@ TEST_F(ClawLeavingTest, ASecondPopupOfTheSameClassIsRemovedAtOnce)
     installPlayer(45, 0, {"mike"});
     pushGame();
     run(20);
-    StartLayer* second = new StartLayer();
+    auto second = engine::Ref<StartLayer>::adopt(new StartLayer());
     second->init();
-    second->autorelease();
     second->setDelegate(game);
-    game->addChild(second, 4);
+    game->addChild(second.get(), 4);
     second->show(nullptr, true);
     run(5);
     EXPECT_EQ(second->getParent(), nullptr);
