@@ -81,7 +81,7 @@ TEST_F(CatRoomTest, TheMapFollowsTheAppVersionAndShowsTheOwnedCats)
                           Case{"1.10", false, false, 1792, 3, -128}, Case{"1.6", true, false, 768, 2, -64},
                           Case{"1.6", false, true, 1792, 20, -128}, Case{"1.6", true, true, 768, 9, -64}}) {
         SCOPED_TRACE(testing::Message() << c.version << " short " << c.forceShort << " all " << c.showAll);
-        harness().reset();
+        TearDown();
         CatcherTest::SetUp();
         useVersion(c.version);
         installPlayer(0, 0, {"mike", "tya"});
@@ -130,7 +130,7 @@ TEST_F(CatRoomTest, OddPlacesStayEmptyAndAMapWithoutPlacesIsAnEmptyRoom)
     };
     for (const Case& c : {Case{"odd", 1, true}, Case{"nogroup", 0, true}, Case{"nomap", 0, false}}) {
         SCOPED_TRACE(c.folder);
-        harness().reset();
+        TearDown();
         CatcherTest::SetUp();
         useVersion("1.4");
         useFixture(c.folder, c.map);

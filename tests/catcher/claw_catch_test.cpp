@@ -54,7 +54,7 @@ TEST_F(ClawCatchTest, AMissTipsTheCatAwayFromTheClaw)
     };
     for (const Case& c : {Case{16, 90, 100}, Case{-16, -90, -100}}) {
         SCOPED_TRACE(c.dx);
-        harness().reset();
+        TearDown();
         SetUp();
         Enemy* cat = catWithId("syam");
         const engine::Point before = cat->floorPosition;
@@ -102,7 +102,7 @@ TEST_F(ClawCatchTest, AWinRecordsANewCatOnceAndAnOwnedOneNotAtAll)
     };
     for (const Case& c : {Case{"syam", true, true}, Case{"mike", true, false}, Case{"syam", false, true}}) {
         SCOPED_TRACE(testing::Message() << c.id << " " << c.hadList);
-        harness().reset();
+        TearDown();
         SetUp();
         if (!c.hadList) userInfo->removeObjectForKey("vezu_data");
         purgetAllSavedHttpRequest();
@@ -127,7 +127,7 @@ TEST_F(ClawCatchTest, AWinRecordsANewCatOnceAndAnOwnedOneNotAtAll)
 
 TEST_F(ClawCatchTest, AGameWithoutTheClawsPictureCanStillBeLeft)
 {
-    harness().reset();
+    TearDown();
     CatcherTest::SetUp();
     engine::FileUtils::getInstance()->setSearchPaths({"images/hd/mongon"});
     installPlayer(45, 0, {"mike"});

@@ -98,7 +98,7 @@ TEST_F(ClawPixelsTest, EqualDepthsKeepPaintersOrder)
 
 TEST_F(ClawPixelsTest, AGameOverAStaticSceneLeavesItsPixelsAsTheyWere)
 {
-    harness().reset();
+    TearDown();
     CatcherTest::SetUp();
     installPlayer(45, 0, {"mike"});
     engine::Scene* still = engine::Scene::create();

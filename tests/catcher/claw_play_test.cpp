@@ -317,17 +317,24 @@ TEST_F(ClawPlayTest, HoldingTheBackButtonOverEveryRowNeverStopsTheClaw)
 {
     for (float height : {1024.f, 1080.f, 1136.f}) {
         SCOPED_TRACE(height);
-        harness().reset();
-        SetUp();
-        (void)height;
+        TearDown();
+        CatcherTest::SetUp();
+        harness().setDesignSize(engine::Size(640, height));
+        installPlayer(45, 0, {"mike"});
+        game = enterClawGame();
+        ASSERT_FLOAT_EQ(winSize().height, height);
         startPlay();
         game->arm->floorPosition.x = 0;
         game->armLastPosition = game->arm->floorPosition;
         game->rightButton->setEnabled(false);
         game->backButton->setEnabled(true);
         game->backButton->selected();
-        run(60 * 3);
-        EXPECT_FALSE(game->arm->getIsStop());
+        // Every row, to the far end of the floor, with no cat close enough below the claw.
+        for (int i = 0; i < 60 * 9; ++i) {
+            step();
+            ASSERT_FALSE(game->arm->getIsStop()) << "at depth " << game->arm->z;
+        }
+        EXPECT_GE(game->arm->z, 4000);
         game->backButton->unselected();
     }
 }
