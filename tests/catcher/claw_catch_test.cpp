@@ -5,6 +5,7 @@
 #include "CatcherTest.h"
 #include "catcher/CatcherPopups.h"
 #include "engine/director/Director.h"
+#include "engine/textures/TextureCache.h"
 
 namespace {
 
@@ -86,7 +87,8 @@ TEST_F(ClawCatchTest, APrizeThatFallsOffLandsOnItsStandingPictureAndEndsInFailur
     EXPECT_TRUE(game->isVezuFalling);
     EXPECT_FLOAT_EQ(cat->floorPosition.y, 0);
     EXPECT_NEAR(cat->scaleFactorX, factor * 0.96f, 1e-5);
-    EXPECT_FLOAT_EQ(cat->getTextureRect().size.height, 200) << "the standing picture";
+    EXPECT_EQ(cat->getTexture(), engine::Director::getInstance()->getTextureCache()->addImage("syam-s01.png"))
+        << "the standing picture";
     for (int i = 0; i < 60 * 8 && !game->failPopup; ++i) step();
     EXPECT_NE(game->failPopup, nullptr);
     EXPECT_GE(game->stateTime, 8);
