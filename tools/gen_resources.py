@@ -64,7 +64,7 @@ GLYPHS = {
     "+": (0, 4, 4, 31, 4, 4, 0), "!": (4, 4, 4, 4, 4, 0, 4),
     "?": (14, 17, 1, 2, 4, 0, 4), "%": (24, 25, 2, 4, 8, 19, 3),
     "#": (10, 10, 31, 10, 31, 10, 10), "=": (0, 0, 31, 0, 31, 0, 0),
-    "'": (4, 4, 8, 0, 0, 0, 0),
+    "'": (4, 4, 8, 0, 0, 0, 0), "^": (4, 14, 21, 4, 4, 4, 4),
     ">": (16, 8, 4, 2, 4, 8, 16), "<": (1, 2, 4, 8, 4, 2, 1),
 }
 UNKNOWN_GLYPH = (31, 17, 17, 17, 17, 17, 31)
@@ -269,6 +269,29 @@ def draw_glyphs(cv, colour, chars):
 
 
 def draw(w, h, colour, label, shape, name=""):
+    # Modifiers after the shape, each "+name:value": margin:N draws the shape N pixels inside a
+    # transparent border; window:X,Y,W,H cuts a transparent rectangle (pixels, y down) out of it.
+    shape, *mods = shape.split("+")
+    margin, windows = 0, []
+    for mod in mods:
+        key, _, value = mod.partition(":")
+        if key == "margin" and value.isdigit() and 2 * int(value) < min(w, h):
+            margin = int(value)
+        elif key == "window" and len(value.split(",")) == 4 and all(v.isdigit() for v in value.split(",")):
+            windows.append(tuple(int(v) for v in value.split(",")))
+        else:
+            raise ValueError("unknown modifier %r" % mod)
+    if margin:
+        cv = Canvas(w, h)
+        cv.blit(draw(w - 2 * margin, h - 2 * margin, colour, label, shape, name), margin, margin)
+    else:
+        cv = draw_shape(w, h, colour, label, shape, name)
+    for x, y, ww, hh in windows:
+        cv.rect(x, y, ww, hh, (0, 0, 0, 0))
+    return cv
+
+
+def draw_shape(w, h, colour, label, shape, name):
     cv = Canvas(w, h)
     if shape.startswith("glyphs:"):
         # Numbers drawn from it are read by players: the strip carries nothing but its glyphs.

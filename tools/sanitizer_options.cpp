@@ -9,3 +9,11 @@ extern "C" __attribute__((visibility("default"), used)) const char* __asan_defau
 {
     return "intercept_tls_get_addr=0";
 }
+
+// Mesa's software driver keeps allocations the leak checker cannot reach once the thread-local
+// record above is off (its shader variants of a live context); a leak wholly inside the driver
+// is not the game's.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:swrast_dri.so\n";
+}
