@@ -377,18 +377,16 @@ TEST_F(ResourcesSounds, EffectsPlayAndMusicDecodes)
 }
 
 // The claw game's pieces need transparent parts: a margin round the shape (so the alpha test
-// keeps it out of the depth buffer), a window cut out of a frame, and digit strips whose cells
-// are equal and hold their glyph.
-TEST_F(ResourcesSheets, MarginsWindowsAndDigitStrips)
+// keeps it out of the depth buffer) and a window cut out of a frame. (Digit strips: above.)
+TEST_F(ResourcesSheets, MarginsAndWindows)
 {
     ASSERT_EQ(generate("images/hd/m.png\tpng\t120x80\t#808080\t-\trect+margin:8\n"
-                       "images/hd/w.png\tpng\t100x100\t#808080\t-\trect+window:20,30,40,50\n"
-                       "images/hd/d.png\tpng\t120x20\t#ffffff\t-\tglyphs:.01\n"),
+                       "images/hd/w.png\tpng\t100x100\t#808080\t-\trect+window:20,30,40,50\n"),
               0);
     const auto alpha = [](const engine::Image& image, int x, int y) {
         return int(image.getData()[(y * image.getWidth() + x) * 4 + 3]);
     };
-    engine::Image margin, window, digits;
+    engine::Image margin, window;
     ASSERT_TRUE(margin.initWithImageFile((tmp / "out/images/hd/m.png").string()));
     EXPECT_EQ(alpha(margin, 7, 40), 0);
     EXPECT_EQ(alpha(margin, 60, 7), 0);
@@ -398,15 +396,4 @@ TEST_F(ResourcesSheets, MarginsWindowsAndDigitStrips)
     EXPECT_EQ(alpha(window, 40, 55), 0);
     EXPECT_EQ(alpha(window, 19, 55), 255);
     EXPECT_EQ(alpha(window, 40, 80), 255);
-    ASSERT_TRUE(digits.initWithImageFile((tmp / "out/images/hd/d.png").string()));
-    const auto inkIn = [&](int cell) {
-        int ink = 0;
-        for (int y = 0; y < 20; ++y)
-            for (int x = cell * 40; x < cell * 40 + 40; ++x) ink += digits.getData()[(y * 120 + x) * 4] == 0;
-        return ink;
-    };
-    EXPECT_GT(inkIn(0), 0);
-    EXPECT_GT(inkIn(1), inkIn(0));  // a "0" has more ink than a "."
-    EXPECT_GT(inkIn(2), 0);
-    EXPECT_NE(generate("images/hd/x.png\tpng\t100x20\t#ffffff\t-\tglyphs:.01\n"), 0);  // 100 is no multiple of 3
 }

@@ -298,12 +298,12 @@ TEST_F(Inbox, WithFriendPicturesEachRowAsksForItsPictureAndShowsItWhenItArrives)
 // A cat taller than the row fits 90 % of it; a shorter one shows at 90 % of its own size.
 TEST_F(Inbox, CatIconsFitTheRow)
 {
-    seedPresent("1001");  // syam, 240 high
+    seedPresent("1001");  // syam, 200 high (the claw game's size)
     seedPresent("1004");  // tya, 100 high
     ReceiveMessageLayer* inbox = openWithRows(2);
     auto* table = dynamic_cast<engine::TableView*>(inbox->getChildByTag(ReceiveMessageLayer::kTableTag));
     const float row = 1.1f * iconSizeHeight;
-    EXPECT_FLOAT_EQ(table->cellAtIndex(0)->getChildByTag(ReceiveMessageLayer::kCatIconTag)->getScale(), 0.9f * row / 240);
+    EXPECT_FLOAT_EQ(table->cellAtIndex(0)->getChildByTag(ReceiveMessageLayer::kCatIconTag)->getScale(), 0.9f * row / 200);
     EXPECT_FLOAT_EQ(table->cellAtIndex(1)->getChildByTag(ReceiveMessageLayer::kCatIconTag)->getScale(), 0.9f);
 }
 
