@@ -261,7 +261,8 @@ TEST_F(StageDetailRankingTest, AServerErrorShowsTheNetworkErrorAndKeepsTheIndica
 TEST_F(StageDetailRankingTest, AReplyAfterThePopupLeftIsIgnored)
 {
     friends(2);
-    adminPost("fault", R"({"count":1,"endpoint":"get_ranking.php","delay_ms":300})");
+    // Long enough that a loaded machine still takes the popup away before the reply.
+    adminPost("fault", R"({"count":1,"endpoint":"get_ranking.php","delay_ms":2000})");
     StageDetailLayer* popup = openDetail(12);
     engine::Ref<StageDetailLayer> kept(popup);
     EXPECT_TRUE(pumpUntil([&] { return bodies("get_ranking.php").size() == 1; }));
