@@ -3,6 +3,7 @@
 #include "core/CCDictionaryNoCheat.h"
 #include "core/Globals.h"
 #include "core/ui/CCMenuExt.h"
+#include "core/ui/PopupBuilding.h"
 #include "engine/base/Array.h"
 #include "engine/base/Value.h"
 #include "engine/labels/LabelTTF.h"
@@ -59,7 +60,7 @@ bool DataTransferMenuLayer::init(const Size&)
                                              addPicture(this, "mongon160.png", centre, Point()), show, nullptr);
     tavishe::alignItemsVerticallyWithPadding(popupparts::at(B, 0.5f, 0.3f), ys(5),
                                              addPicture(this, "mongon161.png", centre, Point()), enter, nullptr);
-    popupframe::addMenu(this, itemsOf({close, show, enter}));
+    addPopupMenu(this, itemsOf({close, show, enter}), popupframe::kMenuPriority);
     return true;
 }
 
@@ -86,7 +87,7 @@ bool DataTransferOutputLayer::init(const Size&)
     Node* copy = popupframe::button(this, "codecopy_btn.png", kCopy);
     copy->setAnchorPoint(Point(0.5f, 0));
     copy->setPosition(Point(B.size.width / 2 + xs(200), ys(50)));
-    popupframe::addMenu(this, itemsOf({ok, copy}));
+    addPopupMenu(this, itemsOf({ok, copy}), popupframe::kMenuPriority);
     return true;
 }
 
@@ -117,7 +118,7 @@ bool DataTransferInputLayer::init(const Size&)
     Node* ok = popupframe::button(this, "fb_roguauto_ok_btn.png", kOk);
     Node* no = popupframe::button(this, "fb_roguauto_no_btn.png", kNo);
     tavishe::alignItemsHorizontallyWithPadding(popupparts::at(B, 0.5f, 0.25f), xs(10), ok, no, nullptr);
-    popupframe::addMenu(this, itemsOf({ok, no}));
+    addPopupMenu(this, itemsOf({ok, no}), popupframe::kMenuPriority);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "core/VeskHttpClient.h"
 #include "core/overlay/LoadingSprite.h"
 #include "core/ui/CCMenuExt.h"
+#include "core/ui/PopupBuilding.h"
 #include "engine/base/Dictionary.h"
 #include "engine/base/Value.h"
 #include "engine/data/UserDefault.h"
@@ -60,7 +61,7 @@ bool InformationLayer::init()
     close->setPosition(Point(B.getMaxX() - xs(10), B.getMaxY() - ys(10)));
     Array* items = Array::create();
     items->addObject(close);
-    popupframe::addMenu(this, items);
+    addPopupMenu(this, items, popupframe::kMenuPriority);
     return true;
 }
 

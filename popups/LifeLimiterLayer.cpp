@@ -1,6 +1,7 @@
 #include "popups/LifeLimiterLayer.h"
 
 #include "core/ui/CCMenuExt.h"
+#include "core/ui/PopupBuilding.h"
 #include "engine/base/Array.h"
 #include "engine/sprites/Sprite.h"
 #include "library/ui/CCMenuItemButtons.h"
@@ -66,7 +67,7 @@ bool LifeLimiterLayer::init()
     items->addObject(ask);
     items->addObject(refillButton);
     items->addObject(back);
-    CCMenuExt* menu = popupframe::addMenu(this, items);
+    CCMenuExt* menu = addPopupMenu(this, items, popupframe::kMenuPriority);
     // The ask button stands apart above the other two.
     ask->setPositionY(ask->getPositionY() + ys(95));
     Node* close = popupframe::button(this, "batu_btn.png", kClose);

@@ -5,6 +5,7 @@
 #include "core/helpers/CommonHelpers.h"
 #include "core/social/CCBadgeNumberSprite.h"
 #include "core/ui/CCMenuExt.h"
+#include "core/ui/PopupBuilding.h"
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -143,7 +144,7 @@ bool MainMenuLayer::init()
         }
     }
 
-    CCMenuExt* menu = popupframe::addMenu(this, items);
+    CCMenuExt* menu = addPopupMenu(this, items, popupframe::kMenuPriority);
     if (Node* facebook = menu->getChildByTag(kFacebook)) facebook->setScale(kFacebookScale);
     return true;
 }

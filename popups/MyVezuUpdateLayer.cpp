@@ -11,6 +11,7 @@
 #include "core/images/VeskAsyncImageLoader.h"
 #include "core/sound/SoundManager.h"
 #include "core/ui/CCMenuExt.h"
+#include "core/ui/PopupBuilding.h"
 #include "engine/base/Array.h"
 #include "engine/base/ResettableState.h"
 #include "engine/base/Value.h"
@@ -212,7 +213,7 @@ bool MyVezuUpdateLayer::init()
     close->setPosition(Point(B.width - xs(10), B.height - ys(10)));
     Array* items = Array::create();
     items->addObject(close);
-    popupframe::addMenu(this, items, getTouchPriority() - 1, 1);
+    addPopupMenu(this, items, getTouchPriority() - 1, 1);
 
     TableView* table = TableView::create(this, Size(B.width, 0.7f * B.height));
     table->setDirection(ScrollViewDirection::kVertical);

@@ -32,18 +32,6 @@ tavishe::CCMenuItemElasticButton* button(tavishe::SimplePopup* popup, const char
     return item;
 }
 
-CCMenuExt* addMenu(tavishe::SimplePopup* popup, Array* items, int priority, int z)
-{
-    CCMenuExt* menu = CCMenuExt::createWithArray(items);
-    menu->ignoreAnchorPointForPosition(false);
-    menu->setAnchorPoint(Point(0, 0));
-    menu->setPosition(Point(0, 0));
-    menu->setTouchPriority(priority);
-    popup->setMenu(menu);
-    popup->addChild(menu, z);
-    return menu;
-}
-
 Sprite* addPicture(Node* parent, const char* file, const Point& anchor, const Point& position, int tag)
 {
     Sprite* picture = popupparts::spriteOrEmpty(file);

@@ -27,8 +27,6 @@ constexpr int kMenuPriority = -130;
 engine::Sprite* addFrame(tavishe::SimplePopup* popup, const char* file);
 // An elastic button on the picture of that file, whose press goes to the popup's delegate.
 tavishe::CCMenuItemElasticButton* button(tavishe::SimplePopup* popup, const char* file, int tag);
-// The popup's menu of these items, at (0, 0) with anchor (0, 0), added at z.
-CCMenuExt* addMenu(tavishe::SimplePopup* popup, engine::Array* items, int priority = kMenuPriority, int z = 0);
 // The picture of that file (an empty sprite when missing) added to the parent at the anchor
 // and point.
 engine::Sprite* addPicture(engine::Node* parent, const char* file, const engine::Point& anchor,

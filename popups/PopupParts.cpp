@@ -9,11 +9,8 @@
 #include "engine/data/FileUtils.h"
 #include "engine/data/Log.h"
 #include "engine/menus/Menu.h"
-#include "engine/network/HttpRequest.h"
 #include "engine/nodes/Node.h"
 #include "engine/sprites/Sprite.h"
-#include "engine/sprites/SpriteFrame.h"
-#include "engine/sprites/SpriteFrameCache.h"
 #include "engine/textures/TextureCache.h"
 #include "library/ui/CCPScaleUtil.h"
 #include "library/ui/ScoreLabel.h"
@@ -54,31 +51,6 @@ void placeAtOrigin(Menu* menu, int priority)
     menu->setAnchorPoint(Point(0, 0));
     menu->setPosition(Point(0, 0));
     menu->setTouchPriority(priority);
-}
-
-SpriteFrame* cachedFrame(const std::string& name)
-{
-    if (name.empty()) return nullptr;
-    SpriteFrameCache* cache = SpriteFrameCache::getInstance();
-    if (SpriteFrame* frame = cache->spriteFrameByName(name)) return frame;
-    FileUtils* files = FileUtils::getInstance();
-    if (!files->isFileExist(files->fullPathForFilename(name))) return nullptr;
-    Texture* texture = TextureCache::getInstance()->addImage(name);
-    if (!texture) return nullptr;
-    SpriteFrame* frame = SpriteFrame::createWithTexture(
-        texture, Rect(0, 0, static_cast<float>(texture->getPixelsWide()), static_cast<float>(texture->getPixelsHigh())));
-    cache->addSpriteFrame(frame, name);
-    return frame;
-}
-
-HttpRequest* serverPost(const char* file, const char* tag, const std::string& body)
-{
-    auto* request = HttpRequest::create();
-    request->setUrl(quilloryServerURL + "/" + file);
-    request->setTag(tag);
-    request->setRequestType(HttpRequest::kHttpPost);
-    request->setRequestData(body.data(), body.size());
-    return request;
 }
 
 std::string textOf(Dictionary* dictionary, const char* key)

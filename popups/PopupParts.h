@@ -1,7 +1,7 @@
 #pragma once
 // The small pieces every popup and side screen of this folder builds from: pictures that may be
 // missing, points given as fractions of a frame, layout lengths, menus placed at the origin,
-// sprite frames made once from their files, and the digit labels drawn from a glyph strip.
+// and the digit labels drawn from a glyph strip.
 
 #include <string>
 
@@ -10,11 +10,9 @@
 
 namespace engine {
 class Dictionary;
-class HttpRequest;
 class Menu;
 class Node;
 class Sprite;
-class SpriteFrame;
 }  // namespace engine
 
 namespace popupparts {
@@ -33,13 +31,6 @@ engine::Point inside(engine::Node* node, float fx, float fy);
 
 // A menu whose items' positions are in its parent's space, taking touches at `priority`.
 void placeAtOrigin(engine::Menu* menu, int priority);
-
-// The sprite frame of that name; the first time, one covering the whole file of that name is
-// made and cached under it. Null when neither exists.
-engine::SpriteFrame* cachedFrame(const std::string& name);
-
-// A POST of that body to the file under the game server's base, tagged; autoreleased.
-engine::HttpRequest* serverPost(const char* file, const char* tag, const std::string& body);
 
 // A text member, "" when missing or not a text.
 std::string textOf(engine::Dictionary* dictionary, const char* key);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/ui/PopupBuilding.h"
 #include "core/CCDictionaryNoCheat.h"
 #include "core/GameTables.h"
 #include "core/Globals.h"
@@ -183,7 +184,7 @@ TableViewCell* RecordScene::buildRow(const Size& size)
 
     Node* paws = Node::create();
     cell->addChild(paws, 1, kPaws);
-    SpriteFrame* off = popupparts::cachedFrame(kPawOff);
+    SpriteFrame* off = spriteFrameForFile(kPawOff);
     for (unsigned i = 0; i < 3; ++i) {
         Sprite* paw = off ? Sprite::createWithSpriteFrame(off) : Sprite::create();
         paws->addChild(paw);
@@ -199,8 +200,8 @@ TableViewCell* RecordScene::tableCellAtIndex(TableView* table, unsigned idx)
 {
     const Size size = cellSizeForTable(table);
     const unsigned stage = idx + 1;
-    SpriteFrame* on = popupparts::cachedFrame(kPawOn);
-    SpriteFrame* off = popupparts::cachedFrame(kPawOff);
+    SpriteFrame* on = spriteFrameForFile(kPawOn);
+    SpriteFrame* off = spriteFrameForFile(kPawOff);
 
     TableViewCell* cell = table->dequeueCell();
     if (!cell) cell = buildRow(size);

@@ -1,6 +1,7 @@
 #include "popups/ReviewLayer.h"
 
 #include "core/ui/CCMenuExt.h"
+#include "core/ui/PopupBuilding.h"
 #include "engine/base/Array.h"
 #include "engine/data/UserDefault.h"
 #include "engine/sprites/Sprite.h"
@@ -48,7 +49,7 @@ bool ReviewLayer::init()
         item->setPosition(b.at);
         items->addObject(item);
     }
-    popupframe::addMenu(this, items, getTouchPriority() - 1, 1);
+    addPopupMenu(this, items, getTouchPriority() - 1, 1);
     return true;
 }
 

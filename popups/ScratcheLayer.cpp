@@ -10,6 +10,7 @@
 #include "core/SavedRequests.h"
 #include "core/UserInfo.h"
 #include "core/ui/CCMenuExt.h"
+#include "core/ui/PopupBuilding.h"
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -105,7 +106,7 @@ bool ScratcheLayer::init(Array* names)
         }
         tavishe::alignItemsHorizontallyWithPadding(Point(W / 2, H - ys(280) - row * ys(140)), ys(20), spots);
     }
-    popupframe::addMenu(this, items, getTouchPriority() - 1, 1);
+    addPopupMenu(this, items, getTouchPriority() - 1, 1);
 
     // Equal names are separate objects: a name's place is found by identity, never by text.
     rewardNames = new Array();

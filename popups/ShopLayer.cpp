@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/GameServerRequest.h"
+#include "core/ui/PopupBuilding.h"
 #include "core/CCDictionaryNoCheat.h"
 #include "core/CCJson.h"
 #include "core/Globals.h"
@@ -63,7 +65,7 @@ bool isSearchPathName(const std::string& name)
 // Server names only through the search paths: a path of its own gets no frame.
 SpriteFrame* frameNamed(const std::string& name)
 {
-    return isSearchPathName(name) ? popupparts::cachedFrame(name) : nullptr;
+    return isSearchPathName(name) ? spriteFrameForFile(name) : nullptr;
 }
 
 SpriteFrame* artFrame(Dictionary* row)
@@ -126,7 +128,7 @@ void ShopLayer::showStart(Object* boxedDuration)
         addChild(loading, 2, kLoadingTag);
     }
     const std::string body = "udid=" + UserDefault::getInstance()->getStringForKey("udid", "");
-    HttpRequest* request = popupparts::serverPost("get_purchase_item_list.php", kListTag, body);
+    HttpRequest* request = createGameServerRequest("get_purchase_item_list.php", body);
     request->setResponseCallback(this, sel(&ShopLayer::cbHttpRequest));
     VeskHttpClient::getInstance()->send(request);
     scheduleUpdate();

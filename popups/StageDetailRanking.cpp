@@ -5,6 +5,8 @@
 #include <ctime>
 #include <string>
 
+#include "core/GameServerRequest.h"
+#include "core/ui/PopupBuilding.h"
 #include "core/CCDictionaryNoCheat.h"
 #include "core/CCJson.h"
 #include "core/GameTables.h"
@@ -90,12 +92,12 @@ SpriteFrame* catFrame(const std::string& cat)
         Dictionary* fallback = getDefaultVezuDict();
         image = fallback ? dynamic_cast<String*>(fallback->objectForKey("image")) : nullptr;
     }
-    return popupparts::cachedFrame(image ? image->str() : std::string());
+    return spriteFrameForFile(image ? image->str() : std::string());
 }
 
-HttpRequest* gameRequest(const char* file, const char* tag, Dictionary* body)
+HttpRequest* gameRequest(const char* file, Dictionary* body)
 {
-    return popupparts::serverPost(file, tag, "json=" + tavishe2::CCJson::outputJsonFromDictionary(body));
+    return createGameServerRequest(file, "json=" + tavishe2::CCJson::outputJsonFromDictionary(body));
 }
 
 }  // namespace
@@ -145,7 +147,7 @@ void StageDetailLayer::onGotFriendLst(Array* friends)
     body->setObject(Integer::create(lastSelectedStageTag ? lastSelectedStageTag->getValue() : 0), "stage_no");
     body->setObject(String::create(stageType(lastSelectedStageTag)), "type");
     body->setObject(ids, "friend_list");
-    HttpRequest* request = gameRequest("get_ranking.php", kRankingTag, body.get());
+    HttpRequest* request = gameRequest("get_ranking.php", body.get());
     request->setResponseCallback(this, sel(&StageDetailLayer::cbHttpRequest));
     VeskHttpClient::getInstance()->send(request);
 }
@@ -364,7 +366,7 @@ void StageDetailLayer::sendPresent(CCDictionaryNoCheat* row, const std::string& 
     body->setObject(String::create(text(row, "facebook_id")), "receiver_fb_id");
     if (!requestId.empty()) body->setObject(String::create(requestId), "facebook_game_request_id");
     body->setObject(Integer::create(1), "present_type");
-    HttpRequest* request = gameRequest("send_present.php", kPresentTag, body.get());
+    HttpRequest* request = gameRequest("send_present.php", body.get());
     request->setResponseCallback(this, sel(&StageDetailLayer::cbHttpRequest));
     VeskHttpClient::getInstance()->send(request);
 }

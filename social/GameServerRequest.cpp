@@ -1,5 +1,6 @@
 #include "social/GameServerRequest.h"
 
+#include "core/GameServerRequest.h"
 #include "core/Globals.h"
 #include "core/SavedRequests.h"
 #include "engine/data/UserDefault.h"
@@ -11,11 +12,7 @@
 engine::HttpRequest* createGameServerRequest(const std::string& file, const std::string& body, engine::Object* target,
                                              engine::SelHttpResponse selector)
 {
-    engine::HttpRequest* request = engine::HttpRequest::create();
-    request->setUrl(quilloryServerURL + "/" + file);
-    request->setRequestType(engine::HttpRequest::kHttpPost);
-    request->setTag(file.substr(0, file.rfind(".php")));
-    request->setRequestData(body.data(), body.size());
+    engine::HttpRequest* request = createGameServerRequest(file, body);
     request->setResponseCallback(target, selector);
     return request;
 }

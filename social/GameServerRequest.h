@@ -1,9 +1,9 @@
 #pragma once
-// The friends screens' game-server requests: a POST to an endpoint file under the server base,
-// tagged with the file's name without ".php", its body exactly as given.
+// The friends screens' game-server requests and the reply check they share.
 
 #include <string>
 
+#include "core/GameServerRequest.h"
 #include "engine/base/Object.h"
 
 namespace engine {
@@ -12,7 +12,8 @@ class HttpResponse;
 class Node;
 }  // namespace engine
 
-// Autoreleased; the reply goes to target's selector (the request holds the target).
+// The core's game-server request whose reply goes to target's selector (the request holds the
+// target); autoreleased.
 engine::HttpRequest* createGameServerRequest(const std::string& file, const std::string& body, engine::Object* target,
                                              engine::SelHttpResponse selector);
 

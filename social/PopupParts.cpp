@@ -1,6 +1,7 @@
 #include "social/PopupParts.h"
 
 #include "core/ui/CCMenuExt.h"
+#include "core/ui/PopupBuilding.h"
 #include "engine/data/Log.h"
 #include "engine/base/Array.h"
 #include "engine/menus/MenuItem.h"
@@ -29,18 +30,6 @@ engine::Sprite* addPopupFrame(tavishe::SimplePopup* popup, const std::string& fi
     return frame;
 }
 
-CCMenuExt* addPopupMenu(tavishe::SimplePopup* popup, engine::Array* items, int priority, int z)
-{
-    CCMenuExt* menu = CCMenuExt::createWithArray(items);
-    menu->ignoreAnchorPointForPosition(false);
-    menu->setAnchorPoint(engine::Point(0, 0));
-    menu->setPosition(engine::Point(0, 0));
-    menu->setTouchPriority(priority);
-    popup->setMenu(menu);
-    popup->addChild(menu, z);
-    return menu;
-}
-
 void addPopupCloseButton(tavishe::SimplePopup* popup, engine::Sprite* frame, int tag)
 {
     const engine::Size size = popup->getContentSize();
@@ -54,19 +43,6 @@ void addPopupCloseButton(tavishe::SimplePopup* popup, engine::Sprite* frame, int
     engine::Array* items = engine::Array::create();
     items->addObject(close);
     addPopupMenu(popup, items, popup->getTouchPriority() - 1, 1);
-}
-
-engine::SpriteFrame* spriteFrameForFile(const std::string& file)
-{
-    if (file.empty()) return nullptr;
-    engine::SpriteFrameCache* cache = engine::SpriteFrameCache::getInstance();
-    if (engine::SpriteFrame* frame = cache->spriteFrameByName(file)) return frame;
-    engine::Texture* texture = engine::TextureCache::getInstance()->addImage(file);
-    if (!texture) return nullptr;
-    engine::SpriteFrame* frame =
-        engine::SpriteFrame::createWithTexture(texture, engine::Rect(engine::Point(), texture->getContentSize()));
-    cache->addSpriteFrame(frame, file);
-    return frame;
 }
 
 namespace {

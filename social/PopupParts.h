@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/ui/PopupBuilding.h"
 #include "engine/base/Object.h"
 
 class CCMenuExt;
@@ -21,22 +22,13 @@ class SimplePopup;
 // is honoured from now on. Null (logged) when the picture is missing.
 engine::Sprite* addPopupFrame(tavishe::SimplePopup* popup, const std::string& file);
 
-// The popup's button menu at its origin with the given touch priority, added at z-order z; it
-// becomes the popup's menu.
-CCMenuExt* addPopupMenu(tavishe::SimplePopup* popup, engine::Array* items, int priority, int z = 0);
-
 // "batu_btn.png" centred 10 units in from the frame's top-right corner, pressing the popup's
 // menu(), in a menu that takes touches one step before the popup and becomes its menu.
 void addPopupCloseButton(tavishe::SimplePopup* popup, engine::Sprite* frame, int tag);
 
 namespace engine {
 class MenuItemToggle;
-class SpriteFrame;
 }  // namespace engine
-
-// The frame stored under the file's name in the sprite-frame cache, made from the whole texture
-// on first use, so each picture loads once for every row and every opening; null when missing.
-engine::SpriteFrame* spriteFrameForFile(const std::string& file);
 
 // A two-state check box of the friend lists: state 0 ticked ("checkbox_nikukyuu.png" on
 // "checkbox_waku.png"), state 1 empty; it starts ticked.
