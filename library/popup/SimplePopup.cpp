@@ -5,6 +5,7 @@
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/actions/ActionManager.h"
+#include "engine/base/ResettableState.h"
 #include "engine/base/Value.h"
 #include "engine/director/Director.h"
 #include "engine/input/TouchDispatcher.h"
@@ -282,5 +283,11 @@ void SimplePopupActionManager::purgeForTests()
     }
     manager->release();
 }
+
+namespace {
+// A queue left by one test would hold the next test's popups back.
+const engine::ResettableState resetBetweenTests(engine::ResettableState::kCaches,
+                                                [] { SimplePopupActionManager::purgeForTests(); });
+}  // namespace
 
 }  // namespace tavishe
