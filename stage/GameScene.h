@@ -239,6 +239,8 @@ private:
     void dragPiece(TileGroup* piece, const engine::Point& delta);
     // Registers the piece on the cells it covers most and starts the snap there; the target.
     engine::Point snapHeldPiece(TileGroup* piece);
+    // The first board item under the piece at its target takes effect and leaves the map.
+    void takeBoardItem(TileGroup* piece, const engine::Point& target, const engine::Point& drop);
     // The run of the piece's cells on its own line nearest to `rect`.
     engine::Rect nearestRun(TileGroup* piece, const engine::Rect& rect);
     // Whether `scene`'s first child is a stage scene (retries lead to one).

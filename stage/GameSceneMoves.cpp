@@ -1,17 +1,20 @@
 // Moves on the board: picking the cat under the finger, sliding it along its axis until another
 // cat or the board's edge stops it, the occupancy table every collision test reads, and the
-// drop that snaps it onto its cells, counts the move and tests the goal; the footprints too.
+// drop that snaps it onto its cells, counts the move, tests the goal and takes a board item;
+// the footprints too.
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "core/Globals.h"
+#include "core/VeskTimer.h"
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/base/Array.h"
 #include "engine/base/Dictionary.h"
+#include "engine/base/Value.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/input/Touch.h"
 #include "engine/sprites/Sprite.h"
@@ -24,6 +27,7 @@
 #include "library/util/Utils.h"
 #include "library/values/CCScore.h"
 #include "library/views/CCScrollViewPinch.h"
+#include "stage/BoardTables.h"
 #include "stage/GameScene.h"
 #include "stage/TileGroup.h"
 
@@ -264,12 +268,54 @@ void GameScene::ccTouchesEnded(const TouchSet& touches)
                 cell.y -= 1;
         }
     }
-    if (piece->getIsGoal()) piece->bounce();
-    (void)drop;
+    if (piece->getIsGoal())
+        piece->bounce();
+    else
+        takeBoardItem(piece, target, drop);
 
     onVezuTouchEnded(piece);
     NotificationCenter::getInstance()->postNotification(notificationName_onVezuTouchEnded, piece);
     heldTileGroup = nullptr;
+}
+
+void GameScene::takeBoardItem(TileGroup* piece, const Point& target, const Point& drop)
+{
+    TMXLayer* items = tileMap->layerNamed("item");
+    if (!items || !items->getTileSet()) return;
+    piece->setPosition(target);
+    tileGroupCoordinateArray(piece, cellCoordinates);
+    const long firstGid = static_cast<long>(items->getTileSet()->getFirstGid());
+    for (const Point& cell : cellCoordinates->points()) {
+        const long index = static_cast<long>(tavishe::tileGIDAt(items, cell)) - firstGid + 1;
+        if (index <= 0) continue;
+        const String* named = objectForKeyAs<const String>(obstacleItemDict, static_cast<int>(index));
+        const std::string item = named ? named->str() : std::string();
+        if (item == "bed") {
+            piece->lock(2);
+        } else if (item == "mouse") {
+            piece->jumpAndRemove(1.0f);
+            if (Node* parent = piece->getParent())
+                parent->reorderChild(piece, static_cast<int>(parent->getChildrenCount()));
+            moveGroupCoordinateToCurrentScreenPosition(piece, true);
+        } else if (item == "box") {
+            if (!piece->getIsScaleDown()) {
+                moveGroupCoordinateToCurrentScreenPosition(piece, true);
+                piece->scaleDown(1);
+                moveGroupCoordinateToCurrentScreenPosition(piece, false);
+            }
+        } else if (item == "fish") {
+            addMoveNum(2);
+        } else if (item == "sharpener" && isStageTypeTimeLimit) {
+            if (timeLimitTimer) {
+                timeLimitTimer->start(timeLimitTimer->getRemaining() + 10, false, true);
+                timeLimitTimer->setIsIgnoreBackgroundTime(true);
+            }
+            bonusSeconds += 10;
+        }
+        tavishe::removeTileAt(items, cell);
+        break;
+    }
+    piece->setPosition(drop);
 }
 
 Point GameScene::snapHeldPiece(TileGroup* piece)

@@ -9,6 +9,7 @@
 #include "engine/base/Dictionary.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/sprites/SpriteBatchNode.h"
+#include "engine/tilemap/TMXLayer.h"
 #include "engine/tilemap/TMXTiledMap.h"
 #include "library/tilemap/TMXUtils.h"
 #include "library/ui/ScoreLabel.h"
@@ -86,7 +87,8 @@ const DragRow kDrags[] = {
     {"a vertical piece stops a horizontal one on the cell before it", 13, {0, 3}, {6 * T, 0}, 6, "(2,3)-(3,3)"},
     {"a flick of several tiles in one event stops at the first occupied cell", 13, {0, 3}, {6 * T, 0}, 1,
      "(2,3)-(3,3)"},
-    {"a vertical piece stops on the cell above a one-cell piece", 10, {4, 2}, {0, -5 * T}, 5, "(4,4)-(4,3)"},
+    {"a vertical piece stops on the cell above a horizontal one, on a scaled board", 12, {4, 1}, {0, -5 * T}, 5,
+     "(4,4)-(4,3)"},
     {"a horizontal piece stops flush against a vertical one", 10, {0, 2}, {5 * T, 0}, 5, "(2,2)-(3,2)"},
     {"the top edge stops a vertical piece", 13, {4, 2}, {0, 4 * T}, 4, "(4,2)-(4,0)"},
 };
@@ -409,6 +411,64 @@ TEST_F(Moves, EachCellTheHeadPassesLeavesAFadingFootprint)
     EXPECT_EQ(print->getPosition(), tavishe::positionAt(stage->tileMap, Point(3, 3)) + Point(tile.width / 2, tile.height / 2));
     EXPECT_FLOAT_EQ(print->getRotation(), 270);
     harness().touchEnd(1, boardCellPoint(stage, Point(1, 3)));
+}
+
+// Stage 10's items in play: a bed, a mouse, a box and a fish, each taken once and gone.
+TEST_F(Moves, BoardItemsTakeEffectOnceAndLeaveTheMap)
+{
+    GameScene* stage = enterWithMoves(10, 12);
+    ASSERT_NE(stage, nullptr);
+    TMXLayer* items = stage->tileMap->layerNamed("item");
+    ASSERT_NE(items, nullptr);
+    TileGroup* player = pieceAt(stage, Point(0, 2));
+    TileGroup* vertical = pieceAt(stage, Point(4, 2));
+    TileGroup* bottom = pieceAt(stage, Point(0, 5));
+    TileGroup* single = pieceAt(stage, Point(4, 5));
+
+    // The bed: the player stops on it, locked for two counted moves.
+    drag(stage, Point(0, 2), Point(5 * T, 0), 5);
+    settle();
+    EXPECT_EQ(cellsOf(player), "(2,2)-(3,2)");
+    EXPECT_TRUE(player->isLocked());
+    EXPECT_EQ(tavishe::tileGIDAt(items, Point(3, 2)), 0u);
+    drag(stage, Point(3, 2), Point(2 * T, 0), 2, false);
+    EXPECT_EQ(stage->heldTileGroup, nullptr);
+    harness().touchEnd(1, boardCellPoint(stage, Point(5, 2)));
+    settle();
+    EXPECT_EQ(cellsOf(player), "(2,2)-(3,2)");
+    EXPECT_EQ(stage->usedMoves->getValue(), 1);
+
+    // The mouse: the vertical cat jumps off the board and leaves the table.
+    drag(stage, Point(4, 2), Point(0, -5 * T), 5);
+    EXPECT_TRUE(vertical->getIsDisable() || vertical->getIsNotMovable());
+    EXPECT_EQ(pieceAt(stage, Point(4, 4)), nullptr);
+    EXPECT_EQ(pieceAt(stage, Point(4, 3)), nullptr);
+    EXPECT_EQ(tavishe::tileGIDAt(items, Point(4, 4)), 0u);
+    settle();
+
+    // The box: the bottom cat, stopped by the one-cell cat, loses a tile; the bed's second
+    // counted move frees the player.
+    drag(stage, Point(0, 5), Point(4 * T, 0), 4);
+    settle();
+    EXPECT_EQ(bottom->getTiles()->count(), 2u);
+    EXPECT_TRUE(bottom->getIsScaleDown());
+    EXPECT_FALSE(player->isLocked());
+    EXPECT_EQ(tavishe::tileGIDAt(items, Point(3, 5)), 0u);
+
+    // The fish: two moves more.
+    drag(stage, Point(4, 5), Point(0, -2 * T), 2);
+    settle();
+    EXPECT_EQ(cellsOf(single), "(4,6)-(4,6)");
+    EXPECT_EQ(stage->usedMoves->getValue(), 4);
+    EXPECT_EQ(stage->remainingMoves->getValue(), 12 - 4 + 2);
+    EXPECT_EQ(tavishe::tileGIDAt(items, Point(4, 6)), 0u);
+
+    // The player runs on to the goal.
+    drag(stage, Point(3, 2), Point(4 * T, 0), 4);
+    settle();
+    EXPECT_TRUE(player->getIsGoal());
+    EXPECT_TRUE(stage->isCleared);
+    EXPECT_EQ(stage->remainingMoves->getValue(), 9);
 }
 
 TEST_F(Moves, TheCellPointLiesOnTheCellOnEveryScale)
