@@ -5,6 +5,7 @@
 // spotlight grow on the members declared here.
 
 #include <cstdint>
+#include <vector>
 
 #include "core/facebook/FacebookScene.h"
 #include "engine/base/Geometry.h"
@@ -241,6 +242,16 @@ private:
     engine::Point snapHeldPiece(TileGroup* piece);
     // The first board item under the piece at its target takes effect and leaves the map.
     void takeBoardItem(TileGroup* piece, const engine::Point& target, const engine::Point& drop);
+    // The warp step of a drop; true when a copy came out.
+    bool warpHeldPiece(TileGroup* piece, const engine::Point& target, const engine::Point& drop);
+    // The copy goes back in and the cat that went in returns.
+    void returnThroughWarp(TileGroup* copy, TileGroup* source);
+    // A copy of the piece out of the layer's other tile; false when refused or there is none.
+    bool enterWarp(TileGroup* piece, engine::TMXLayer* layer, const engine::Point& entrance);
+    // 1 right, 2 left, 3 down, 4 up: toward a goal in line, else another warp, else a free side.
+    int warpRunDirection(TileGroup* piece, engine::TMXLayer* layer, const engine::Point& exit);
+    // A movable cat on the cells (it bounces, lit) or a cell off the board refuses the warp.
+    bool refuseWarpIfBlocked(TileGroup* piece, const std::vector<engine::Point>& cells, bool bouncePiece);
     // The run of the piece's cells on its own line nearest to `rect`.
     engine::Rect nearestRun(TileGroup* piece, const engine::Rect& rect);
     // Whether `scene`'s first child is a stage scene (retries lead to one).

@@ -268,6 +268,7 @@ void GameScene::ccTouchesEnded(const TouchSet& touches)
                 cell.y -= 1;
         }
     }
+    const bool warped = warpHeldPiece(piece, target, drop);
     if (piece->getIsGoal())
         piece->bounce();
     else
@@ -276,6 +277,12 @@ void GameScene::ccTouchesEnded(const TouchSet& touches)
     onVezuTouchEnded(piece);
     NotificationCenter::getInstance()->postNotification(notificationName_onVezuTouchEnded, piece);
     heldTileGroup = nullptr;
+    if (!warped) return;
+    // The cat that went in waits, hidden, where it was dropped until its copy comes back.
+    piece->stopAllActions();
+    piece->setPosition(target);
+    piece->setIsDisable(true);
+    if (Sprite* shown = piece->getDisplaySprite()) shown->setVisible(false);
 }
 
 void GameScene::takeBoardItem(TileGroup* piece, const Point& target, const Point& drop)

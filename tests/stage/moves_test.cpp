@@ -486,3 +486,97 @@ TEST_F(Moves, TheCellPointLiesOnTheCellOnEveryScale)
 }
 
 }  // namespace
+
+namespace {
+
+size_t effectsPlayed(const RecordingSoundBackend* sound, const std::string& name)
+{
+    size_t n = 0;
+    for (const RecordingSoundBackend::Call& c : sound->calls())
+        n += c.op == "playEffect" && c.path.size() >= name.size() &&
+             c.path.compare(c.path.size() - name.size(), name.size(), name) == 0;
+    return n;
+}
+
+// Stage 11: warp A on (2,2) pairs with (6,7), whose row holds the goal at its right end.
+TEST_F(Moves, AWarpIsRefusedWhileBlockedThenSendsTheCatThroughAndBack)
+{
+    GameScene* stage = enterWithMoves(11, 20);
+    ASSERT_NE(stage, nullptr);
+    TileGroup* player = pieceAt(stage, Point(2, 5));
+    TileGroup* blocker = pieceAt(stage, Point(7, 7));
+    ASSERT_NE(blocker, nullptr);
+    sound->clear();
+
+    // Up under the row-1 cat, onto warp A: the exit run (6,7)-(7,7) holds the vertical cat.
+    drag(stage, Point(2, 5), Point(0, 4 * T), 4);
+    EXPECT_EQ(cellsOf(player), "(2,3)-(2,2)");
+    EXPECT_EQ(stage->tileGroups->count(), 3u);
+    EXPECT_TRUE(player->getDisplaySprite()->isVisible());
+    EXPECT_TRUE(stage->spotLightTargets->containsObject(blocker->getDisplaySprite()));
+    EXPECT_EQ(effectsPlayed(sound, "warp_idoudekinai.ogg"), 1u);
+    EXPECT_EQ(stage->usedMoves->getValue(), 1);
+    settle();
+
+    // The blocker up to the edge clears the run.
+    drag(stage, Point(7, 7), Point(0, 8 * T), 8);
+    settle();
+    EXPECT_EQ(cellsOf(blocker), "(7,2)-(7,0)");
+
+    // A tap on the player sends a copy out of (6,7) toward the goal: one move for the warp.
+    harness().tap(1, boardCellPoint(stage, Point(2, 3)));
+    ASSERT_EQ(stage->tileGroups->count(), 4u);
+    auto* copy = static_cast<TileGroup*>(stage->tileGroups->lastObject());
+    EXPECT_TRUE(copy->getIsWarpedTileGroup());
+    EXPECT_EQ(copy->getMoveDirection(), TileGroup_MoveDirection_Horizontal);
+    EXPECT_EQ(cellsOf(copy), "(6,7)-(7,7)");
+    EXPECT_EQ(pieceAt(stage, Point(6, 7)), copy);
+    EXPECT_EQ(pieceAt(stage, Point(7, 7)), copy);
+    EXPECT_TRUE(player->getIsDisable());
+    EXPECT_FALSE(player->getDisplaySprite()->isVisible());
+    EXPECT_TRUE(stage->playerTileGroups->containsObject(copy));
+    EXPECT_EQ(stage->usedMoves->getValue(), 3);
+    EXPECT_EQ(effectsPlayed(sound, "warp_idoudekita.ogg"), 1u);
+    settle();
+
+    // A tap on the copy brings the player back.
+    harness().tap(1, boardCellPoint(stage, Point(6, 7)));
+    EXPECT_TRUE(copy->getIsDisable());
+    EXPECT_FALSE(copy->getDisplaySprite()->isVisible());
+    EXPECT_FALSE(stage->playerTileGroups->containsObject(copy));
+    EXPECT_FALSE(player->getIsDisable());
+    EXPECT_TRUE(player->getDisplaySprite()->isVisible());
+    EXPECT_EQ(pieceAt(stage, Point(2, 2)), player);
+    EXPECT_EQ(stage->usedMoves->getValue(), 4);
+    settle();
+
+    // Out again, and the new copy right to the goal clears the stage.
+    harness().tap(1, boardCellPoint(stage, Point(2, 3)));
+    ASSERT_EQ(stage->tileGroups->count(), 5u);
+    auto* second = static_cast<TileGroup*>(stage->tileGroups->lastObject());
+    EXPECT_EQ(cellsOf(second), "(6,7)-(7,7)");
+    settle();
+    drag(stage, Point(6, 7), Point(6 * T, 0), 6);
+    EXPECT_EQ(cellsOf(second), "(10,7)-(11,7)");
+    EXPECT_TRUE(second->getIsGoal());
+    EXPECT_TRUE(stage->isCleared);
+    EXPECT_TRUE(stage->playerTileGroups->containsObject(player));
+}
+
+TEST_F(Moves, NoWarpForACatThatIsNotAPlayer)
+{
+    GameScene* stage = enterWithMoves(11, 20);
+    ASSERT_NE(stage, nullptr);
+    TileGroup* cat = pieceAt(stage, Point(2, 5));
+    cat->setIsPlayer(false);
+    sound->clear();
+    drag(stage, Point(2, 5), Point(0, 4 * T), 4);
+    settle();
+    EXPECT_EQ(cellsOf(cat), "(2,3)-(2,2)");
+    EXPECT_EQ(stage->tileGroups->count(), 3u);
+    EXPECT_EQ(effectsPlayed(sound, "warp_idoudekinai.ogg"), 0u);
+    EXPECT_EQ(effectsPlayed(sound, "warp_idoudekita.ogg"), 0u);
+    EXPECT_TRUE(cat->getDisplaySprite()->isVisible());
+}
+
+}  // namespace
