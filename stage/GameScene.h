@@ -140,6 +140,17 @@ public:
     void addMoveNum(int n);
     // Goals reached, kept within 0 .. goalTotal; the label shows those still to reach.
     void addGoalNum(int n);
+    // Reads the stage's limit: factor times the moves, or the countdown restarted at factor
+    // times the time (a continue passes 2).
+    void initLimitLabel(int factor);
+    // The "elapsed_time" play clock, one day long.
+    void startPlayClock();
+    // A new "time_limit" countdown of that many seconds; the old one's used time is kept.
+    void replaceCountdown(float seconds);
+    // Countdown seconds used over every countdown of this stage.
+    float countdownTimeUsed() const;
+    // The countdown's time into the time parts and the label; true once it reads 0.
+    bool showCountdown();
     // Item hooks: the item issue fills them in.
     virtual void moveInToThisCoord(engine::Sprite* item, const engine::Point& cell);
     virtual bool itemMeetsTileGroup(engine::Sprite* item, TileGroup* piece);
@@ -201,6 +212,8 @@ public:
     VeskTimer* elapsedTimer = nullptr;          // owned; ended before release
     float bonusSeconds = 0;
     float secondsUsedBeforeContinue = 0;
+    // Countdown time of the countdowns already replaced (continues, sharpeners).
+    float countdownSecondsUsed = 0;
     TileGroup* heldTileGroup = nullptr;                 // weak
     engine::Dictionary* stageInfo = nullptr;            // retained
     tavishe::CCScrollViewPinch* scrollView = nullptr;  // child (z -1)

@@ -205,6 +205,8 @@ void GameScene::loadData()
     }
     drawGrid(tileMap);
     drawUI();
+    initLimitLabel(1);
+    startPlayClock();
 
     // The pieces join the map's children as they are built: scan a copy.
     Ref<Array> layers = adoptRef(tileMap->getChildren() ? static_cast<Array*>(tileMap->getChildren()->copy()) : new Array());

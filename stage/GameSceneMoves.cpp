@@ -313,10 +313,7 @@ void GameScene::takeBoardItem(TileGroup* piece, const Point& target, const Point
         } else if (item == "fish") {
             addMoveNum(2);
         } else if (item == "sharpener" && isStageTypeTimeLimit) {
-            if (timeLimitTimer) {
-                timeLimitTimer->start(timeLimitTimer->getRemaining() + 10, false, true);
-                timeLimitTimer->setIsIgnoreBackgroundTime(true);
-            }
+            if (timeLimitTimer) replaceCountdown(timeLimitTimer->getRemaining() + 10);
             bonusSeconds += 10;
         }
         tavishe::removeTileAt(items, cell);
@@ -479,6 +476,10 @@ void GameScene::catWasMoved(Object* object)
 
 void GameScene::update(float)
 {
+    if (timeLimitTimer && showCountdown()) {
+        timeLimitTimer->end();
+        if (!isGameOver) gameOver();
+    }
     if (heldTileGroup && tileMap) {
         const Rect r = heldTileGroup->getRect();
         const float width = tavishe::mapWidth(tileMap), height = tavishe::mapHeight(tileMap);

@@ -14,6 +14,9 @@
 #include "library/tilemap/TMXUtils.h"
 #include "library/ui/ScoreLabel.h"
 #include "library/values/CCScore.h"
+#include "core/Globals.h"
+#include "core/Numbers.h"
+#include "core/VeskTimer.h"
 #include "stage/StageSceneTest.h"
 #include "stage/TileGroup.h"
 #include "support/BoardCells.h"
@@ -577,6 +580,63 @@ TEST_F(Moves, NoWarpForACatThatIsNotAPlayer)
     EXPECT_EQ(effectsPlayed(sound, "warp_idoudekinai.ogg"), 0u);
     EXPECT_EQ(effectsPlayed(sound, "warp_idoudekita.ogg"), 0u);
     EXPECT_TRUE(cat->getDisplaySprite()->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Moves, AMoveStageStartsWithItsLimitAndAContinueDoublesIt)
+{
+    GameScene* stage = enterStage(1);
+    ASSERT_NE(stage, nullptr);
+    ASSERT_FALSE(isStageTypeTimeLimit);
+    const int limit = intReading(stage->stageInfo->objectForKey("limit"));
+    ASSERT_GT(limit, 0);
+    EXPECT_EQ(stage->remainingMoves->getValue(), limit);
+    EXPECT_EQ(stage->timeLimitTimer, nullptr);
+    ASSERT_NE(stage->elapsedTimer, nullptr);
+    EXPECT_FLOAT_EQ(stage->elapsedTimer->getInterval(), 86400);
+    drag(stage, Point(0, 3), Point(T, 0), 2);
+    settle();
+    EXPECT_EQ(stage->remainingMoves->getValue(), limit - 1);
+    EXPECT_FALSE(stage->isGameOver);
+    stage->initLimitLabel(2);
+    EXPECT_EQ(stage->remainingMoves->getValue(), 2 * limit);
+    EXPECT_EQ(stage->usedMoves->getValue(), 1);
+}
+
+TEST_F(Moves, ATimeStageCountsDownThroughAContinueToItsEnd)
+{
+    GameScene* stage = enterStage(7);
+    ASSERT_NE(stage, nullptr);
+    ASSERT_TRUE(isStageTypeTimeLimit);
+    ASSERT_NE(stage->timeLimitTimer, nullptr);
+    const float limit = stage->timeLimitTimer->getInterval();
+    ASSERT_GT(limit, 10);
+    run(5, 1.0f);
+    EXPECT_NEAR(stage->timeLimitTimer->getRemaining(), limit - 5, 0.2f);
+    EXPECT_NEAR(stage->timeSeconds->getValue() + 60 * stage->timeMinutes->getValue(), limit - 5, 1);
+
+    // A continue: twice the limit, the first countdown's used time kept aside.
+    stage->initLimitLabel(2);
+    EXPECT_FLOAT_EQ(stage->timeLimitTimer->getInterval(), 2 * limit);
+    EXPECT_FLOAT_EQ(stage->bonusSeconds, limit);
+    EXPECT_NEAR(stage->secondsUsedBeforeContinue, 5, 0.2f);
+    run(3, 1.0f);
+    // Time used counts over both countdowns.
+    EXPECT_NEAR(stage->countdownTimeUsed(), 8, 0.3f);
+
+    // Left alone, the countdown ends the stage.
+    run(int(2 * limit) + 2, 1.0f);
+    EXPECT_EQ(stage->timeMinutes->getValue() + stage->timeSeconds->getValue() + stage->timeHundredths->getValue(), 0);
+    EXPECT_TRUE(stage->isGameOver);
+    EXPECT_TRUE(stage->timeLimitTimer->getIsEnded());
+    // Drags then do nothing.
+    TileGroup* player = pieceAt(stage, Point(4, 7));
+    ASSERT_NE(player, nullptr);
+    drag(stage, Point(4, 7), Point(0, T), 2);
+    EXPECT_EQ(cellsOf(player), "(4,7)-(4,6)");
 }
 
 }  // namespace
