@@ -38,6 +38,8 @@ extern Point dragStartPoint;
 namespace {
 
 constexpr int kCutInTag = 7878;
+constexpr int kItemPopupTag = 2345;
+constexpr int kSettingsPopupTag = 4455;
 constexpr int kSnapActionTag = 4353;
 constexpr float kSnapDuration = 0.25f;
 constexpr float kMoveThreshold = 0.8f;
@@ -491,6 +493,16 @@ void GameScene::update(float)
         if (p != heldTileGroup->getPosition()) heldTileGroup->setPosition(p);
     }
     if (mapContainer) boardContainerPosition = mapContainer->getPosition();
+    // A cut-in, the item popups and the settings stop the clocks; other popups do not.
+    if (getChildByTag(kCutInTag) || getChildByTag(kItemPopupTag) || getChildByTag(kSettingsPopupTag)) {
+        timersPausedByChild = true;
+        if (timeLimitTimer) timeLimitTimer->pause();
+        if (elapsedTimer) elapsedTimer->pause();
+    } else if (timersPausedByChild) {
+        timersPausedByChild = false;
+        if (timeLimitTimer) timeLimitTimer->resume();
+        if (elapsedTimer) elapsedTimer->resume();
+    }
 }
 
 // ---- item hooks the item issue fills in -------------------------------------------------------

@@ -639,4 +639,26 @@ TEST_F(Moves, ATimeStageCountsDownThroughAContinueToItsEnd)
     EXPECT_EQ(cellsOf(player), "(4,7)-(4,6)");
 }
 
+TEST_F(Moves, BothClocksStandStillWhileACutInOrAnItemOrSettingsPopupIsUp)
+{
+    GameScene* stage = enterStage(7);
+    ASSERT_NE(stage, nullptr);
+    for (int tag : {7878, 2345, 4455}) {
+        SCOPED_TRACE(tag);
+        Node* child = Node::create();
+        stage->addChild(child, 0, tag);
+        step();
+        const float left = stage->timeLimitTimer->getRemaining();
+        const float played = stage->elapsedTimer->getRemaining();
+        run(60);
+        EXPECT_FLOAT_EQ(stage->timeLimitTimer->getRemaining(), left);
+        EXPECT_FLOAT_EQ(stage->elapsedTimer->getRemaining(), played);
+        child->removeFromParent();
+        run(61);
+        EXPECT_NEAR(stage->timeLimitTimer->getRemaining(), left - 1, 0.05f);
+        // A day in a float: steps of 1/128 s.
+        EXPECT_NEAR(stage->elapsedTimer->getRemaining(), played - 1, 0.15f);
+    }
+}
+
 }  // namespace
