@@ -661,4 +661,25 @@ TEST_F(Moves, BothClocksStandStillWhileACutInOrAnItemOrSettingsPopupIsUp)
     }
 }
 
+// Stage 7: a fish under the row-3 cat, a sharpener under the one-cell cat's way down.
+TEST_F(Moves, OnATimeStageTheSharpenerAddsTenSecondsAndTheFishNothing)
+{
+    GameScene* stage = enterStage(7);
+    ASSERT_NE(stage, nullptr);
+    run(2, 1.0f);
+    const float left = stage->timeLimitTimer->getRemaining();
+    drag(stage, Point(2, 3), Point(-3 * T, 0), 3);
+    settle();
+    EXPECT_EQ(cellsOf(pieceAt(stage, Point(0, 3))), "(0,3)-(2,3)");
+    EXPECT_NEAR(stage->timeLimitTimer->getRemaining(), left - 0.75f, 0.1f);
+    EXPECT_FALSE(stage->isGameOver);
+
+    const float before = stage->timeLimitTimer->getRemaining();
+    drag(stage, Point(7, 6), Point(0, -3 * T), 3);
+    EXPECT_NEAR(stage->timeLimitTimer->getRemaining(), before + 10, 0.1f);
+    EXPECT_FLOAT_EQ(stage->bonusSeconds, 10);
+    EXPECT_NEAR(stage->countdownTimeUsed(), 2.75f, 0.1f);
+    EXPECT_EQ(stage->usedMoves->getValue(), 2);
+}
+
 }  // namespace
