@@ -192,6 +192,7 @@ void GameScene::onExit()
     spotLightRender = nullptr;
     lightingNode = nullptr;
     placedItemSprite = nullptr;
+    footprintBatch = nullptr;
     draggedItemSprite = nullptr;
     heldTileGroup = nullptr;
     selectedItemInfo = nullptr;
@@ -237,10 +238,6 @@ void GameScene::tapjoyOnContentDismiss(Object* sender) { tapjoyOnRequestFailure(
 
 // ---- slots the moves, the display and the stage's end fill in ------------------------------------
 
-void GameScene::update(float) {}
-void GameScene::ccTouchesBegan(const TouchSet&) {}
-void GameScene::ccTouchesMoved(const TouchSet&) {}
-void GameScene::ccTouchesEnded(const TouchSet&) {}
 void GameScene::keyBackClicked() {}
 
 void GameScene::onSimplePopupMenuTouched(tavishe::SimplePopup* popup, MenuItem* item)
@@ -279,7 +276,6 @@ void GameScene::disableAllTileGroup()
     for (Object* o : *tileGroups) static_cast<TileGroup*>(o)->setIsNotMovable(true);
 }
 
-void GameScene::goal(TileGroup*) {}
 void GameScene::itemButtonTouched(Object*) {}
 void GameScene::clearSpotLight(bool) {}
 void GameScene::useItem(Sprite*, Array*) {}

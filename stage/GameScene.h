@@ -5,6 +5,7 @@
 // spotlight grow on the members declared here.
 
 #include <cstdint>
+#include <vector>
 
 #include "core/facebook/FacebookScene.h"
 #include "engine/base/Geometry.h"
@@ -20,6 +21,7 @@ class Node;
 class PointArray;
 class Scene;
 class Sprite;
+class SpriteBatchNode;
 class SpriteFrame;
 class TMXLayer;
 class TMXTiledMap;
@@ -59,6 +61,7 @@ public:
     void ccTouchesBegan(const engine::TouchSet& touches) override;
     void ccTouchesMoved(const engine::TouchSet& touches) override;
     void ccTouchesEnded(const engine::TouchSet& touches) override;
+    void ccTouchesCancelled(const engine::TouchSet& touches) override;
     void keyBackClicked() override;
 
     // ---- popup delegate (FacebookScene's slots) ---------------------------------------------
@@ -127,6 +130,31 @@ public:
     // The first non-zero GID at the cell in a warp layer other than `layer`, else 0.
     uint32_t tileGIDAtForWarpLayer(engine::TMXLayer* layer, engine::Array* warpLayers, const engine::Point& coord);
 
+    // ---- moves -------------------------------------------------------------------------------
+    // remove: the piece leaves the occupancy table; else it is registered on the cells under it
+    // now, which sets its head and tail.
+    void moveGroupCoordinateToCurrentScreenPosition(TileGroup* piece, bool remove);
+    // Writes the cells under the middle 80 % of the piece into `points`; returns that rectangle.
+    engine::Rect tileGroupCoordinateArray(TileGroup* piece, engine::PointArray* points);
+    // -1 records a used move; more adds moves (a fish). The last move of a move stage loses it.
+    void addMoveNum(int n);
+    // Goals reached, kept within 0 .. goalTotal; the label shows those still to reach.
+    void addGoalNum(int n);
+    // Reads the stage's limit: factor times the moves, or the countdown restarted at factor
+    // times the time (a continue passes 2).
+    void initLimitLabel(int factor);
+    // The "elapsed_time" play clock, one day long.
+    void startPlayClock();
+    // A new "time_limit" countdown of that many seconds; the old one's used time is kept.
+    void replaceCountdown(float seconds);
+    // Countdown seconds used over every countdown of this stage.
+    float countdownTimeUsed() const;
+    // The countdown's time into the time parts and the label; true once it reads 0.
+    bool showCountdown();
+    // Item hooks: the item issue fills them in.
+    virtual void moveInToThisCoord(engine::Sprite* item, const engine::Point& cell);
+    virtual bool itemMeetsTileGroup(engine::Sprite* item, TileGroup* piece);
+
     // ---- lives, the end and leaving ------------------------------------------------------------
     // The life count after taking (giving back) one; 0 without user info. The flag is not used.
     unsigned decreaseLife(bool flag);
@@ -147,7 +175,8 @@ public:
     void appComeToBackground(engine::Object* = nullptr) {}
     void appComeToForeground(engine::Object* = nullptr) {}
     void spotLightTargets_setVisible(engine::Object* = nullptr) {}
-    void catWasMoved(engine::Object*) {}
+    // A footprint on the cell a piece's head just left, fading in 0.5 s.
+    void catWasMoved(engine::Object* piece);
     void catUnLocked(engine::Object*) {}
     void veskTimer(engine::Object*) {}
     void itemPurchaseButtonPushed(engine::Object*) {}
@@ -183,6 +212,8 @@ public:
     VeskTimer* elapsedTimer = nullptr;          // owned; ended before release
     float bonusSeconds = 0;
     float secondsUsedBeforeContinue = 0;
+    // Countdown time of the countdowns already replaced (continues, sharpeners).
+    float countdownSecondsUsed = 0;
     TileGroup* heldTileGroup = nullptr;                 // weak
     engine::Dictionary* stageInfo = nullptr;            // retained
     tavishe::CCScrollViewPinch* scrollView = nullptr;  // child (z -1)
@@ -197,6 +228,7 @@ public:
     bool isCleared = false;
     float mapScale = 0;
     engine::Sprite* placedItemSprite = nullptr;      // child of tileMap
+    engine::SpriteBatchNode* footprintBatch = nullptr;  // child of tileMap
     engine::Sprite* draggedItemSprite = nullptr;     // weak
     engine::Dictionary* selectedItemInfo = nullptr;  // weak
     engine::Point itemDragStartPosition;
@@ -213,6 +245,28 @@ public:
 
 private:
     void loadOnce(float dt);
+    // The occupant of a cell; null for an empty cell or one outside the map.
+    TileGroup* occupantAt(const engine::Point& cell);
+    // The movable piece under a map point whose picture lies nearest; the first of a tie.
+    TileGroup* pieceNearest(const engine::Point& mapPoint);
+    // Quarter-tile steps toward the finger, stopped flush by an obstacle or the board's edge.
+    void dragPiece(TileGroup* piece, const engine::Point& delta);
+    // Registers the piece on the cells it covers most and starts the snap there; the target.
+    engine::Point snapHeldPiece(TileGroup* piece);
+    // The first board item under the piece at its target takes effect and leaves the map.
+    void takeBoardItem(TileGroup* piece, const engine::Point& target, const engine::Point& drop);
+    // The warp step of a drop; true when a copy came out.
+    bool warpHeldPiece(TileGroup* piece, const engine::Point& target, const engine::Point& drop);
+    // The copy goes back in and the cat that went in returns.
+    void returnThroughWarp(TileGroup* copy, TileGroup* source);
+    // A copy of the piece out of the layer's other tile; false when refused or there is none.
+    bool enterWarp(TileGroup* piece, engine::TMXLayer* layer, const engine::Point& entrance);
+    // 1 right, 2 left, 3 down, 4 up: toward a goal in line, else another warp, else a free side.
+    int warpRunDirection(TileGroup* piece, engine::TMXLayer* layer, const engine::Point& exit);
+    // A movable cat on the cells (it bounces, lit) or a cell off the board refuses the warp.
+    bool refuseWarpIfBlocked(TileGroup* piece, const std::vector<engine::Point>& cells, bool bouncePiece);
+    // The run of the piece's cells on its own line nearest to `rect`.
+    engine::Rect nearestRun(TileGroup* piece, const engine::Rect& rect);
     // Whether `scene`'s first child is a stage scene (retries lead to one).
     static bool leadsToStage(engine::Scene* scene);
     // Whether it is the world map: neither a stage nor the title.

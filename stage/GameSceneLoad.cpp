@@ -205,6 +205,8 @@ void GameScene::loadData()
     }
     drawGrid(tileMap);
     drawUI();
+    initLimitLabel(1);
+    startPlayClock();
 
     // The pieces join the map's children as they are built: scan a copy.
     Ref<Array> layers = adoptRef(tileMap->getChildren() ? static_cast<Array*>(tileMap->getChildren()->copy()) : new Array());
@@ -422,10 +424,7 @@ void GameScene::finishTileGroups()
 
     for (TileGroup* piece : unpictured) {
         Ref<TileGroup> hold(piece);
-        std::vector<int> cells;
-        for (const Dictionary::Entry& e : *tileGroupsByTileTag)
-            if (e.value == piece) cells.push_back(static_cast<int>(e.intKey));
-        for (int cell : cells) tileGroupsByTileTag->removeObjectForKey(cell);
+        moveGroupCoordinateToCurrentScreenPosition(piece, true);
         tileGroups->removeObject(piece);
         playerTileGroups->removeObject(piece);
         piece->removeFromParentAndCleanup(true);
