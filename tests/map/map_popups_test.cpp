@@ -268,6 +268,7 @@ TEST_F(MapPopups, ASecondPopupOfAClassAlreadyUpIsRemovedAtItsShowStart)
 {
     present(mainMenu());
     SimplePopup* second = mainMenu();
+    kept.emplace_back(second);
     map->presentPopup(second, 0);
     settle();
     EXPECT_EQ(second->getParent(), nullptr);
