@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The world map end to end in the headless host against the local game server: the game boots,
 # start opens page 1 of the map under the first visit's spotlight, a scripted drag scrolls to the top of the page and a pull past
-# its edge turns to page 2, and a pull past page 2's bottom edge turns back. The run uses a
+# its edge turns to page 2, a pull past page 2's bottom edge turns back, and the HUD's menu
+# button opens the main menu. The run uses a
 # resource root of its own: the generated resources of the build with placeholder boards for
 # the book's stages beside the hand-written ones, so every page of the book is playable.
 #   map_test.sh EXE RESOURCES GENERATOR OUTDIR    needs $NEKO_DEVSERVER_URL (exit 77 = skipped)
@@ -40,6 +41,9 @@ lines.append("%d shot %s/map_page2.png" % (frame, out))
 frame += 20
 drag(1000, -20, 20)   # page 2 opened at its bottom: pull the previous-page banner in
 lines.append("%d shot %s/map_back_to_page1.png" % (frame + 20, out))
+# The HUD's menu button, lower left: the main menu rises over the dimmed map.
+lines.append("%d tap 70 1090" % (frame + 40))
+lines.append("%d shot %s/map_main_menu.png" % (frame + 160, out))
 print("\n".join(lines))
 PY
 last=$(tail -1 "$out/map.script" | cut -d' ' -f1)
@@ -61,5 +65,9 @@ veiled = pixel(out + "/map_spotlight.png", 600, 700)
 assert all(a < b for a, b in zip(veiled, g1)), "no spotlight veil"
 print("ground page 1", g1, "page 2", g2, "back", pixel(back, 600, 700))
 assert not near(g1, g2), "the pull did not turn to page 2"
+# The main menu's frame in the middle, the map dimmed round it.
+menu = out + "/map_main_menu.png"
+assert near(pixel(menu, 320, 730), (255, 244, 224)), "no main menu: %s" % (pixel(menu, 320, 730),)
+assert sum(pixel(menu, 600, 60)) < 0.7 * sum(pixel(back, 600, 60)), "the map is not dimmed"
 PY
 echo "ok: map pages in $out"

@@ -1,7 +1,8 @@
-// What the map does with its popups, a stage tap, its server replies, the rewarded-video mouse
-// and the offer wall, as far as the map's own building, touches and timers need it. The map's
-// popup queue and dispatcher, the full stage selection and the replies' own steps complete
-// these bodies.
+// What the map does with its popups and a stage tap: the standard presentation, the
+// delegate callbacks (dimming, back key, cross-promotion ad, the scene change after the last
+// dismissal) and the one dispatcher of every popup's buttons, decided by the popup's class and
+// the button's tag; then the stage selection. Popups of classes not built in yet are closed
+// by any button, like the map's own notices.
 #include <string>
 
 #include "core/CCDictionaryNoCheat.h"
@@ -9,19 +10,38 @@
 #include "core/Globals.h"
 #include "core/Numbers.h"
 #include "core/SceneFlow.h"
+#include "core/StageGate.h"
+#include "core/facebook/VeskFacebookAgent.h"
 #include "core/helpers/CommonHelpers.h"
+#include "core/platform/NativeCodeAD.h"
+#include "core/platform/NativeCodeLauncher.h"
+#include "core/ui/CCMenuExt.h"
 #include "engine/actions/ActionEase.h"
+#include "engine/actions/ActionInterval.h"
 #include "engine/base/Array.h"
 #include "engine/base/Dictionary.h"
 #include "engine/base/Value.h"
+#include "engine/director/Director.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/menus/MenuItem.h"
+#include "engine/nodes/Layer.h"
 #include "engine/nodes/Scene.h"
 #include "engine/sprites/Sprite.h"
 #include "library/popup/SimplePopup.h"
 #include "library/render/CCRenderTextureExt.h"
+#include "library/ui/CCMenuItemButtons.h"
 #include "library/values/CCScore.h"
 #include "map/MapScene.h"
+#include "popups/DataTransferLayers.h"
+#include "popups/HelpScene.h"
+#include "popups/InformationLayer.h"
+#include "popups/LifeLimiterLayer.h"
+#include "popups/MainMenuLayer.h"
+#include "popups/MyVezuUpdateLayer.h"
+#include "popups/PopupFrame.h"
+#include "popups/PopupParts.h"
+#include "popups/ReviewLayer.h"
+#include "popups/ScratcheLayer.h"
 
 using namespace engine;
 
@@ -30,14 +50,13 @@ namespace {
 const char* const kOfferWallEvents[] = {"tapjoyOnRequestSuccess", "tapjoyOnRequestFailure", "tapjoyOnContentReady",
                                         "tapjoyOnContentShow", "tapjoyOnContentDismiss"};
 
-// Popups among the map's children.
-unsigned popupsOn(Node* map)
+// The size the map hands the settings' and the data-transfer popups.
+Size transferPopupSize() { return Size(popupparts::xs(520), popupparts::ys(260)); }
+
+template <class T>
+T* newTransferPopup()
 {
-    unsigned n = 0;
-    if (map->getChildren())
-        for (Object* o : *map->getChildren())
-            if (dynamic_cast<tavishe::SimplePopup*>(o)) ++n;
-    return n;
+    return createAutoreleased<T>(static_cast<bool (T::*)(const Size&)>(&T::init), transferPopupSize());
 }
 
 // The lesson a stage starts instead of the ordinary stage scene, or 0.
@@ -47,47 +66,71 @@ int lessonForStage(int stage)
     Object* lesson = info ? info->objectForKey("tutorial") : nullptr;
     if (!lesson) return 0;
     const int n = intReading(lesson);
-    return n > intReading(lookupValue(userInfo, "tutorial_idx")) ? n : 0;
+    return n > intReading(lookupValue(userInfo, "tutorial_idx")) && n >= 1 && n <= 7 ? n : 0;
+}
+
+// Keeps the scene (retained) in the slot, dropping what it held.
+void keepScene(Scene*& slot, Scene* scene)
+{
+    safeRelease(slot);
+    slot = scene;
+    safeRetain(slot);
 }
 
 }  // namespace
 
-// ---- popups --------------------------------------------------------------------------------
+// ---- presentation and callbacks ------------------------------------------------------------
 
-void MapScene::onSimplePopupMenuTouched(tavishe::SimplePopup* popup, MenuItem* item)
+void MapScene::openPopup(tavishe::SimplePopup* popup)
 {
-    if (dynamic_cast<FacebookMsgPopup*>(popup)) {
-        FacebookScene::onSimplePopupMenuTouched(popup, item);
-        return;
-    }
-    // Until each popup's buttons are decided, every button closes its popup.
-    if (popup) popup->dismiss(createPopupDismissActionMB(popup), true);
+    if (popup) presentPopup(popup, 0);
 }
 
 void MapScene::onSimplePopupShow(tavishe::SimplePopup* popup, float duration)
 {
     FacebookScene::onSimplePopupShow(popup, duration);
+    if (!popup || popup->getParent() != this) return;  // a second one of its class went
     setKeypadEnabled(false);
+    if (dimLayer && !dimLayer->getParent()) {
+        dimLayer->setOpacity(0);
+        dimLayer->stopAllActions();
+        dimLayer->runAction(FadeTo::create(duration, 127));
+        addChild(dimLayer);
+    }
+    if (dynamic_cast<MainMenuLayer*>(popup)) VeskExt::NativeCodeAD::displayVeskcon();
 }
 
 void MapScene::onSimplePopupShowFinished(tavishe::SimplePopup*) {}
 
-void MapScene::onSimplePopupDismiss(tavishe::SimplePopup*, float) {}
+void MapScene::onSimplePopupDismiss(tavishe::SimplePopup* popup, float duration)
+{
+    if (dimLayer && getAddedPopupCount(this) == 1) {
+        dimLayer->stopAllActions();
+        dimLayer->runAction(FadeTo::create(duration, 0));
+    }
+    if (dynamic_cast<MainMenuLayer*>(popup)) VeskExt::NativeCodeAD::nonDisplayVeskcon();
+}
 
 void MapScene::onSimplePopupDismissFinished(tavishe::SimplePopup* popup)
 {
-    if (dynamic_cast<FacebookMsgPopup*>(popup)) {
-        FacebookScene::onSimplePopupDismissFinished(popup);
-    } else if (popup) {
-        popup->removeFromParentAndCleanup(true);
-    }
+    FacebookScene::onSimplePopupDismissFinished(popup);
+    if (popup) popup->removeFromParentAndCleanup(true);
+    const bool popupsLeft = getAddedPopupCount(this) > 0;
     if (nextScene || nextScenePush) {
         setKeypadEnabled(false);
         scheduleOnce(nextScene ? sel(&MapScene::tranToNextSceneLater) : sel(&MapScene::tranToNextScenePushLater),
                      0.25f);
-        return;
+    } else {
+        setKeypadEnabled(!popupsLeft);
     }
-    if (popupsOn(this) == 0) setKeypadEnabled(true);
+    if (!popupsLeft && dimLayer && dimLayer->getParent()) dimLayer->removeFromParentAndCleanup(true);
+    if (inviteAfterLogIn) {
+        inviteAfterLogIn = false;
+        if (VeskFacebookAgent::getInstance()->isLogIn()) fbAppInvite(nullptr);
+    } else if (requestAfterLogIn) {
+        requestAfterLogIn = false;
+        if (VeskFacebookAgent::getInstance()->isLogIn()) fbSendRequestToAppUser(nullptr);
+    }
 }
 
 void MapScene::tranToNextSceneLater(float) { tranToNextScene(); }
@@ -96,14 +139,119 @@ void MapScene::tranToNextScenePushLater(float) { tranToNextScenePush(); }
 
 void MapScene::onSimplePopupKeyBackClicked(tavishe::SimplePopup* popup)
 {
-    if (dynamic_cast<FacebookMsgPopup*>(popup)) {
-        FacebookScene::onSimplePopupKeyBackClicked(popup);
-        return;
-    }
-    if (popup && isRootPopup(popup)) popup->dismiss(createPopupDismissActionMB(popup), true);
+    if (!popup || !isRootPopup(popup)) return;
+    if (dynamic_cast<DeviceTransferSucceedLayer*>(popup)) return;
+    FacebookScene::onSimplePopupKeyBackClicked(popup);
+    if (dynamic_cast<FacebookMsgPopup*>(popup)) return;
+    popup->dismiss(createPopupDismissActionMB(popup), true);
 }
 
-void MapScene::onSimplePopupTouchBegan(tavishe::SimplePopup*, Touch*) {}
+void MapScene::onSimplePopupTouchBegan(tavishe::SimplePopup* popup, Touch* touch)
+{
+    FacebookScene::onSimplePopupTouchBegan(popup, touch);
+}
+
+// ---- the dispatcher ------------------------------------------------------------------------
+
+void MapScene::onSimplePopupMenuTouched(tavishe::SimplePopup* popup, MenuItem* item)
+{
+    FacebookScene::onSimplePopupMenuTouched(popup, item);
+    if (!popup || dynamic_cast<FacebookMsgPopup*>(popup)) return;
+    const int t = item ? item->getTag() : kNodeTagInvalid;
+    if (decideMainMenu(popup, t) || decideLimiters(popup, t) || decideDataTransfer(popup, t)) return;
+    if (dynamic_cast<InformationLayer*>(popup)) {
+        if (t == InformationLayer::kClose) onSimplePopupKeyBackClicked(popup);
+    } else if (dynamic_cast<MyVezuUpdateLayer*>(popup) || dynamic_cast<ScratcheLayer*>(popup)) {
+        if (t == 300) onSimplePopupKeyBackClicked(popup);
+    } else {
+        // The review request closes on any button; its answers to the server come with the
+        // map's requests. Every popup of no listed class closes too.
+        onSimplePopupKeyBackClicked(popup);
+    }
+}
+
+bool MapScene::decideMainMenu(tavishe::SimplePopup* popup, int t)
+{
+    if (!dynamic_cast<MainMenuLayer*>(popup)) return false;
+    if (t < 0 || t > MainMenuLayer::kClose || t == 9) return true;
+    onSimplePopupKeyBackClicked(popup);
+    switch (t) {
+    case MainMenuLayer::kCatcher:
+        keepScene(nextScenePush, SceneFlow::clawGame());
+        break;
+    case MainMenuLayer::kCatRoom:
+        keepScene(nextScenePush, SceneFlow::catRoom());
+        break;
+    case MainMenuLayer::kNews:
+        openPopup(createAutoreleased<InformationLayer>(&InformationLayer::init));
+        break;
+    case MainMenuLayer::kHelp:
+        keepScene(nextScenePush, HelpScene::scene());
+        break;
+    case MainMenuLayer::kFacebook:
+        fbLogin(nullptr);
+        break;
+    default:  // the inbox, the records, the settings and the serial codes are not built in yet
+        break;
+    }
+    return true;
+}
+
+bool MapScene::decideLimiters(tavishe::SimplePopup* popup, int t)
+{
+    if (!dynamic_cast<LifeLimiterLayer*>(popup)) return false;
+    if (t < LifeLimiterLayer::kAskFriends || t > LifeLimiterLayer::kClose) return true;
+    onSimplePopupKeyBackClicked(popup);
+    if (t == LifeLimiterLayer::kRefill && (!userInfo || intReading(lookupValue(userInfo, "matatabi_num")) <= 8))
+        menu(hudMenu ? hudMenu->getChildByTag(1) : nullptr);
+    return true;
+}
+
+bool MapScene::decideDataTransfer(tavishe::SimplePopup* popup, int t)
+{
+    if (dynamic_cast<DataTransferMenuLayer*>(popup)) {
+        if (t < DataTransferMenuLayer::kClose || t > DataTransferMenuLayer::kEnterCode) return true;
+        onSimplePopupKeyBackClicked(popup);
+        if (t == DataTransferMenuLayer::kShowCode) openPopup(newTransferPopup<DataTransferOutputLayer>());
+        if (t == DataTransferMenuLayer::kEnterCode) openPopup(newTransferPopup<DataTransferInputLayer>());
+        return true;
+    }
+    if (auto* output = dynamic_cast<DataTransferOutputLayer*>(popup)) {
+        if (t == DataTransferOutputLayer::kOk) onSimplePopupKeyBackClicked(popup);
+        if (t == DataTransferOutputLayer::kCopy) {
+            plexovesk::NativeCodeLauncher::copyClipBoard(output->transferCode);
+            showCodeCopiedNotice(output);
+        }
+        return true;
+    }
+    if (dynamic_cast<DataTransferInputLayer*>(popup)) {
+        // The code's request to the server comes with the map's requests.
+        if (t == DataTransferInputLayer::kNo) onSimplePopupKeyBackClicked(popup);
+        return true;
+    }
+    return false;
+}
+
+void MapScene::showCodeCopiedNotice(tavishe::SimplePopup* over)
+{
+    auto* notice = createAutoreleased<tavishe::SimplePopup>(&tavishe::SimplePopup::init);
+    notice->setTouchPriority(over->getTouchPriority() - 1);
+    Sprite* frame = popupframe::addFrame(notice, "small_pop.png");
+    const Rect b = frame->boundingBox();
+    popupframe::addPicture(notice, "mongon226.png", Point(0.5f, 0.5f), popupparts::at(b, 0.5f, 0.5f));
+    tavishe::CCMenuItemElasticButton* close = popupframe::button(notice, "batu_btn.png", kNodeTagInvalid);
+    close->setPosition(Point(b.getMaxX() - popupparts::xs(10), b.getMaxY() - popupparts::ys(10)));
+    Array* items = Array::create();
+    items->addObject(close);
+    popupframe::addMenu(notice, items, notice->getTouchPriority() - 1);
+    const Size win = Director::getInstance()->getWinSize();
+    notice->ignoreAnchorPointForPosition(false);
+    notice->setAnchorPoint(Point(0.5f, 0.5f));
+    notice->setPosition(Point(win.width * 0.5f, win.height * 0.5f));
+    notice->setDelegate(this);
+    addChild(notice, 1);
+    notice->show(nullptr, true);
+}
 
 // ---- stage selection -----------------------------------------------------------------------
 
@@ -118,24 +266,28 @@ void MapScene::stage(Object*)
     }
     const int s = pressedStageButton->getTag();
     if (lastSelectedStageTag) lastSelectedStageTag->setValue(s);
-    if (popupQueue && popupQueue->count() > 0)
-        if (auto* head = dynamic_cast<tavishe::SimplePopup*>(popupQueue->objectAtIndex(0))) {
-            Ref<tavishe::SimplePopup> keep(head);
-            popupQueue->removeObjectAtIndex(0);
-            presentPopup(head, 0);
-            return;
-        }
+    if (showFirstQueuedPopup()) return;
+    isUserInfoRefreshed = false;
+    if (isLockedStage(unsigned(s), true, nullptr)) updateLockSpritesByUnlockInfo(unsigned(s));
+    Object* lives = lookupValue(userInfo, "life_num");
+    if (!userInfo || !lives || intReading(lives) == 0) {
+        openPopup(createAutoreleased<LifeLimiterLayer>(&LifeLimiterLayer::init));
+        return;
+    }
     isRetry = isRetryAfterClear = isRetryAfterGameover = false;
     isNewStage = lastCleardStageTag && lastCleardStageTag->getValue() < s;
     isMoveToNextStage = false;
-    // Until the stage-detail popup decides it, a tap starts the stage at once.
+    // Until the stage detail is built in, the tap starts the stage at once.
+    startStage();
+    if (nextScene) tranToNextScene();
+}
+
+void MapScene::startStage()
+{
+    const int s = lastSelectedStageTag ? lastSelectedStageTag->getValue() : 0;
     const int lesson = lessonForStage(s);
-    safeRelease(nextScene);
-    nextScene = lesson ? SceneFlow::lesson(lesson) : SceneFlow::stage();
-    if (!nextScene) return;
-    nextScene->retain();
+    keepScene(nextScene, lesson ? SceneFlow::lesson(lesson) : SceneFlow::stage());
     NotificationCenter::getInstance()->postNotification("onStageStart", Integer::create(s));
-    tranToNextScene();
 }
 
 // ---- replies -------------------------------------------------------------------------------

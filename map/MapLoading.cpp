@@ -112,7 +112,7 @@ void MapScene::loadData(float)
     catchUpEndedUnlockTimers();
     queueDailyBonusOrReview();
     decideMovieAdMouse();
-    showFirstQueuedPopup();
+    if (!isMoveToNextStage && !isMovieAdMouseDue) showFirstQueuedPopup();
 
     if (!isDataLoaded) {
         isDataLoaded = true;
@@ -208,13 +208,14 @@ bool MapScene::countMovieAdMouseVisit()
     return due;
 }
 
-void MapScene::showFirstQueuedPopup()
+bool MapScene::showFirstQueuedPopup()
 {
-    if (isMoveToNextStage || isMovieAdMouseDue || !popupQueue || popupQueue->count() == 0) return;
+    if (!popupQueue || popupQueue->count() == 0) return false;
     Ref<tavishe::SimplePopup> popup(dynamic_cast<tavishe::SimplePopup*>(popupQueue->objectAtIndex(0)));
-    if (!popup) return;
+    if (!popup) return false;
     presentPopup(popup.get(), 1.0f);
     popupQueue->removeObjectAtIndex(0);
+    return true;
 }
 
 void MapScene::presentPopup(tavishe::SimplePopup* popup, float delay)

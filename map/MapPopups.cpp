@@ -1,12 +1,26 @@
-// The popups the map opens. Each is its own folder's class; until one is built in, the map
-// opens nothing for it.
+// The popups the map opens from its HUD and its loading sequence. Each is its own folder's
+// class; one that is not built in yet opens nothing.
 #include "map/MapPopups.h"
 
-tavishe::SimplePopup* createDailyBonusPopup(const std::vector<std::string>&) { return nullptr; }
+#include "engine/base/Array.h"
+#include "engine/base/Value.h"
+#include "popups/MainMenuLayer.h"
+#include "popups/ReviewLayer.h"
+#include "popups/ScratcheLayer.h"
 
-tavishe::SimplePopup* createReviewPopup() { return nullptr; }
+using namespace engine;
 
-tavishe::SimplePopup* createMainMenuPopup() { return nullptr; }
+tavishe::SimplePopup* createDailyBonusPopup(const std::vector<std::string>& rewards)
+{
+    Array* names = Array::create();
+    for (const std::string& name : rewards) names->addObject(String::create(name));
+    return createAutoreleased<ScratcheLayer>(static_cast<bool (ScratcheLayer::*)(Array*)>(&ScratcheLayer::init),
+                                             names);
+}
+
+tavishe::SimplePopup* createReviewPopup() { return createAutoreleased<ReviewLayer>(&ReviewLayer::init); }
+
+tavishe::SimplePopup* createMainMenuPopup() { return createAutoreleased<MainMenuLayer>(&MainMenuLayer::init); }
 
 tavishe::SimplePopup* createShopPopup(MapScene*) { return nullptr; }
 

@@ -207,7 +207,8 @@ private:
     void catchUpEndedUnlockTimers();
     void queueDailyBonusOrReview();
     void decideMovieAdMouse();
-    void showFirstQueuedPopup();
+    // Shows the queue's first popup, 1 s from now, and takes it out; false when none waits.
+    bool showFirstQueuedPopup();
     unsigned chooseIconStage();
     void choosePage(unsigned s, bool* atPageStart);
     void fallBackToPlayableStage(unsigned s, bool atPageStart);
@@ -234,6 +235,17 @@ private:
     void turnPageOnRelease();
     // The stage-lock popup closed as if its close button had been pressed.
     void closeStageLockPopup();
+    // The dispatcher's decisions by popup family; true when the family is the popup's.
+    bool decideMainMenu(tavishe::SimplePopup* popup, int tag);
+    bool decideLimiters(tavishe::SimplePopup* popup, int tag);
+    bool decideDataTransfer(tavishe::SimplePopup* popup, int tag);
+    // Opens the popup (autoreleased, initialised) in the standard presentation.
+    void openPopup(tavishe::SimplePopup* popup);
+    // The notice over the own-code popup that the code went to the clipboard.
+    void showCodeCopiedNotice(tavishe::SimplePopup* over);
+    // The stage start: the scene of the stage in lastSelectedStageTag (or its lesson) is kept
+    // for the end of the dismissal, and "onStageStart" is posted.
+    void startStage();
     // The scene changes a popup's dismiss leaves for 0.25 s later.
     void tranToNextSceneLater(float dt);
     void tranToNextScenePushLater(float dt);

@@ -16,6 +16,7 @@
 #include "engine/menus/MenuItem.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/tilemap/TMXTiledMap.h"
+#include "library/popup/SimplePopup.h"
 #include "library/ui/ScoreLabel.h"
 #include "map/MapPageInfo.h"
 #include "map/MapScene.h"
@@ -36,6 +37,7 @@ protected:
     void TearDown() override
     {
         stagegate::setGateStageListForTests("");
+        tavishe::SimplePopupActionManager::purgeForTests();
         BootTest::TearDown();
     }
 
