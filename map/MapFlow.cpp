@@ -16,6 +16,7 @@
 #include "core/platform/NativeCodeAD.h"
 #include "core/platform/NativeCodeLauncher.h"
 #include "core/ui/CCMenuExt.h"
+#include "core/ui/PopupBuilding.h"
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/base/Array.h"
@@ -243,7 +244,7 @@ void MapScene::showCodeCopiedNotice(tavishe::SimplePopup* over)
     close->setPosition(Point(b.getMaxX() - popupparts::xs(10), b.getMaxY() - popupparts::ys(10)));
     Array* items = Array::create();
     items->addObject(close);
-    popupframe::addMenu(notice, items, notice->getTouchPriority() - 1);
+    addPopupMenu(notice, items, notice->getTouchPriority() - 1);
     const Size win = Director::getInstance()->getWinSize();
     notice->ignoreAnchorPointForPosition(false);
     notice->setAnchorPoint(Point(0.5f, 0.5f));

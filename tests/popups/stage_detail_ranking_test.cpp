@@ -261,13 +261,15 @@ TEST_F(StageDetailRankingTest, AServerErrorShowsTheNetworkErrorAndKeepsTheIndica
 TEST_F(StageDetailRankingTest, AReplyAfterThePopupLeftIsIgnored)
 {
     friends(2);
-    // Long enough that a loaded machine still takes the popup away before the reply.
-    adminPost("fault", R"({"count":1,"endpoint":"get_ranking.php","delay_ms":2000})");
+    // The server journals a request once it has answered it, so the test waits for the request
+    // in flight instead; the delay keeps the reply back until the popup has gone.
+    adminPost("fault", R"({"count":1,"endpoint":"get_ranking.php","delay_ms":1000})");
     StageDetailLayer* popup = openDetail(12);
     engine::Ref<StageDetailLayer> kept(popup);
-    EXPECT_TRUE(pumpUntil([&] { return bodies("get_ranking.php").size() == 1; }));
+    EXPECT_TRUE(pumpUntil([&] { return !VeskHttpClient::getInstance()->isIdle(); }));
     popup->removeFromParent();
     EXPECT_TRUE(pumpUntil([&] { return clientsIdle(); }));
+    EXPECT_EQ(bodies("get_ranking.php").size(), 1u) << "the reply came";
     pumpFor(50);
     EXPECT_EQ(popup->rankingCellCount, 0u);
     EXPECT_EQ(popup->rankingResponse, nullptr);
