@@ -89,7 +89,7 @@ TEST_F(MapWalk, WithNowhereToGoTheMarkerStays)
     const engine::Point at = map->getPlayerCatSprite()->getPosition();
     run(120);
     EXPECT_EQ(map->getPlayerCatSprite()->getPosition(), at);
-    EXPECT_TRUE(map->getIsIconMoving());  // left set until the next page build, as specified
+    EXPECT_TRUE(map->getIsIconMoving());  // left set until the next page build
 }
 
 TEST_F(MapWalk, TheSpotlightVeilHasAClearRoundedHoleAtTheIcon)
