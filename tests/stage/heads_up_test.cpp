@@ -6,13 +6,16 @@
 #include <string>
 
 #include "engine/base/Array.h"
+#include "engine/data/FileUtils.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/textures/Texture.h"
 #include "engine/textures/TextureCache.h"
+#include "library/ui/CCPScaleUtil.h"
 #include "library/ui/ScoreLabel.h"
 #include "core/Globals.h"
 #include "stage/StageSceneTest.h"
 #include "support/Pixels.h"
+#include "support/TempDir.h"
 #include "support/Textures.h"
 
 using namespace engine;
@@ -81,6 +84,37 @@ TEST_F(HeadsUp, ATimeStageCountsDownInItsLabel)
     EXPECT_TRUE(first == "00:45.00" || first.substr(0, 5) == "00:44") << first;
     run(5, 1.0f);
     EXPECT_EQ(stage->limitLabel->getString().substr(0, 5), "00:40");
+}
+
+TEST_F(HeadsUp, ATallerHeaderIsLoweredBelowTheTopOfTheWindow)
+{
+    const float H = Director::getInstance()->getWinSize().height;
+    const float top = H - tavishe::CCPScaleUtil::yWithScale(10);
+    const float y0 = H - tavishe::CCPScaleUtil::yWithScale(228);
+    struct Row {
+        int height;
+        float bottom;
+    };
+    for (const Row& row : {Row{200, y0}, Row{240, top - 240}}) {
+        SCOPED_TRACE(row.height);
+        testsupport::TempDir dir;
+        ASSERT_TRUE(testsupport::writeSolidPNG(dir.file("stage_header.png"), 600, row.height, testsupport::kWhite));
+        FileUtils* files = FileUtils::getInstance();
+        std::vector<std::string> paths = files->getSearchPaths();
+        paths.insert(paths.begin(), dir.path());
+        files->setSearchPaths(paths);
+        GameScene* stage = enterStage(1);
+        ASSERT_NE(stage, nullptr);
+        const Rect box = stage->limitLabel->getParent()->boundingBox();
+        EXPECT_FLOAT_EQ(box.size.height, float(row.height));
+        EXPECT_FLOAT_EQ(box.getMinY(), row.bottom);
+        EXPECT_LE(box.getMaxY(), top);
+        paths.erase(paths.begin());
+        files->setSearchPaths(paths);
+        director()->replaceScene(Scene::create());
+        run(2);
+        TextureCache::getInstance()->removeAllTextures();
+    }
 }
 
 TEST_F(HeadsUp, StageOneWithItsHeaderAsAPicture)
