@@ -205,8 +205,6 @@ void GameScene::loadData()
     }
     drawGrid(tileMap);
     drawUI();
-    initLimitLabel(1);
-    startPlayClock();
 
     // The pieces join the map's children as they are built: scan a copy.
     Ref<Array> layers = adoptRef(tileMap->getChildren() ? static_cast<Array*>(tileMap->getChildren()->copy()) : new Array());
@@ -446,6 +444,31 @@ void GameScene::drawUI()
     shineASpotLightToNode(header, 3.0f, 0.5f);
     const float overTop = header->boundingBox().getMaxY() - (win.height - CCPScaleUtil::yWithScale(10));
     if (overTop > 0) header->setPositionY(header->getPositionY() - overTop);
+    const Size box = header->getContentSize();
+
+    const bool timed = isStageTypeTimeLimit;
+    if (Sprite* title = Sprite::create(timed ? "seigenjikan.png" : "idoukaisuu.png")) {
+        title->setPosition(Point(box.width * 0.5f - CCPScaleUtil::xWithScale(80), box.height * (timed ? 0.675f : 0.5f)));
+        header->addChild(title);
+    }
+    if (Sprite* icon = Sprite::create(timed ? "stage_header_seigenjikan_icon.png" : "stage_header_idouseigenn_icon.png")) {
+        icon->setPosition(Point(CCPScaleUtil::xWithScale(60), box.height * 0.5f));
+        header->addChild(icon);
+    }
+    limitLabel = tavishe::ScoreLabel::createWithFormat(
+        timed ? "stage_seigen_idou_number2.png" : "stage_seigen_idou_number1.png", "%d", '.', 13);
+    if (limitLabel) {
+        limitLabel->setAnchorPoint(Point(0.5f, 0));
+        if (timed) {
+            limitLabel->setString("00:00.00");
+            limitLabel->setPosition(Point(CCPScaleUtil::xWithScale(245), CCPScaleUtil::yWithScale(15)));
+        } else {
+            limitLabel->setPosition(Point(CCPScaleUtil::xWithScale(310), CCPScaleUtil::yWithScale(35)));
+        }
+        header->addChild(limitLabel);
+    }
+    initLimitLabel(1);
+    startPlayClock();
 
     headerCatSprite = Sprite::create();
     headerCatSprite->setScale(0.5f);

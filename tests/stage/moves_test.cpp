@@ -295,6 +295,22 @@ TEST_F(Moves, APickDuringTheSnapStartsFromTheDropPoint)
     EXPECT_EQ(stage->usedMoves->getValue(), 1);
 }
 
+TEST_F(Moves, TheHeaderShowsTheMovesLeftAndCountsThemDown)
+{
+    GameScene* stage = enterStage(1);
+    ASSERT_NE(stage, nullptr);
+    ASSERT_NE(stage->limitLabel, nullptr);
+    EXPECT_EQ(stage->limitLabel->getString(), "10");
+    drag(stage, Point(0, 3), Point(0.6f * T, 0), 2);
+    settle();
+    ASSERT_EQ(stage->usedMoves->getValue(), 1);
+    EXPECT_EQ(stage->limitLabel->getString(), "9");
+    // A tap is no move: the label stands.
+    drag(stage, Point(1, 3), Point(5, 0), 1);
+    settle();
+    EXPECT_EQ(stage->limitLabel->getString(), "9");
+}
+
 TEST_F(Moves, TheGoalClearsTheStage)
 {
     GameScene* stage = enterWithMoves(1, 10);
