@@ -14,6 +14,7 @@
 #include "core/StageGate.h"
 #include "core/facebook/VeskFacebookAgent.h"
 #include "core/helpers/CommonHelpers.h"
+#include "core/sound/SoundManager.h"
 #include "core/platform/NativeCodeAD.h"
 #include "core/platform/NativeCodeLauncher.h"
 #include "core/ui/CCMenuExt.h"
@@ -249,7 +250,11 @@ bool MapScene::decideSettings(tavishe::SimplePopup* popup, int t)
     if (!dynamic_cast<SettingLayer*>(popup)) return false;
     if (t == SettingLayer::kClose || t == SettingLayer::kDataTransfer) onSimplePopupKeyBackClicked(popup);
     if (t == SettingLayer::kDataTransfer) openPopup(newTransferPopup<DataTransferMenuLayer>());
-    // The sound switches come with the settings' own rows.
+    SoundManager* sound = SoundManager::getInstance();
+    if (t == SettingLayer::kMusicOn) sound->unMuteBGM();
+    if (t == SettingLayer::kMusicOff) sound->muteBGM();
+    if (t == SettingLayer::kEffectsOn) sound->unMuteEffect();
+    if (t == SettingLayer::kEffectsOff) sound->muteEffect();
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "core/Globals.h"
 #include "core/SceneFlow.h"
 #include "core/helpers/CommonHelpers.h"
+#include "core/sound/SoundManager.h"
 #include "engine/base/Array.h"
 #include "engine/base/Value.h"
 #include "engine/director/Director.h"
@@ -217,6 +218,11 @@ bool pushesLayer(MapPopups*, MapScene*)
     return false;
 }
 
+bool musicMuted(MapPopups*, MapScene*) { return SoundManager::getInstance()->getIsMuteBGM(); }
+bool musicOn(MapPopups*, MapScene*) { return !SoundManager::getInstance()->getIsMuteBGM(); }
+bool effectsMuted(MapPopups*, MapScene*) { return SoundManager::getInstance()->getIsMuteEffect(); }
+bool effectsOn(MapPopups*, MapScene*) { return !SoundManager::getInstance()->getIsMuteEffect(); }
+
 bool startsTheStage(MapPopups*, MapScene*)
 {
     return !madeScenes().empty() && pushes(madeScenes().back());
@@ -248,6 +254,10 @@ const DispatchCase kDispatch[] = {
     {"shop 300 closes", shop, ShopLayer::kCloseTag, true, nothingElse},
     {"settings 0 closes", settings, SettingLayer::kClose, true, nothingElse},
     {"settings 1 opens the transfer menu", settings, SettingLayer::kDataTransfer, true, opens<DataTransferMenuLayer>},
+    {"settings 3 mutes the music and stays", settings, SettingLayer::kMusicOff, false, musicMuted},
+    {"settings 2 plays the music again", settings, SettingLayer::kMusicOn, false, musicOn},
+    {"settings 5 mutes the effects", settings, SettingLayer::kEffectsOff, false, effectsMuted},
+    {"settings 4 plays the effects again", settings, SettingLayer::kEffectsOn, false, effectsOn},
     {"lives 1 back to the map", lifeLimiter, LifeLimiterLayer::kBackToMap, true, nothingElse},
     {"lives 3 closes", lifeLimiter, LifeLimiterLayer::kClose, true, nothingElse},
     {"lives 7 is no button", lifeLimiter, 7, false, nothingElse},
