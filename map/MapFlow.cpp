@@ -3,6 +3,7 @@
 // dismissal) and the one dispatcher of every popup's buttons, decided by the popup's class and
 // the button's tag; then the stage selection. Popups of classes not built in yet are closed
 // by any button, like the map's own notices.
+#include <cstdio>
 #include <string>
 
 #include "core/CCDictionaryNoCheat.h"
@@ -13,6 +14,7 @@
 #include "core/StageGate.h"
 #include "core/facebook/VeskFacebookAgent.h"
 #include "core/helpers/CommonHelpers.h"
+#include "core/sound/SoundManager.h"
 #include "core/platform/NativeCodeAD.h"
 #include "core/platform/NativeCodeLauncher.h"
 #include "core/ui/CCMenuExt.h"
@@ -22,6 +24,7 @@
 #include "engine/base/Array.h"
 #include "engine/base/Dictionary.h"
 #include "engine/base/Value.h"
+#include "engine/data/FileUtils.h"
 #include "engine/director/Director.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/menus/MenuItem.h"
@@ -30,7 +33,9 @@
 #include "engine/sprites/Sprite.h"
 #include "library/popup/SimplePopup.h"
 #include "library/render/CCRenderTextureExt.h"
+#include "library/ui/CCPScaleUtil.h"
 #include "library/ui/CCMenuItemButtons.h"
+#include "library/util/Utils.h"
 #include "library/values/CCScore.h"
 #include "map/MapScene.h"
 #include "popups/DataTransferLayers.h"
@@ -41,8 +46,12 @@
 #include "popups/MyVezuUpdateLayer.h"
 #include "popups/PopupFrame.h"
 #include "popups/PopupParts.h"
+#include "popups/RecordScene.h"
 #include "popups/ReviewLayer.h"
 #include "popups/ScratcheLayer.h"
+#include "popups/SettingLayer.h"
+#include "popups/ShopLayer.h"
+#include "popups/StageDetailLayer.h"
 
 using namespace engine;
 
@@ -68,6 +77,15 @@ int lessonForStage(int stage)
     if (!lesson) return 0;
     const int n = intReading(lesson);
     return n > intReading(lookupValue(userInfo, "tutorial_idx")) && n >= 1 && n <= 7 ? n : 0;
+}
+
+// The stage whose detail a tap opens: the tapped one when its board is there, else stage 1.
+unsigned detailStage(int stage)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "stage%d.tmx", stage);
+    FileUtils* files = FileUtils::getInstance();
+    return stage > 0 && files->isFileExist(files->fullPathForFilename(name)) ? unsigned(stage) : 1u;
 }
 
 // Keeps the scene (retained) in the slot, dropping what it held.
@@ -144,7 +162,10 @@ void MapScene::onSimplePopupKeyBackClicked(tavishe::SimplePopup* popup)
     if (dynamic_cast<DeviceTransferSucceedLayer*>(popup)) return;
     FacebookScene::onSimplePopupKeyBackClicked(popup);
     if (dynamic_cast<FacebookMsgPopup*>(popup)) return;
-    popup->dismiss(createPopupDismissActionMB(popup), true);
+    if (dynamic_cast<StageDetailLayer*>(popup))
+        popup->dismiss(createPopupDismissActionML(popup), true);
+    else
+        popup->dismiss(createPopupDismissActionMB(popup), true);
 }
 
 void MapScene::onSimplePopupTouchBegan(tavishe::SimplePopup* popup, Touch* touch)
@@ -159,8 +180,12 @@ void MapScene::onSimplePopupMenuTouched(tavishe::SimplePopup* popup, MenuItem* i
     FacebookScene::onSimplePopupMenuTouched(popup, item);
     if (!popup || dynamic_cast<FacebookMsgPopup*>(popup)) return;
     const int t = item ? item->getTag() : kNodeTagInvalid;
-    if (decideMainMenu(popup, t) || decideLimiters(popup, t) || decideDataTransfer(popup, t)) return;
-    if (dynamic_cast<InformationLayer*>(popup)) {
+    if (decideMainMenu(popup, t) || decideStageDetail(popup, t) || decideLimiters(popup, t) ||
+        decideSettings(popup, t) || decideDataTransfer(popup, t))
+        return;
+    if (dynamic_cast<ShopLayer*>(popup)) {
+        if (t == ShopLayer::kCloseTag) onSimplePopupKeyBackClicked(popup);
+    } else if (dynamic_cast<InformationLayer*>(popup)) {
         if (t == InformationLayer::kClose) onSimplePopupKeyBackClicked(popup);
     } else if (dynamic_cast<MyVezuUpdateLayer*>(popup) || dynamic_cast<ScratcheLayer*>(popup)) {
         if (t == 300) onSimplePopupKeyBackClicked(popup);
@@ -183,6 +208,12 @@ bool MapScene::decideMainMenu(tavishe::SimplePopup* popup, int t)
     case MainMenuLayer::kCatRoom:
         keepScene(nextScenePush, SceneFlow::catRoom());
         break;
+    case MainMenuLayer::kRecords:
+        keepScene(nextScenePush, RecordScene::scene());
+        break;
+    case MainMenuLayer::kSettings:
+        openPopup(newTransferPopup<SettingLayer>());
+        break;
     case MainMenuLayer::kNews:
         openPopup(createAutoreleased<InformationLayer>(&InformationLayer::init));
         break;
@@ -192,9 +223,38 @@ bool MapScene::decideMainMenu(tavishe::SimplePopup* popup, int t)
     case MainMenuLayer::kFacebook:
         fbLogin(nullptr);
         break;
-    default:  // the inbox, the records, the settings and the serial codes are not built in yet
+    default:  // the inbox and the serial codes are not built in yet
         break;
     }
+    return true;
+}
+
+bool MapScene::decideStageDetail(tavishe::SimplePopup* popup, int t)
+{
+    if (!dynamic_cast<StageDetailLayer*>(popup)) return false;
+    if (t == StageDetailLayer::kCloseTag) onSimplePopupKeyBackClicked(popup);
+    if (t == StageDetailLayer::kPlayTag) {
+        onSimplePopupKeyBackClicked(popup);
+        startStage();
+    }
+    if (t == StageDetailLayer::kCatTag) {
+        auto* picker = createAutoreleased<MyVezuUpdateLayer>(&MyVezuUpdateLayer::init);
+        picker->setTouchPriority(popup->getTouchPriority() - 1);
+        openPopup(picker);
+    }
+    return true;
+}
+
+bool MapScene::decideSettings(tavishe::SimplePopup* popup, int t)
+{
+    if (!dynamic_cast<SettingLayer*>(popup)) return false;
+    if (t == SettingLayer::kClose || t == SettingLayer::kDataTransfer) onSimplePopupKeyBackClicked(popup);
+    if (t == SettingLayer::kDataTransfer) openPopup(newTransferPopup<DataTransferMenuLayer>());
+    SoundManager* sound = SoundManager::getInstance();
+    if (t == SettingLayer::kMusicOn) sound->unMuteBGM();
+    if (t == SettingLayer::kMusicOff) sound->muteBGM();
+    if (t == SettingLayer::kEffectsOn) sound->unMuteEffect();
+    if (t == SettingLayer::kEffectsOff) sound->muteEffect();
     return true;
 }
 
@@ -278,9 +338,23 @@ void MapScene::stage(Object*)
     isRetry = isRetryAfterClear = isRetryAfterGameover = false;
     isNewStage = lastCleardStageTag && lastCleardStageTag->getValue() < s;
     isMoveToNextStage = false;
-    // Until the stage detail is built in, the tap starts the stage at once.
-    startStage();
-    if (nextScene) tranToNextScene();
+    openStageDetail(detailStage(s));
+}
+
+void MapScene::openStageDetail(unsigned d)
+{
+    auto* detail = createAutoreleased<StageDetailLayer>(static_cast<bool (StageDetailLayer::*)(unsigned)>(&StageDetailLayer::init), d);
+    detail->setAnchorPoint(Point(0.5f, 0.5f));
+    detail->ignoreAnchorPointForPosition(true);
+    detail->setDelegate(this);
+    addChild(detail, 1);
+    detail->setPosition(Point(-detail->getContentSize().width, detail->getPositionY()));
+    detail->show(createPopupShowActionLM(detail), true);
+    // Shrunk until its close button sits under the top edge, as far as 0.7.
+    const float top = Director::getInstance()->getWinSize().height - tavishe::CCPScaleUtil::yWithScale(95);
+    Node* close = detail->getMenu() ? detail->getMenu()->getChildByTag(StageDetailLayer::kCloseTag) : nullptr;
+    while (close && tavishe::getNodeWorldRect(close).getMaxY() > top && detail->getScale() > 0.7f)
+        detail->setScale(detail->getScale() - 0.025f);
 }
 
 void MapScene::startStage()

@@ -4,9 +4,11 @@
 
 #include "engine/base/Array.h"
 #include "engine/base/Value.h"
+#include "map/MapScene.h"
 #include "popups/MainMenuLayer.h"
 #include "popups/ReviewLayer.h"
 #include "popups/ScratcheLayer.h"
+#include "popups/ShopLayer.h"
 
 using namespace engine;
 
@@ -22,7 +24,12 @@ tavishe::SimplePopup* createReviewPopup() { return createAutoreleased<ReviewLaye
 
 tavishe::SimplePopup* createMainMenuPopup() { return createAutoreleased<MainMenuLayer>(&MainMenuLayer::init); }
 
-tavishe::SimplePopup* createShopPopup(MapScene*) { return nullptr; }
+tavishe::SimplePopup* createShopPopup(MapScene* map)
+{
+    auto* shop = createAutoreleased<ShopLayer>(&ShopLayer::init);
+    shop->setShopLayerDelegate(map);
+    return shop;
+}
 
 tavishe::SimplePopup* createAskForLifePopup() { return nullptr; }
 

@@ -237,7 +237,9 @@ private:
     void closeStageLockPopup();
     // The dispatcher's decisions by popup family; true when the family is the popup's.
     bool decideMainMenu(tavishe::SimplePopup* popup, int tag);
+    bool decideStageDetail(tavishe::SimplePopup* popup, int tag);
     bool decideLimiters(tavishe::SimplePopup* popup, int tag);
+    bool decideSettings(tavishe::SimplePopup* popup, int tag);
     bool decideDataTransfer(tavishe::SimplePopup* popup, int tag);
     // Opens the popup (autoreleased, initialised) in the standard presentation.
     void openPopup(tavishe::SimplePopup* popup);
@@ -246,6 +248,8 @@ private:
     // The stage start: the scene of the stage in lastSelectedStageTag (or its lesson) is kept
     // for the end of the dismissal, and "onStageStart" is posted.
     void startStage();
+    // The stage detail of stage d, in from the left and shrunk to fit under the top edge.
+    void openStageDetail(unsigned d);
     // The scene changes a popup's dismiss leaves for 0.25 s later.
     void tranToNextSceneLater(float dt);
     void tranToNextScenePushLater(float dt);

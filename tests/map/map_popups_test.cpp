@@ -13,6 +13,7 @@
 #include "core/Globals.h"
 #include "core/SceneFlow.h"
 #include "core/helpers/CommonHelpers.h"
+#include "core/sound/SoundManager.h"
 #include "engine/base/Array.h"
 #include "engine/base/Value.h"
 #include "engine/director/Director.h"
@@ -21,6 +22,8 @@
 #include "engine/nodes/Scene.h"
 #include "library/popup/SimplePopup.h"
 #include "library/ui/CCMenuItemButtons.h"
+#include "library/ui/CCPScaleUtil.h"
+#include "library/util/Utils.h"
 #include "library/values/CCScore.h"
 #include "map/MapPopups.h"
 #include "platform/desktop/DesktopJava.h"
@@ -30,8 +33,12 @@
 #include "popups/LifeLimiterLayer.h"
 #include "popups/MainMenuLayer.h"
 #include "popups/MyVezuUpdateLayer.h"
+#include "popups/RecordScene.h"
 #include "popups/ReviewLayer.h"
 #include "popups/ScratcheLayer.h"
+#include "popups/SettingLayer.h"
+#include "popups/ShopLayer.h"
+#include "popups/StageDetailLayer.h"
 
 namespace {
 
@@ -128,6 +135,25 @@ protected:
         map->stage(nullptr);
     }
 
+    // The stage detail a tap opened, once it has come in.
+    StageDetailLayer* openedDetail()
+    {
+        settle();
+        std::vector<StageDetailLayer*> details = popupsOf<StageDetailLayer>();
+        if (details.size() != 1u) return nullptr;
+        kept.emplace_back(details[0]);
+        return details[0];
+    }
+
+    // A tap on the stage and play on its detail.
+    void playStage(int stage)
+    {
+        tapStage(stage);
+        StageDetailLayer* detail = openedDetail();
+        ASSERT_NE(detail, nullptr) << stage;
+        press(detail, StageDetailLayer::kPlayTag);
+    }
+
     SceneDestinations linked;
     MapScene* map = nullptr;
     // The popups presented, kept to look at after the map removed them.
@@ -140,6 +166,12 @@ SimplePopup* news() { return engine::createAutoreleased<InformationLayer>(&Infor
 SimplePopup* catPicker() { return engine::createAutoreleased<MyVezuUpdateLayer>(&MyVezuUpdateLayer::init); }
 SimplePopup* scratchCard() { return createDailyBonusPopup(nextDailyBonusRewards()); }
 SimplePopup* review() { return createReviewPopup(); }
+SimplePopup* stageDetail()
+{
+    return engine::createAutoreleased<StageDetailLayer>(
+        static_cast<bool (StageDetailLayer::*)(unsigned)>(&StageDetailLayer::init), 1u);
+}
+SimplePopup* shop() { return createShopPopup(nullptr); }
 SimplePopup* plainNotice() { return engine::createAutoreleased<SimplePopup>(&SimplePopup::init); }
 template <class T>
 SimplePopup* transfer()
@@ -147,6 +179,8 @@ SimplePopup* transfer()
     return engine::createAutoreleased<T>(static_cast<bool (T::*)(const engine::Size&)>(&T::init),
                                          engine::Size(520, 260));
 }
+
+SimplePopup* settings() { return transfer<SettingLayer>(); }
 
 struct DispatchCase {
     const char* name;
@@ -174,13 +208,24 @@ bool pushes(const std::string& name)
     return label && label->str() == name;
 }
 
-bool pushesHelp(MapPopups*, MapScene*)
+template <class T>
+bool pushesLayer(MapPopups*, MapScene*)
 {
     engine::Scene* s = engine::Director::getInstance()->getRunningScene();
     if (!s || !s->getChildren()) return false;
     for (engine::Object* o : *s->getChildren())
-        if (dynamic_cast<HelpScene*>(o)) return true;
+        if (dynamic_cast<T*>(o)) return true;
     return false;
+}
+
+bool musicMuted(MapPopups*, MapScene*) { return SoundManager::getInstance()->getIsMuteBGM(); }
+bool musicOn(MapPopups*, MapScene*) { return !SoundManager::getInstance()->getIsMuteBGM(); }
+bool effectsMuted(MapPopups*, MapScene*) { return SoundManager::getInstance()->getIsMuteEffect(); }
+bool effectsOn(MapPopups*, MapScene*) { return !SoundManager::getInstance()->getIsMuteEffect(); }
+
+bool startsTheStage(MapPopups*, MapScene*)
+{
+    return !madeScenes().empty() && pushes(madeScenes().back());
 }
 
 bool copiesTheCode(MapPopups*, MapScene* map)
@@ -195,11 +240,24 @@ const DispatchCase kDispatch[] = {
     {"menu 9 does nothing", mainMenu, 9, false, nothingElse},
     {"menu 10 closes", mainMenu, MainMenuLayer::kClose, true, nothingElse},
     {"menu 4 opens the news", mainMenu, MainMenuLayer::kNews, true, opens<InformationLayer>},
-    {"menu 7 pushes the help", mainMenu, MainMenuLayer::kHelp, true, pushesHelp},
+    {"menu 7 pushes the help", mainMenu, MainMenuLayer::kHelp, true, pushesLayer<HelpScene>},
     {"menu 1 pushes the claw game", mainMenu, MainMenuLayer::kCatcher, true,
      [](MapPopups*, MapScene*) { return pushes("claw game"); }},
     {"menu 2 pushes the cat room", mainMenu, MainMenuLayer::kCatRoom, true,
      [](MapPopups*, MapScene*) { return pushes("cat room"); }},
+    {"menu 3 pushes the records", mainMenu, MainMenuLayer::kRecords, true, pushesLayer<RecordScene>},
+    {"menu 5 opens the settings", mainMenu, MainMenuLayer::kSettings, true, opens<SettingLayer>},
+    {"detail 0 closes", stageDetail, StageDetailLayer::kCloseTag, true, nothingElse},
+    {"detail 1 starts the stage once it has left", stageDetail, StageDetailLayer::kPlayTag, true, startsTheStage},
+    {"detail 2 opens the cat picker over it", stageDetail, StageDetailLayer::kCatTag, false, opens<MyVezuUpdateLayer>},
+    {"detail 3 is no button", stageDetail, 3, false, nothingElse},
+    {"shop 300 closes", shop, ShopLayer::kCloseTag, true, nothingElse},
+    {"settings 0 closes", settings, SettingLayer::kClose, true, nothingElse},
+    {"settings 1 opens the transfer menu", settings, SettingLayer::kDataTransfer, true, opens<DataTransferMenuLayer>},
+    {"settings 3 mutes the music and stays", settings, SettingLayer::kMusicOff, false, musicMuted},
+    {"settings 2 plays the music again", settings, SettingLayer::kMusicOn, false, musicOn},
+    {"settings 5 mutes the effects", settings, SettingLayer::kEffectsOff, false, effectsMuted},
+    {"settings 4 plays the effects again", settings, SettingLayer::kEffectsOn, false, effectsOn},
     {"lives 1 back to the map", lifeLimiter, LifeLimiterLayer::kBackToMap, true, nothingElse},
     {"lives 3 closes", lifeLimiter, LifeLimiterLayer::kClose, true, nothingElse},
     {"lives 7 is no button", lifeLimiter, 7, false, nothingElse},
@@ -344,7 +402,7 @@ TEST_F(MapPopups, AQueuedPopupGoesBeforeTheStageAndTheNextTapStartsIt)
     EXPECT_EQ(lastSelectedStageTag->getValue(), 1);
     harness().back();
     settle();
-    tapStage(1);
+    playStage(1);
     settle();
     EXPECT_EQ(madeScenes(), std::vector<std::string>{"lesson 1"});  // stage 1 is lesson 1
 }
@@ -377,11 +435,11 @@ TEST_F(MapPopups, AStageStartsItsLessonOnlyWhileTheLessonIsNotDone)
         engine::Ref<StageStartRecorder> announced = engine::Ref<StageStartRecorder>::adopt(new StageStartRecorder());
         engine::NotificationCenter::getInstance()->addObserver(announced.get(), engine::sel(&StageStartRecorder::got),
                                                                "onStageStart");
-        tapStage(c.stage);
+        playStage(c.stage);
         EXPECT_EQ(madeScenes(), std::vector<std::string>{c.scene}) << c.stage << " " << c.tutorialIdx;
         EXPECT_EQ(announced->stage, c.stage);
         engine::NotificationCenter::getInstance()->removeObserver(announced.get(), "onStageStart");
-        run(60);  // through the fade
+        run(150);  // through the detail's dismissal and the fade
     }
 }
 
@@ -399,8 +457,51 @@ TEST_F(MapPopups, WithoutLivesEvenALessonOpensTheOutOfLivesPopup)
         settle();
         EXPECT_EQ(popupsOf<LifeLimiterLayer>().size(), 1u) << record;
         EXPECT_TRUE(madeScenes().empty());
+        EXPECT_EQ(popupsOf<StageDetailLayer>().size(), 0u);
         EXPECT_EQ(lastSelectedStageTag->getValue(), 3);
     }
+}
+
+TEST_F(MapPopups, AStageTapOpensItsDetailFromTheLeftAndPlayWaitsForItToLeave)
+{
+    useRoots({}, {bookBoards()});
+    map = enterMap();
+    ASSERT_NE(map, nullptr);
+    tapStage(10);  // no lesson
+    std::vector<StageDetailLayer*> details = popupsOf<StageDetailLayer>();
+    ASSERT_EQ(details.size(), 1u);
+    engine::Ref<StageDetailLayer> detail(details[0]);
+    EXPECT_LT(detail->getPositionX(), 0);  // just off the left edge
+    settle();
+    EXPECT_TRUE(detail->getIsShowing());
+    EXPECT_GE(detail->getPositionX(), 0);
+    EXPECT_EQ(detail->stageNumber->getValue(), 10);
+    // Its close button under the top edge, unless it shrank as far as it may.
+    engine::Node* close = detail->getMenu()->getChildByTag(StageDetailLayer::kCloseTag);
+    ASSERT_NE(close, nullptr);
+    const float top = winSize().height - tavishe::CCPScaleUtil::yWithScale(95);
+    EXPECT_TRUE(tavishe::getNodeWorldRect(close).getMaxY() <= top + 0.01f || detail->getScale() <= 0.7f)
+        << detail->getScale();
+    EXPECT_TRUE(madeScenes().empty());
+    press(detail.get(), StageDetailLayer::kPlayTag);
+    EXPECT_EQ(madeScenes(), std::vector<std::string>{"stage"});  // chosen at once, entered later
+    const float shownAt = detail->getPositionX();
+    for (int i = 0; i < 60 && detail->getParent(); ++i) step();
+    EXPECT_LT(detail->getPositionX(), shownAt);  // it left to the left
+    EXPECT_EQ(detail->getParent(), nullptr);
+    EXPECT_NE(runningName(), "stage");  // the quarter second after the dismissal
+    for (int i = 0; i < 90 && runningName() != "stage"; ++i) step();
+    EXPECT_EQ(runningName(), "stage");
+}
+
+TEST_F(MapPopups, AStageWithoutABoardOpensTheDetailOfStageOne)
+{
+    // Without the boards' folder no stage has its board.
+    tapStage(3);
+    StageDetailLayer* detail = openedDetail();
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->stageNumber->getValue(), 1);
+    EXPECT_EQ(lastSelectedStageTag->getValue(), 3);
 }
 
 }  // namespace
