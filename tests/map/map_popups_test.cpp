@@ -281,13 +281,15 @@ const DispatchCase kDispatch[] = {
 TEST_F(MapPopups, TheDispatcherDecidesEachButtonByClassAndTag)
 {
     bool fresh = true;
+    // Held across rows: a row that leaves for another scene must not free the map it is asked about.
+    engine::Ref<MapScene> keepMap(map);
     for (const DispatchCase& c : kDispatch) {
         kept.clear();
         // A row that left a popup up or the map for another scene needs a new map.
         if (!fresh || engine::Director::getInstance()->getRunningScene() != map->getParent()) map = enterMap();
         ASSERT_NE(map, nullptr) << c.name;
+        keepMap = map;
         userInfo->setObject(engine::String::create("ABCD-1234"), "device_transfer_code");
-        engine::Ref<MapScene> keepMap(map);
         engine::Ref<SimplePopup> popup(present(c.make()));
         ASSERT_EQ(popup->getParent(), map) << c.name;
         press(popup.get(), c.tag);
