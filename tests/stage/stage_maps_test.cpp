@@ -38,6 +38,7 @@ TEST_F(StageMapsTest, FixtureStagesLoadWithTheirLayers)
     } stages[] = {
         {1, 7, {"goal", "cats", "player"}, 3},
         {7, 9, {"goal", "item", "cats", "player"}, 3},
+        {8, 7, {"goal", "cats", "player"}, 5},
         {10, 7, {"goal", "item", "cats", "player"}, 4},
         {11, 12, {"goal", "warp1", "warp2", "cats", "player"}, 3},
         {12, 9, {"goal", "cats", "player"}, 6},
@@ -71,7 +72,7 @@ TEST_F(StageMapsTest, FixtureStagesLoadWithTheirLayers)
 }
 
 // The table entries the fixture boards are drawn for: the move limits the boards are solvable
-// in, and stage 23 turned to a time stage so the split of move and time stages stays.
+// in, and stages 23 and 25 turned to time stages so the split of move and time stages stays.
 TEST(StageTableEntries, FixtureStagesHaveTheirLimits)
 {
     const struct {
@@ -79,9 +80,11 @@ TEST(StageTableEntries, FixtureStagesHaveTheirLimits)
         const char *type, *limit, *pads;
     } entries[] = {
         {1, "move", "10", "5,7,10"},           {7, "time", "0:45.00", "0:20:00,0:30:00,0:45:00"},
+        {8, "move", "4", "2,3,4"},
         {10, "move", "12", "6,9,12"},          {11, "move", "10", "4,6,10"},
         {12, "move", "15", "8,11,15"},         {13, "move", "3", "2,3,3"},
         {23, "time", "0:45.00", "0:20:00,0:30:00,0:45:00"},
+        {25, "time", "0:40.00", "0:15:00,0:25:00,0:40:00"},
     };
     for (const auto& e : entries) {
         Dictionary* info = getStageInfo(e.stage);
