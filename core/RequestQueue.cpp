@@ -117,7 +117,7 @@ HttpRequest* firstRequest(engine::Array* queue)
 // (the server knows no such player).
 bool isRecordReply(const QueueReply& reply)
 {
-    if (reply.tag() == kUpdateUserInfoTag) return true;
+    if (reply.tag() == kUpdateUserInfoTag || reply.tag() == kUpdateAfterTapjoyTag) return true;
     return reply.tag() == kGetUserInfoTag && !reply.response->getResponseData().empty();
 }
 
@@ -185,7 +185,7 @@ bool installFetchedRecord(CCDictionaryNoCheat* record)
 // The one place where a reply's record becomes the user info.
 bool installRecord(const QueueReply& reply)
 {
-    if (reply.tag() != kUpdateUserInfoTag) return installFetchedRecord(reply.record);
+    if (reply.tag() == kGetUserInfoTag) return installFetchedRecord(reply.record);
     // A newer change already lives in the local user info; the older reply must not undo it.
     if (isNewerUserInfoUpdateWaiting(reply.request)) return false;
     updateUserInfo(reply.record);

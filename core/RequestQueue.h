@@ -18,6 +18,9 @@ class HttpResponse;
 class CCDictionaryNoCheat;
 
 constexpr const char* kGetUserInfoTag = "get_user_info";
+// The update sent after the offer wall closed: unsaved, its reply brings the server's record
+// with what the wall credited, installed like an update's.
+constexpr const char* kUpdateAfterTapjoyTag = "update_user_info_after_tapjoy";
 
 // Appends the request to `httpReqestQueue` (made when missing); a request already queued is not
 // added twice. The queue holds at most one unsent "update_user_info": a newer one takes the
@@ -41,8 +44,8 @@ bool isNewerUserInfoUpdateWaiting(engine::HttpRequest* answered);
 struct QueueReply {
     engine::HttpRequest* request = nullptr;
     engine::HttpResponse* response = nullptr;
-    // The player's record of a record reply ("update_user_info", a "get_user_info" with a
-    // body), else null.
+    // The player's record of a record reply ("update_user_info" and the one after the offer
+    // wall, a "get_user_info" with a body), else null.
     CCDictionaryNoCheat* record = nullptr;
     // Whether the shared step made it the user info: an update's record is kept out while a
     // newer update waits, since the local user info already holds that newer change.

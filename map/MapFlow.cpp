@@ -37,6 +37,7 @@
 #include "library/ui/CCMenuItemButtons.h"
 #include "library/util/Utils.h"
 #include "library/values/CCScore.h"
+#include "map/MapPopups.h"
 #include "map/MapScene.h"
 #include "popups/DataTransferLayers.h"
 #include "popups/HelpScene.h"
@@ -52,13 +53,14 @@
 #include "popups/SettingLayer.h"
 #include "popups/ShopLayer.h"
 #include "popups/StageDetailLayer.h"
+#include "popups/StageLimiterLayer.h"
+#include "social/FriendPresentScene.h"
+#include "social/ReceiveMessageLayer.h"
+#include "social/SendMessageLayer.h"
 
 using namespace engine;
 
 namespace {
-
-const char* const kOfferWallEvents[] = {"tapjoyOnRequestSuccess", "tapjoyOnRequestFailure", "tapjoyOnContentReady",
-                                        "tapjoyOnContentShow", "tapjoyOnContentDismiss"};
 
 // The size the map hands the settings' and the data-transfer popups.
 Size transferPopupSize() { return Size(popupparts::xs(520), popupparts::ys(260)); }
@@ -181,17 +183,25 @@ void MapScene::onSimplePopupMenuTouched(tavishe::SimplePopup* popup, MenuItem* i
     if (!popup || dynamic_cast<FacebookMsgPopup*>(popup)) return;
     const int t = item ? item->getTag() : kNodeTagInvalid;
     if (decideMainMenu(popup, t) || decideStageDetail(popup, t) || decideLimiters(popup, t) ||
-        decideSettings(popup, t) || decideDataTransfer(popup, t))
+        decideSettings(popup, t) || decideDataTransfer(popup, t) || decideAskFriends(popup, t))
         return;
-    if (dynamic_cast<ShopLayer*>(popup)) {
+    if (dynamic_cast<ReceiveMessageLayer*>(popup)) {
+        if (t == ReceiveMessageLayer::kCloseButtonTag || t == ReceiveMessageLayer::kOkButtonTag)
+            onSimplePopupKeyBackClicked(popup);
+        if (t == ReceiveMessageLayer::kOkButtonTag) static_cast<ReceiveMessageLayer*>(popup)->sendResponseToFriendRequest();
+    } else if (dynamic_cast<ReviewLayer*>(popup)) {
+        // Any button closes it and sends the queue; the four answers are also recorded.
+        onSimplePopupKeyBackClicked(popup);
+        sendHttpRequestQueueHead(mapQueueHook(), false);
+        if (t >= ReviewLayer::kClose && t <= ReviewLayer::kLater) answerReview(t);
+    } else if (dynamic_cast<ShopLayer*>(popup)) {
         if (t == ShopLayer::kCloseTag) onSimplePopupKeyBackClicked(popup);
     } else if (dynamic_cast<InformationLayer*>(popup)) {
         if (t == InformationLayer::kClose) onSimplePopupKeyBackClicked(popup);
     } else if (dynamic_cast<MyVezuUpdateLayer*>(popup) || dynamic_cast<ScratcheLayer*>(popup)) {
         if (t == 300) onSimplePopupKeyBackClicked(popup);
     } else {
-        // The review request closes on any button; its answers to the server come with the
-        // map's requests. Every popup of no listed class closes too.
+        // Every popup of no listed class closes, the map's own notices among them.
         onSimplePopupKeyBackClicked(popup);
     }
 }
@@ -223,7 +233,13 @@ bool MapScene::decideMainMenu(tavishe::SimplePopup* popup, int t)
     case MainMenuLayer::kFacebook:
         fbLogin(nullptr);
         break;
-    default:  // the inbox and the serial codes are not built in yet
+    case MainMenuLayer::kInbox:
+        openPopup(createAutoreleased<ReceiveMessageLayer>(&ReceiveMessageLayer::init));
+        break;
+    case MainMenuLayer::kSerialCode:
+        keepScene(nextScenePush, FriendPresentScene::scene());
+        break;
+    default:
         break;
     }
     return true;
@@ -260,11 +276,55 @@ bool MapScene::decideSettings(tavishe::SimplePopup* popup, int t)
 
 bool MapScene::decideLimiters(tavishe::SimplePopup* popup, int t)
 {
-    if (!dynamic_cast<LifeLimiterLayer*>(popup)) return false;
+    // Both share their tags: 0 ask friends, 1 back, 2 nine catnip, 3 close.
+    const bool forStage = dynamic_cast<StageLimiterLayer*>(popup) != nullptr;
+    if (!forStage && !dynamic_cast<LifeLimiterLayer*>(popup)) return false;
     if (t < LifeLimiterLayer::kAskFriends || t > LifeLimiterLayer::kClose) return true;
     onSimplePopupKeyBackClicked(popup);
-    if (t == LifeLimiterLayer::kRefill && (!userInfo || intReading(lookupValue(userInfo, "matatabi_num")) <= 8))
+    if (t == LifeLimiterLayer::kAskFriends)
+        openPopup(createAskFriendsPopup(forStage ? SendMessageLayerMessageTypeStage : SendMessageLayerMessageTypeLife));
+    if (t != LifeLimiterLayer::kRefill) return true;
+    if (!userInfo || intReading(lookupValue(userInfo, "matatabi_num")) <= 8)
         menu(hudMenu ? hudMenu->getChildByTag(1) : nullptr);
+    else if (forStage)
+        spendCatnipOnStage();
+    else
+        spendCatnipOnLives();
+    return true;
+}
+
+bool MapScene::decideAskFriends(tavishe::SimplePopup* popup, int t)
+{
+    auto* ask = dynamic_cast<SendMessageLayer*>(popup);
+    if (!ask) return false;
+    const bool loggedIn = VeskFacebookAgent::getInstance()->isLogIn();
+    switch (t) {
+    case SendMessageLayer::kCloseButtonTag:
+        onSimplePopupKeyBackClicked(popup);
+        break;
+    case SendMessageLayer::kOkButtonTag:
+        ask->sendMessageToServer();
+        onSimplePopupKeyBackClicked(popup);
+        break;
+    case SendMessageLayer::kInviteButtonTag:
+        if (loggedIn) {
+            fbAppInvite(nullptr);
+        } else {
+            fbLogin(nullptr);
+            inviteAfterLogIn = true;
+        }
+        break;
+    case SendMessageLayer::kAskAppUsersButtonTag:
+        if (loggedIn) {
+            fbSendRequestToAppUser(nullptr);
+        } else {
+            fbLogin(nullptr);
+            requestAfterLogIn = true;
+        }
+        break;
+    default:
+        break;
+    }
     return true;
 }
 
@@ -285,9 +345,9 @@ bool MapScene::decideDataTransfer(tavishe::SimplePopup* popup, int t)
         }
         return true;
     }
-    if (dynamic_cast<DataTransferInputLayer*>(popup)) {
-        // The code's request to the server comes with the map's requests.
+    if (auto* entry = dynamic_cast<DataTransferInputLayer*>(popup)) {
         if (t == DataTransferInputLayer::kNo) onSimplePopupKeyBackClicked(popup);
+        if (t == DataTransferInputLayer::kOk) sendTransferCode(entry);  // the popup stays while it runs
         return true;
     }
     return false;
@@ -328,6 +388,18 @@ void MapScene::stage(Object*)
     const int s = pressedStageButton->getTag();
     if (lastSelectedStageTag) lastSelectedStageTag->setValue(s);
     if (showFirstQueuedPopup()) return;
+    if (isLockedStage(unsigned(s), false, nullptr)) {
+        // The record is fetched once per tap; its reply comes back here with the flag set.
+        if (!isUserInfoRefreshed) {
+            fetchUserInfo();
+            return;
+        }
+        isUserInfoRefreshed = false;
+        auto* lock = createAutoreleased<StageLimiterLayer>(&StageLimiterLayer::init);
+        lock->setTag(kMapTagStageLockPopup);
+        openPopup(lock);
+        return;
+    }
     isUserInfoRefreshed = false;
     if (isLockedStage(unsigned(s), true, nullptr)) updateLockSpritesByUnlockInfo(unsigned(s));
     Object* lives = lookupValue(userInfo, "life_num");
@@ -365,49 +437,10 @@ void MapScene::startStage()
     NotificationCenter::getInstance()->postNotification("onStageStart", Integer::create(s));
 }
 
-// ---- replies -------------------------------------------------------------------------------
-
-RequestQueueHook MapScene::mapQueueHook()
-{
-    RequestQueueHook hook;
-    hook.screen = this;
-    hook.step = queueSel(&MapScene::cbHttpRequest);
-    return hook;
-}
-
-void MapScene::cbHttpRequest(QueueReply&)
-{
-    // The record is installed by the reply path; the map shows what it now holds.
-    lifeNumUpdated();
-    matatabiNumUpdated();
-    meet9NumUpdated();
-}
-
-void MapScene::listenToForegroundAfterReview()
-{
-    isStoreOpenedForReview = false;
-    isAppStoppedInStore = false;
-}
-
-// ---- the rewarded-video mouse and the offer wall -------------------------------------------
+// ---- the rewarded-video mouse ----------------------------------------------------------------
 
 void MapScene::showMovieAdMouse()
 {
     // The mouse itself comes with the rewarded-video flow; this visit is over for it.
     isMovieAdMouseDue = false;
-}
-
-void MapScene::tapjoyOnRequestSuccess(Object*) {}
-
-void MapScene::tapjoyOnRequestFailure(Object*) { tapjoyOnContentDismiss(); }
-
-void MapScene::tapjoyOnContentReady(Object*) {}
-
-void MapScene::tapjoyOnContentShow(Object*) {}
-
-void MapScene::tapjoyOnContentDismiss(Object*)
-{
-    NotificationCenter* centre = NotificationCenter::getInstance();
-    for (const char* name : kOfferWallEvents) centre->removeObserver(this, name);
-    centre->postNotification(notificationName_dismissLoadingSprite_Soon);
 }

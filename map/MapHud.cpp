@@ -175,7 +175,7 @@ void MapScene::menu(Object* sender)
     case 2: {
         Object* lives = lookupValue(userInfo, "life_num");
         if (userInfo && lives && intReading(lives) >= 5) return;
-        popup = createAskForLifePopup();
+        popup = createAskFriendsPopup(SendMessageLayerMessageTypeLife);
         break;
     }
     case 4:

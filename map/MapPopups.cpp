@@ -1,14 +1,15 @@
-// The popups the map opens from its HUD and its loading sequence. Each is its own folder's
-// class; one that is not built in yet opens nothing.
+// The popups the map opens from its HUD and its loading sequence, each its own folder's class.
 #include "map/MapPopups.h"
 
 #include "engine/base/Array.h"
+#include "engine/base/Dictionary.h"
 #include "engine/base/Value.h"
 #include "map/MapScene.h"
 #include "popups/MainMenuLayer.h"
 #include "popups/ReviewLayer.h"
 #include "popups/ScratcheLayer.h"
 #include "popups/ShopLayer.h"
+#include "popups/TestScene.h"
 
 using namespace engine;
 
@@ -31,6 +32,10 @@ tavishe::SimplePopup* createShopPopup(MapScene* map)
     return shop;
 }
 
-tavishe::SimplePopup* createAskForLifePopup() { return nullptr; }
+tavishe::SimplePopup* createAskFriendsPopup(SendMessageLayerMessageType kind)
+{
+    return createAutoreleased<SendMessageLayer>(
+        static_cast<bool (SendMessageLayer::*)(SendMessageLayerMessageType)>(&SendMessageLayer::init), kind);
+}
 
-engine::Scene* createTestScreen() { return nullptr; }
+engine::Scene* createTestScreen() { return TestScene::scene(); }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "social/SendMessageLayer.h"
+
 namespace tavishe {
 class SimplePopup;
 }  // namespace tavishe
@@ -22,7 +24,7 @@ tavishe::SimplePopup* createReviewPopup();
 tavishe::SimplePopup* createMainMenuPopup();
 // The shop, with the map as its shop delegate.
 tavishe::SimplePopup* createShopPopup(MapScene* map);
-// The ask-friends popup for a life.
-tavishe::SimplePopup* createAskForLifePopup();
+// The ask-friends popup, for a life or for the stage in lastSelectedStageTag.
+tavishe::SimplePopup* createAskFriendsPopup(SendMessageLayerMessageType kind);
 // The developer test screen's scene, not run.
 engine::Scene* createTestScreen();

@@ -66,6 +66,7 @@ MapScene::~MapScene()
     safeRelease(popupQueue);
     safeRelease(unlockRequest);
     safeRelease(unlockTimerName);
+    safeRelease(catnipUnlockRequest);
     safeRelease(nextScene);
     safeRelease(nextScenePush);
 }

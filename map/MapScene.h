@@ -37,6 +37,7 @@ class ScoreLabel;
 }  // namespace tavishe
 class CCMenuExt;
 class CCRenderTextureExt;
+class DataTransferInputLayer;
 class VeskTimer;
 
 // Tags the map gives its nodes.
@@ -150,6 +151,28 @@ public:
     // The hook the map's requests run in the reply path.
     RequestQueueHook mapQueueHook();
 
+    // ---- the map's server requests and their reply steps (MapSceneRequests.cpp) ------------
+    // The reply steps of the map's tags: the transfer code's reply before anything changes,
+    // then the update's, the fetched record's and the catnip unlock's after the record is in.
+    QueueReplyCheck checkMapReply(QueueReply& reply);
+    void cbStageUnlockRequest(QueueReply& reply);
+    void cbGetUserInfo(QueueReply& reply);
+    void callStore();
+    void gotReviewTokuten();
+    // The answer of the review request's button, once the popup is closing.
+    void answerReview(int tag);
+    // Nine catnip for the stage in lastSelectedStageTag, or for the lives.
+    void spendCatnipOnStage();
+    void spendCatnipOnLives();
+    // The code of the entry popup to the server.
+    void sendTransferCode(DataTransferInputLayer* entry);
+    // The player's record fetched for a locked stage, after the queue.
+    void fetchUserInfo();
+    bool getIsStoreOpenedForReview() const { return isStoreOpenedForReview; }
+    bool getIsAppStoppedInStore() const { return isAppStoppedInStore; }
+    bool getIsUserInfoRefreshed() const { return isUserInfoRefreshed; }
+    engine::Scene* getNextScene() const { return nextScene; }
+
     // ---- read access (tests and neighbours) -------------------------------------------------
     bool getShowSpotlight() const { return showSpotlight; }
     bool getIsDataLoaded() const { return isDataLoaded; }
@@ -241,6 +264,7 @@ private:
     bool decideLimiters(tavishe::SimplePopup* popup, int tag);
     bool decideSettings(tavishe::SimplePopup* popup, int tag);
     bool decideDataTransfer(tavishe::SimplePopup* popup, int tag);
+    bool decideAskFriends(tavishe::SimplePopup* popup, int tag);
     // Opens the popup (autoreleased, initialised) in the standard presentation.
     void openPopup(tavishe::SimplePopup* popup);
     // The notice over the own-code popup that the code went to the clipboard.
@@ -250,6 +274,14 @@ private:
     void startStage();
     // The stage detail of stage d, in from the left and shrunk to fit under the top edge.
     void openStageDetail(unsigned d);
+    // The map's requests: the user info saved and sent with the queue, the loading indicator
+    // shown with `onClosed` run when it closes.
+    void sendUserInfo(engine::Object* onClosed);
+    // The plain notice over the map: "small_pop.png", and with `closable` the close button.
+    tavishe::SimplePopup* newNotice(tavishe::SimplePopup* popup, bool closable);
+    void showNoticeAtCentre(tavishe::SimplePopup* notice, int z);
+    void showTransferSucceeded();
+    void showTransferFailed();
     // The scene changes a popup's dismiss leaves for 0.25 s later.
     void tranToNextSceneLater(float dt);
     void tranToNextScenePushLater(float dt);
@@ -306,6 +338,8 @@ private:
     bool isAppStoppedInStore = false;
     engine::HttpRequest* unlockRequest = nullptr;  // owned
     engine::String* unlockTimerName = nullptr;     // owned
+    // The update that carries stages opened with catnip, until its reply installs.
+    engine::HttpRequest* catnipUnlockRequest = nullptr;  // owned
     bool isMovieAdMouseDue = false;
     bool isMouseRunning = false;
     bool isMouseTouched = false;
