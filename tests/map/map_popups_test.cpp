@@ -78,8 +78,9 @@ protected:
             tavishe2::CCJson::JSONObjectWithString(adminPost("seed_user", "{\"record\":{}}")));
         auto* ids = rows && !rows->empty() ? dynamic_cast<engine::Dictionary*>(rows->firstObject()) : nullptr;
         ASSERT_NE(ids, nullptr);
-        engine::UserDefault::getInstance()->setStringForKey("udid", engine::objectForKeyAs<engine::String>(ids, "udid")->str());
-        playerRecord(0);
+        udid = engine::objectForKeyAs<engine::String>(ids, "udid")->str();
+        engine::UserDefault::getInstance()->setStringForKey("udid", udid);
+        record(0);
         map = enterMap();
         ASSERT_NE(map, nullptr);
         harness().setNoDraw(true);  // nothing here is looked at on the screen
@@ -89,6 +90,14 @@ protected:
         kept.clear();
         SceneFlow::destinations() = linked;
         coretest::LocalServerTest<MapTest>::TearDown();
+    }
+
+    // The player's record as the server knows it: the seeded player's, with the last play
+    // on `lastStage` (none for 0) and `more` members.
+    void record(int lastStage, const std::string& more = "")
+    {
+        playerRecord(lastStage, more);
+        userInfo->setObject(engine::String::create(udid), "udid");
     }
 
     // Presented the standard way and run until its rise has ended.
@@ -155,6 +164,7 @@ protected:
     }
 
     SceneDestinations linked;
+    std::string udid;
     MapScene* map = nullptr;
     // The popups presented, kept to look at after the map removed them.
     std::vector<engine::Ref<SimplePopup>> kept;
@@ -293,7 +303,11 @@ TEST_F(MapPopups, TheDispatcherDecidesEachButtonByClassAndTag)
         engine::Ref<SimplePopup> popup(present(c.make()));
         ASSERT_EQ(popup->getParent(), map) << c.name;
         press(popup.get(), c.tag);
-        for (int i = 0; i < 60 && popup->getParent(); ++i) step();
+        // A button that sends waits behind the loading indicator (1.5 s at least) for its reply.
+        for (int i = 0; i < 180 && popup->getParent(); ++i) {
+            engine::HttpClient::getInstance()->waitUntilIdle();
+            step();
+        }
         EXPECT_EQ(popup->getParent() == nullptr, c.closes) << c.name;
         // What follows comes within the dismissal's quarter second and the fade.
         bool followed = false;
@@ -430,7 +444,7 @@ TEST_F(MapPopups, AStageStartsItsLessonOnlyWhileTheLessonIsNotDone)
     const LessonCase cases[] = {{3, 2, "lesson 3"}, {3, 3, "stage"}, {9, 6, "lesson 7"}, {9, 7, "stage"},
                                 {10, 0, "stage"}};
     for (const LessonCase& c : cases) {
-        playerRecord(0, ",\"tutorial_idx\":" + std::to_string(c.tutorialIdx));
+        record(0, ",\"tutorial_idx\":" + std::to_string(c.tutorialIdx));
         map = enterMap();
         ASSERT_NE(map, nullptr);
         madeScenes().clear();
@@ -447,9 +461,9 @@ TEST_F(MapPopups, AStageStartsItsLessonOnlyWhileTheLessonIsNotDone)
 
 TEST_F(MapPopups, WithoutLivesEvenALessonOpensTheOutOfLivesPopup)
 {
-    for (const char* record : {",\"life_num\":0", ""}) {
-        if (*record)
-            playerRecord(0, record);
+    for (const char* members : {",\"life_num\":0", ""}) {
+        if (*members)
+            record(0, members);
         else
             engine::safeRelease(userInfo);
         map = enterMap();
@@ -457,7 +471,7 @@ TEST_F(MapPopups, WithoutLivesEvenALessonOpensTheOutOfLivesPopup)
         madeScenes().clear();
         tapStage(3);
         settle();
-        EXPECT_EQ(popupsOf<LifeLimiterLayer>().size(), 1u) << record;
+        EXPECT_EQ(popupsOf<LifeLimiterLayer>().size(), 1u) << members;
         EXPECT_TRUE(madeScenes().empty());
         EXPECT_EQ(popupsOf<StageDetailLayer>().size(), 0u);
         EXPECT_EQ(lastSelectedStageTag->getValue(), 3);
