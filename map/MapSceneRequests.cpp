@@ -150,8 +150,8 @@ void MapScene::cbStageUnlockRequest(QueueReply& reply)
     for (Object* o : *unlocks) {
         auto* entry = dynamic_cast<Dictionary*>(o);
         if (!entry) continue;
-        if (intReading(entry->objectForKey("unlock_user_id")) != -1) continue;
-        post(notificationName_stageUnlocked, Integer::create(intReading(entry->objectForKey("stage_no"))));
+        if (intReading(lookupValue(entry, "unlock_user_id")) != -1) continue;
+        post(notificationName_stageUnlocked, Integer::create(intReading(lookupValue(entry, "stage_no"))));
     }
 }
 

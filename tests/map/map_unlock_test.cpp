@@ -65,7 +65,8 @@ TEST_F(MapUnlock, ATimerEndedUnderAPushedScreenIsCaughtUpOnThePop)
 
     coretest::NotificationLog loading({notificationName_showLoadingSprite});
     director()->popScene();
-    run(3);
+    // The pair is kept from the catch-up until its reply.
+    for (int i = 0; i < 5 && loading.count(notificationName_showLoadingSprite) == 0; ++i) step();
     EXPECT_EQ(loading.count(notificationName_showLoadingSprite), 1);
     ASSERT_NE(map->getUnlockRequest(), nullptr);
     EXPECT_EQ(map->getUnlockTimerName()->str(), "stageUnLockTimer_12");
@@ -165,7 +166,8 @@ TEST_F(MapUnlock, AnOpenStageLockPopupIsClosedForThePlayer)
     EXPECT_TRUE(pumpUntil([&] { return map->getChildByTag(kMapTagStageLockPopup) == nullptr; }));
 }
 
-// One pair of request and timer name is kept: the latest.
+// One pair of request and timer name is kept: the latest; the reply to its request ends the
+// timer and lets the pair go.
 TEST_F(MapUnlock, ASecondEndedTimerTakesThePairsPlace)
 {
     adminPost("seed_user", "{\"udid\":\"map-test\"}");
@@ -173,8 +175,12 @@ TEST_F(MapUnlock, ASecondEndedTimerTakesThePairsPlace)
     MapScene* map = enterMap();
     ASSERT_NE(map, nullptr);
     endedTimer("stageUnLockTimer_12");
-    ASSERT_TRUE(pumpUntil([&] { return overlay()->isIdle(); }));
     engine::Ref<engine::HttpRequest> first(map->getUnlockRequest());
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(pumpUntil([&] { return overlay()->isIdle(); }));
+    EXPECT_EQ(map->getUnlockRequest(), nullptr);
+    EXPECT_EQ(map->getUnlockTimerName(), nullptr);
+    EXPECT_EQ(VeskTimerHolder::getInstance()->getTimer("stageUnLockTimer_12"), nullptr);
     endedTimer("stageUnLockTimer_30");
     EXPECT_EQ(map->getUnlockTimerName()->str(), "stageUnLockTimer_30");
     ASSERT_NE(map->getUnlockRequest(), nullptr);
@@ -183,6 +189,8 @@ TEST_F(MapUnlock, ASecondEndedTimerTakesThePairsPlace)
     ASSERT_TRUE(pumpUntil([&] { return overlay()->isIdle(); }));
     const std::string sent = journal();
     EXPECT_NE(sent.find("30", sent.rfind("update_unlock_stage_info")), std::string::npos);
+    EXPECT_EQ(map->getUnlockRequest(), nullptr);
+    EXPECT_EQ(VeskTimerHolder::getInstance()->getTimer("stageUnLockTimer_30"), nullptr);
 }
 
 // Without a user info nothing is recorded and the timer stays for the next entry.
