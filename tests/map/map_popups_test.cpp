@@ -39,6 +39,11 @@
 #include "popups/SettingLayer.h"
 #include "popups/ShopLayer.h"
 #include "popups/StageDetailLayer.h"
+#include "popups/StageLimiterLayer.h"
+#include "social/FriendPresentScene.h"
+#include "social/ReceiveMessageLayer.h"
+#include "social/SendMessageLayer.h"
+#include "platform/desktop/FacebookStandIn.h"
 
 namespace {
 
@@ -69,6 +74,13 @@ SimplePopup* transfer()
 }
 
 SimplePopup* settings() { return transfer<SettingLayer>(); }
+SimplePopup* inbox() { return engine::createAutoreleased<ReceiveMessageLayer>(&ReceiveMessageLayer::init); }
+SimplePopup* askFriends() { return createAskFriendsPopup(SendMessageLayerMessageTypeLife); }
+SimplePopup* stageLock()
+{
+    lastSelectedStageTag->setValue(12);
+    return engine::createAutoreleased<StageLimiterLayer>(&StageLimiterLayer::init);
+}
 
 struct DispatchCase {
     const char* name;
@@ -106,6 +118,15 @@ bool pushesLayer(MapPopups*, MapScene*)
     return false;
 }
 
+// The ask-friends popup over the map asks for that kind.
+template <SendMessageLayerMessageType kind>
+bool asksFor(MapPopups*, MapScene* map)
+{
+    for (engine::Object* o : *map->getChildren())
+        if (auto* ask = dynamic_cast<SendMessageLayer*>(o)) return ask->getMessageType() == kind;
+    return false;
+}
+
 bool musicMuted(MapPopups*, MapScene*) { return SoundManager::getInstance()->getIsMuteBGM(); }
 bool musicOn(MapPopups*, MapScene*) { return !SoundManager::getInstance()->getIsMuteBGM(); }
 bool effectsMuted(MapPopups*, MapScene*) { return SoundManager::getInstance()->getIsMuteEffect(); }
@@ -135,6 +156,20 @@ const DispatchCase kDispatch[] = {
      [](MapPopups*, MapScene*) { return pushes("cat room"); }},
     {"menu 3 pushes the records", mainMenu, MainMenuLayer::kRecords, true, pushesLayer<RecordScene>},
     {"menu 5 opens the settings", mainMenu, MainMenuLayer::kSettings, true, opens<SettingLayer>},
+    {"menu 0 opens the inbox", mainMenu, MainMenuLayer::kInbox, true, opens<ReceiveMessageLayer>},
+    {"menu 6 pushes the code screen", mainMenu, MainMenuLayer::kSerialCode, true, pushesLayer<FriendPresentScene>},
+    {"inbox 0 closes", inbox, ReceiveMessageLayer::kCloseButtonTag, true, nothingElse},
+    {"inbox 1 answers and closes", inbox, ReceiveMessageLayer::kOkButtonTag, true, nothingElse},
+    {"inbox 2 is no button", inbox, 2, false, nothingElse},
+    {"ask friends 0 closes", askFriends, SendMessageLayer::kCloseButtonTag, true, nothingElse},
+    {"ask friends 1 sends and closes", askFriends, SendMessageLayer::kOkButtonTag, true, nothingElse},
+    {"stage lock 1 back to the map", stageLock, StageLimiterLayer::kBack, true, nothingElse},
+    {"stage lock 3 closes", stageLock, StageLimiterLayer::kClose, true, nothingElse},
+    {"stage lock 0 asks friends for the stage", stageLock, StageLimiterLayer::kAskFriends, true,
+     asksFor<SendMessageLayerMessageTypeStage>},
+    {"stage lock 5 is no button", stageLock, 5, false, nothingElse},
+    {"lives 0 asks friends for a life", lifeLimiter, LifeLimiterLayer::kAskFriends, true,
+     asksFor<SendMessageLayerMessageTypeLife>},
     {"detail 0 closes", stageDetail, StageDetailLayer::kCloseTag, true, nothingElse},
     {"detail 1 starts the stage once it has left", stageDetail, StageDetailLayer::kPlayTag, true, startsTheStage},
     {"detail 2 opens the cat picker over it", stageDetail, StageDetailLayer::kCatTag, false, opens<MyVezuUpdateLayer>},
@@ -396,6 +431,146 @@ TEST_F(MapPopups, AStageWithoutABoardOpensTheDetailOfStageOne)
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->stageNumber->getValue(), 1);
     EXPECT_EQ(lastSelectedStageTag->getValue(), 3);
+}
+
+struct LogInCase {
+    int tag;
+    const char* filter;  // of the game request that reaches the wrapper once logged in
+};
+
+// Whether a game request with that friend filter ("1" players, "2" the others) reached the wrapper.
+bool sentGameRequest(const platform::desktop::FacebookStandIn& fb, const std::string& filter)
+{
+    for (const auto& r : fb.requests())
+        if (r.method == "sendGameRequest" && !r.args.empty() && r.args.back() == filter) return true;
+    return false;
+}
+
+TEST_F(MapPopups, AnInviteOrRequestWaitingForALogInRunsAtALaterDismissalOnlyWhenLoggedIn)
+{
+    auto& fb = platform::desktop::DesktopJava::instance().facebook();
+    const LogInCase cases[] = {{SendMessageLayer::kInviteButtonTag, "2"}, {SendMessageLayer::kAskAppUsersButtonTag, "1"}};
+    for (const LogInCase& c : cases) {
+        for (bool logsIn : {true, false}) {
+            fb.reset();
+            fb.setLogInOutcome(platform::desktop::FacebookStandIn::Outcome::Never);
+            map = enterMap();
+            SimplePopup* ask = present(askFriends());
+            press(ask, c.tag);
+            settle();
+            EXPECT_FALSE(sentGameRequest(fb, c.filter)) << c.filter;
+            EXPECT_NE(fb.lastRequest("logIn"), nullptr);
+            fb.setLoggedIn(logsIn);
+            // Whatever the log-in started over the map goes first, then the ask popup.
+            for (int i = 0; i < 3; ++i) {
+                for (engine::Object* o : *map->getChildren())
+                    if (auto* p = dynamic_cast<SimplePopup*>(o); p && isRootPopup(p)) {
+                        map->onSimplePopupKeyBackClicked(p);
+                        break;
+                    }
+                settle();
+            }
+            EXPECT_EQ(ask->getParent(), nullptr);
+            EXPECT_EQ(sentGameRequest(fb, c.filter), logsIn) << c.filter << " " << logsIn;
+            // Forgotten once a dismissal found the player logged out.
+            fb.setLoggedIn(true);
+            present(plainNotice());
+            harness().back();
+            settle();
+            EXPECT_EQ(sentGameRequest(fb, c.filter), logsIn) << c.filter << " " << logsIn;
+        }
+    }
+}
+
+struct LifeBarCase {
+    const char* lives;  // the record's "life_num", or none
+    bool asks;
+};
+
+TEST_F(MapPopups, TheLifeBarAsksFriendsForALifeOnlyBelowFiveLives)
+{
+    for (const LifeBarCase& c : {LifeBarCase{"4", true}, LifeBarCase{"5", false}, LifeBarCase{nullptr, true}}) {
+        map = enterMap();
+        if (c.lives)
+            userInfo->setObject(engine::Float::create(float(std::stoi(c.lives))), "life_num");
+        else
+            userInfo->removeObjectForKey("life_num");
+        map->menu(map->getHudMenu()->getChildByTag(2));
+        settle();
+        EXPECT_EQ(asksFor<SendMessageLayerMessageTypeLife>(this, map), c.asks) << (c.lives ? c.lives : "none");
+        if (c.asks) EXPECT_EQ(popupsOf<SendMessageLayer>().size(), 1u);
+    }
+}
+
+struct EntryPopupCase {
+    int dailyFlag;
+    int reviewFlag;
+    const char* shown;  // "card", "review" or ""
+};
+
+TEST_F(MapPopups, TheDailyCardWinsOverTheReviewRequest)
+{
+    const EntryPopupCase cases[] = {{1, 1, "card"}, {0, 1, "review"}, {1, 0, "card"}, {0, 0, ""}};
+    for (const EntryPopupCase& c : cases) {
+        setSetting("dailyLoginBonusFlag", c.dailyFlag);
+        setSetting("reviewRequestFlag", c.reviewFlag);
+        map = enterMap();
+        settle(120);
+        const std::string shown = !popupsOf<ScratcheLayer>().empty() ? "card"
+                                  : !popupsOf<ReviewLayer>().empty() ? "review"
+                                                                     : "";
+        EXPECT_EQ(shown, c.shown) << c.dailyFlag << c.reviewFlag;
+        EXPECT_LE(popupsOf<ScratcheLayer>().size() + popupsOf<ReviewLayer>().size(), 1u);
+        EXPECT_EQ(map->getPopupQueue()->count(), 0u);
+    }
+}
+
+TEST_F(MapPopups, TheStageDetailShrinksUntilItsCloseButtonIsBelowTheTopOrToSevenTenths)
+{
+    useRoots({}, {bookBoards()});
+    for (const engine::Size design : {engine::Size(640, 1024), engine::Size(640, 1136), engine::Size(320, 480)}) {
+        harness().setDesignSize(design);
+        map = enterMap();
+        ASSERT_NE(map, nullptr);
+        tapStage(10);
+        StageDetailLayer* detail = openedDetail();
+        ASSERT_NE(detail, nullptr);
+        engine::Node* close = detail->getMenu()->getChildByTag(StageDetailLayer::kCloseTag);
+        const float top = design.height - tavishe::CCPScaleUtil::yWithScale(95);
+        const float scale = detail->getScale();
+        const bool fits = tavishe::getNodeWorldRect(close).getMaxY() <= top + 0.01f;
+        EXPECT_TRUE(fits || scale <= 0.7f) << design.height << " " << scale;
+        EXPECT_GT(scale, 0.7f - 0.025f) << design.height;
+        // The largest such scale: one step larger the button would reach above the line.
+        if (scale < 1.0f && scale > 0.7f) {
+            detail->setScale(scale + 0.025f);
+            EXPECT_GT(tavishe::getNodeWorldRect(close).getMaxY(), top) << design.height;
+            detail->setScale(scale);
+        }
+        if (design.height == 480) EXPECT_LE(scale, 0.7f);  // far too tall: down to the floor
+        harness().back();
+        settle();
+    }
+}
+
+TEST_F(MapPopups, TheStageLockOverTheMap)
+{
+    harness().setNoDraw(false);
+    stagegate::setGateStageListForTests("12");
+    record(11);
+    map = enterMap();
+    tapStage(12);
+    for (int i = 0; i < 240 && !map->getChildByTag(kMapTagStageLockPopup); ++i) {
+        engine::HttpClient::getInstance()->waitUntilIdle();
+        step();
+    }
+    ASSERT_NE(dynamic_cast<StageLimiterLayer*>(map->getChildByTag(kMapTagStageLockPopup)), nullptr);
+    // Through the loading indicator's last moments and the dimming's fade.
+    settle(200);
+    // Dimmed behind it.
+    ASSERT_EQ(map->getDimLayer()->getParent(), map);
+    EXPECT_EQ(map->getDimLayer()->getOpacity(), 127);
+    EXPECT_TRUE(harness().savePNG(screenshotPath("map_stage_lock.png")));
 }
 
 }  // namespace
