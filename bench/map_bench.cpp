@@ -4,6 +4,8 @@
 //                 page banners and the lighting node pulsing on one road piece): the
 //                 scheduler's update and the scene's visit, without waiting for the GPU; median
 //                 and 95th percentile over the repetitions, against the 1 ms budget
+//  MapFrameUnderPopup  the same frame with the main menu up over the map and the dim layer
+//                 behind it (the popup's rise over, the cross-promotion ad shown)
 //  PageTurn       wall time of loadPage of the next page (its sheet, pictures and buttons),
 //                 through the book and round again
 //  PageTable      wall time of reading the page table over the book's 24 pages
@@ -24,6 +26,7 @@
 #include "engine/data/FileUtils.h"
 #include "engine/director/Director.h"
 #include "engine/gl/GL.h"
+#include "engine/nodes/Layer.h"
 #include "engine/nodes/Scene.h"
 #include "engine/scheduler/Scheduler.h"
 #include "engine/sprites/Sprite.h"
@@ -31,6 +34,7 @@
 #include "library/ui/CCPScaleUtil.h"
 #include "map/MapPageInfo.h"
 #include "map/MapScene.h"
+#include "core/ui/CCMenuExt.h"
 
 namespace {
 
@@ -68,13 +72,9 @@ MapScene* openMap()
     return map;
 }
 
-void MapFrame(benchmark::State& state)
+// Times the frames of the running map: update and visit only, drawn outside the measure.
+void measureFrames(benchmark::State& state)
 {
-    MapScene* map = openMap();
-    if (!map) {
-        state.SkipWithError("no GL context");
-        return;
-    }
     engine::Director* director = engine::Director::getInstance();
     std::vector<double> frames;
     for (auto _ : state) {
@@ -93,7 +93,33 @@ void MapFrame(benchmark::State& state)
     state.counters["p95_us"] = percentile(frames, 0.95) * 1e6;
     state.counters["budget_us"] = 1000;
 }
+
+void MapFrame(benchmark::State& state)
+{
+    if (!openMap()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    measureFrames(state);
+}
 BENCHMARK(MapFrame)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+void MapFrameUnderPopup(benchmark::State& state)
+{
+    MapScene* map = openMap();
+    if (!map) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    map->menu(map->getHudMenu()->getChildByTag(0));  // the main menu
+    harness().run(90, kDt);
+    if (!map->getDimLayer() || map->getDimLayer()->getParent() != map) {
+        state.SkipWithError("the main menu did not come up");
+        return;
+    }
+    measureFrames(state);
+}
+BENCHMARK(MapFrameUnderPopup)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 void PageTurn(benchmark::State& state)
 {
