@@ -307,21 +307,19 @@ bool MapScene::decideAskFriends(tavishe::SimplePopup* popup, int t)
         onSimplePopupKeyBackClicked(popup);
         break;
     case SendMessageLayer::kInviteButtonTag:
-        if (loggedIn) {
+    case SendMessageLayer::kAskAppUsersButtonTag: {
+        // Logged out, the log-in goes first and the dismissal after it runs the rest.
+        const bool invite = t == SendMessageLayer::kInviteButtonTag;
+        if (!loggedIn) {
+            fbLogin(nullptr);
+            (invite ? inviteAfterLogIn : requestAfterLogIn) = true;
+        } else if (invite) {
             fbAppInvite(nullptr);
         } else {
-            fbLogin(nullptr);
-            inviteAfterLogIn = true;
-        }
-        break;
-    case SendMessageLayer::kAskAppUsersButtonTag:
-        if (loggedIn) {
             fbSendRequestToAppUser(nullptr);
-        } else {
-            fbLogin(nullptr);
-            requestAfterLogIn = true;
         }
         break;
+    }
     default:
         break;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "MapTest.h"
+#include "popups/TestScene.h"
 #include "engine/events/NotificationCenter.h"
 #include "library/util/Utils.h"
 #include "library/views/CCScrollViewPinch.h"
@@ -189,6 +190,23 @@ TEST_F(MapTouches, TheTestButtonStaysWhereItIsDropped)
     EXPECT_EQ(runningLayer<MapScene>(), map);
     map->createTestRoomButton();  // made again, where it was dropped
     EXPECT_EQ(map->getChildByTag(kMapTagTestButton)->getPosition(), engine::Point(110, 270));
+}
+
+TEST_F(MapTouches, ATapOnTheTestButtonPushesTheTestScreen)
+{
+    playerRecord(0);
+    MapScene* map = enterMap();
+    ASSERT_NE(map, nullptr);
+    map->createTestRoomButton();
+    engine::Node* button = map->getChildByTag(kMapTagTestButton);
+    ASSERT_NE(button, nullptr);
+    const engine::Point at = button->getPosition() + engine::Point(50, 50);
+    harness().touchBegin(0, at);
+    harness().touchMove(0, at + engine::Point(6, 6));  // under x(10) from where it started
+    harness().touchEnd(0, at + engine::Point(6, 6));
+    run(60);  // the push's fade
+    EXPECT_NE(runningLayer<TestScene>(), nullptr);
+    EXPECT_EQ(director()->getRunningScene()->getChildrenCount(), 1u);
 }
 
 }  // namespace
