@@ -362,4 +362,21 @@ TEST_F(ShopLayerTest, ScreenshotOfTheDefaultList)
     EXPECT_TRUE(harness().savePNG(shotPath("shop.png")));
 }
 
+TEST_F(ShopLayerTest, WithoutAShopDelegateTheOfferWallStillRunsItsCourse)
+{
+    seedItems("[]");
+    ShopLayer* shop = openShop();
+    shop->setShopLayerDelegate(nullptr);
+    EXPECT_EQ(shop->getShopLayerDelegate(), nullptr);
+    run(5);
+    adminPost("credit", R"({"udid":")" + udid + R"(","matatabi":30})");
+    owner->calls.clear();
+    tap(buttonOf(row(0)));
+    EXPECT_TRUE(pumpUntil([&] { return intReading(lookupValue(userInfo, "matatabi_num")) == 35; }));
+    EXPECT_EQ(java().count(kAdClass, "showTapjoyAD"), 1u);
+    // The loading notices only: no owner heard of the wall.
+    EXPECT_EQ(owner->calls, (std::vector<std::string>{"16", "18", "16", "18"}));
+    EXPECT_TRUE(shop->getIsShowing());
+}
+
 }  // namespace
