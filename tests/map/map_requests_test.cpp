@@ -460,4 +460,47 @@ TEST_F(MapRequests, AGoodTransferPurgesThisPhonesDataAndGoesToTheTitleWithTheNew
     EXPECT_EQ(number(storedRecord(), "matatabi_num"), 77);
 }
 
+TEST_F(MapRequests, ASucceededTransferWithoutAUsableUdidIsAFailure)
+{
+    const char* replies[] = {R"([{"result":"succeed","udid":""}])", R"([{"result":"succeed","udid":12}])",
+                             R"([{"result":"succeed"}])", R"([{"result":"failed","udid":"abc"}])", R"(["succeed"])"};
+    for (const char* reply : replies) {
+        map = enterMap();
+        std::string quoted;
+        for (const char* c = reply; *c; ++c) quoted += *c == '"' ? std::string("\\\"") : std::string(1, *c);
+        adminPost("fault", R"({"count":1,"endpoint":"send_device_transfer_code.php","status":200,"body":")" + quoted + "\"}");
+        DataTransferInputLayer* entry = codeEntry();
+        entry->getEditBoxTrunsferCode()->setText("ABCDEFGHJKLM");
+        press(entry, DataTransferInputLayer::kOk);
+        ASSERT_TRUE(runUntil([&] { return !notices().empty() && settled(); })) << reply;
+        EXPECT_TRUE(popupsOf<DeviceTransferSucceedLayer>().empty()) << reply;
+        EXPECT_EQ(engine::UserDefault::getInstance()->getStringForKey("udid", ""), udid) << reply;
+        EXPECT_NE(userInfo, nullptr) << reply;
+    }
+}
+
+TEST_F(MapRequests, AFailedWallOrOneClosedWithoutARecordSendsNothing)
+{
+    for (bool failed : {true, false}) {
+        map = enterMap();
+        ASSERT_TRUE(runUntil([&] { return settled(); }));
+        adminPost("reset", "{}");
+        java().setOfferWallScript({});
+        engine::MenuItem* wall = engine::MenuItem::create();
+        wall->setTag(4);
+        map->menu(wall);
+        NotificationLog log({notificationName_dismissLoadingSprite_Soon, notificationName_showLoadingSprite});
+        if (!failed) engine::safeRelease(userInfo);
+        java().sendOfferWallEvent(failed ? platform::desktop::OfferWallEvent::RequestFailure
+                                         : platform::desktop::OfferWallEvent::ContentDismiss);
+        EXPECT_EQ(log.names(), std::vector<std::string>{notificationName_dismissLoadingSprite_Soon}) << failed;
+        // No longer heard.
+        java().sendOfferWallEvent(platform::desktop::OfferWallEvent::ContentDismiss);
+        run(60);
+        EXPECT_EQ(log.names().size(), 1u) << failed;
+        EXPECT_TRUE(endpoints().empty()) << failed;
+        if (!failed) record(0);
+    }
+}
+
 }  // namespace
