@@ -155,6 +155,7 @@ public:
     // The reply steps of the map's tags: the transfer code's reply before anything changes,
     // then the update's, the fetched record's and the catnip unlock's after the record is in.
     QueueReplyCheck checkMapReply(QueueReply& reply);
+    bool mapReplyFailed(QueueReply& reply);
     void cbStageUnlockRequest(QueueReply& reply);
     void cbGetUserInfo(QueueReply& reply);
     void callStore();

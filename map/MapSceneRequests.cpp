@@ -90,7 +90,15 @@ RequestQueueHook MapScene::mapQueueHook()
     hook.screen = this;
     hook.check = queueSel(&MapScene::checkMapReply);
     hook.step = queueSel(&MapScene::cbHttpRequest);
+    hook.failed = queueSel(&MapScene::mapReplyFailed);
     return hook;
+}
+
+bool MapScene::mapReplyFailed(QueueReply& reply)
+{
+    // A failed fetch is the tap's alone: the next tap fetches anew, so it leaves the queue.
+    if (reply.tag() == kGetUserInfoTag && httpReqestQueue) httpReqestQueue->removeObject(reply.request);
+    return false;  // the network-error popup
 }
 
 QueueReplyCheck MapScene::checkMapReply(QueueReply& reply)

@@ -354,6 +354,13 @@ TEST_F(MapRequests, AFailedFetchShowsOnlyTheNetworkError)
     EXPECT_EQ(map->getChildByTag(kMapTagStageLockPopup), nullptr);
     EXPECT_TRUE(popupsOf<StageDetailLayer>().empty());
     EXPECT_FALSE(map->getIsUserInfoRefreshed());
+    // The next tap fetches once more, and only once.
+    NotificationNode::installIntoDirector();  // the error popup gone
+    tapStage(12);
+    ASSERT_TRUE(runUntil([&] { return map->getChildByTag(kMapTagStageLockPopup) != nullptr && settled(); }));
+    run(60);
+    EXPECT_EQ(bodiesTo("get_user_info.php").size(), 2u);
+    EXPECT_EQ(popupsOf<StageLimiterLayer>().size(), 1u);
 }
 
 // ---- the offer wall ------------------------------------------------------------------------
