@@ -498,7 +498,9 @@ TEST_F(MapPopups, TheLifeBarAsksFriendsForALifeOnlyBelowFiveLives)
         map->menu(map->getHudMenu()->getChildByTag(2));
         settle();
         EXPECT_EQ(asksFor<SendMessageLayerMessageTypeLife>(this, map), c.asks) << (c.lives ? c.lives : "none");
-        if (c.asks) EXPECT_EQ(popupsOf<SendMessageLayer>().size(), 1u);
+        if (c.asks) {
+            EXPECT_EQ(popupsOf<SendMessageLayer>().size(), 1u);
+        }
     }
 }
 
@@ -547,7 +549,9 @@ TEST_F(MapPopups, TheStageDetailShrinksUntilItsCloseButtonIsBelowTheTopOrToSeven
             EXPECT_GT(tavishe::getNodeWorldRect(close).getMaxY(), top) << design.height;
             detail->setScale(scale);
         }
-        if (design.height == 480) EXPECT_LE(scale, 0.7f);  // far too tall: down to the floor
+        if (design.height == 480) {
+            EXPECT_LE(scale, 0.7f);  // far too tall: down to the floor
+        }
         harness().back();
         settle();
     }

@@ -198,6 +198,18 @@ TEST_F(MapRequests, EachReviewAnswerClosesAndSendsOnlyItsOwnChange)
     }
 }
 
+TEST_F(MapRequests, AnyReviewButtonSendsTheChangeWaitingInTheQueue)
+{
+    ASSERT_TRUE(runUntil([&] { return settled(); }));
+    userInfo->setObject(engine::Float::create(30), "niku9_num");
+    saveAndQueueUserInfo();  // waiting, unsent
+    SimplePopup* review = present(createReviewPopup());
+    press(review, 7);
+    ASSERT_TRUE(runUntil([&] { return !review->getParent() && settled(); }));
+    EXPECT_EQ(bodiesTo("update_user_info.php").size(), 1u);
+    EXPECT_EQ(number(storedRecord(), "niku9_num"), 30);
+}
+
 TEST_F(MapRequests, WithoutARecordAReviewAnswerOnlyCloses)
 {
     engine::safeRelease(userInfo);
@@ -289,7 +301,9 @@ TEST_F(MapRequests, TooLittleCatnipOrNoRecordOpensTheShopInstead)
         settle();
         EXPECT_EQ(popupsOf<ShopLayer>().size(), 1u) << withRecord;
         EXPECT_EQ(lastEvent(), 0);
-        if (withRecord) EXPECT_EQ(number(userInfo, "matatabi_num"), 8);
+        if (withRecord) {
+            EXPECT_EQ(number(userInfo, "matatabi_num"), 8);
+        }
     }
     EXPECT_TRUE(bodiesTo("update_user_info.php").empty());
 }
