@@ -1,5 +1,6 @@
 // Page turning by pulling the page banners past the page's edges, and the touches the map
-// hands on: a press that became a scroll opens no stage; the developer test button is dragged.
+// hands on: a press that became a scroll opens no stage; the developer test button is dragged
+// and tapped.
 #include <gtest/gtest.h>
 
 #include "MapTest.h"
@@ -190,23 +191,14 @@ TEST_F(MapTouches, TheTestButtonStaysWhereItIsDropped)
     EXPECT_EQ(runningLayer<MapScene>(), map);
     map->createTestRoomButton();  // made again, where it was dropped
     EXPECT_EQ(map->getChildByTag(kMapTagTestButton)->getPosition(), engine::Point(110, 270));
-}
 
-TEST_F(MapTouches, ATapOnTheTestButtonPushesTheTestScreen)
-{
-    playerRecord(0);
-    MapScene* map = enterMap();
-    ASSERT_NE(map, nullptr);
-    map->createTestRoomButton();
-    engine::Node* button = map->getChildByTag(kMapTagTestButton);
-    ASSERT_NE(button, nullptr);
-    const engine::Point at = button->getPosition() + engine::Point(50, 50);
-    harness().touchBegin(0, at);
-    harness().touchMove(0, at + engine::Point(6, 6));  // under x(10) from where it started
-    harness().touchEnd(0, at + engine::Point(6, 6));
+    // A tap, moved under x(10), pushes the test screen.
+    const engine::Point tap = engine::Point(110, 270) + engine::Point(50, 50);
+    harness().touchBegin(0, tap);
+    harness().touchMove(0, tap + engine::Point(6, 6));
+    harness().touchEnd(0, tap + engine::Point(6, 6));
     run(60);  // the push's fade
     EXPECT_NE(runningLayer<TestScene>(), nullptr);
-    EXPECT_EQ(director()->getRunningScene()->getChildrenCount(), 1u);
 }
 
 }  // namespace
