@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""The world map's popups and side screens end to end in the headless host: the game boots
+against a local game server of the run's own, with a player seeded through its admin hooks, and
+the script taps its way through the map as a player would. Every step writes a PNG, checked
+here by a few of its pixels; the server's journal and stored record show what reached it.
+
+    map_popups_test.py RUN NEKO_HEADLESS NEKO_DEVSERVER OUTDIR
+
+RUN is one of the runs below (`menus`, `stage_detail`, ...)."""
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from host_run import (LocalServer, Script, boot_to_map, expect_colour, expect_pixel, near, region_counts,  # noqa: E402
+                      run_host)
+from png_rows import pixel  # noqa: E402
+
+# Window points at 640x1136.
+MENU_BUTTON, SHOP_BUTTON, STAGE_1 = (70, 1090), (70, 960), (320, 855)
+MAIN_MENU = {"claw game": (130, 447), "inbox": (320, 447), "cat room": (510, 447), "news": (130, 541),
+             "records": (320, 541), "settings": (510, 541), "help": (130, 636), "codes": (320, 636),
+             "close": (608, 356)}
+BIG_POPUP_CLOSE = (608, 148)
+CREAM = (255, 244, 224)  # the popup frames' ground
+# A player done with the lessons: no spotlight, and a stage's start enters the stage itself.
+PLAYER = {"tutorial_idx": 7}
+
+
+def dimmed(shot, undimmed_rgb, x=600, y=60):
+    """The map behind a popup is darkened."""
+    return sum(pixel(shot, x, y)) < 0.7 * sum(undimmed_rgb)
+
+
+def ink_in(shot, box, ground=CREAM):
+    """Pixels in the box that are not the ground: written text or pictures."""
+    counts = region_counts(shot, *box)
+    return sum(n for rgb, n in counts.items() if not near(tuple(rgb), ground, 8))
+
+
+# ---- the main menu and what it opens ---------------------------------------------------------
+
+def run_menus(exe, server, out):
+    """Main menu, help (page 1 and the two-picture page), news with rows, settings with the
+    music off, the data-transfer menu, the own code and its copied notice, the code entry with
+    typed text, play records, shop."""
+    player = server.seed_player(dict(PLAYER, play_data=[{"stage_no": 1, "score_time": 0, "score_move": 7},
+                                                        {"stage_no": 2, "score_time": 4523, "score_move": 0}]))
+    for n in range(3):
+        server.admin("seed_news", {"display_date": "2026/12/2%d" % n, "body": "News %d\nsecond line" % n})
+    s = Script(out)
+    boot_to_map(s)
+    shots = {}
+    shots["map"] = s.shot("map", wait=5)
+    s.tap(*MENU_BUTTON, wait=30)
+    shots["main_menu"] = s.shot("main_menu", wait=5)
+    s.tap(*MAIN_MENU["help"])
+    shots["help_page1"] = s.shot("help_page1", wait=5)
+    s.tap(140, 990, wait=30)  # the last tab: its page has two pictures
+    shots["help_purchases"] = s.shot("help_purchases", wait=5)
+    s.back(wait=60)
+    s.tap(*MENU_BUTTON, wait=30)
+    s.tap(*MAIN_MENU["news"])
+    shots["news"] = s.shot("news", wait=5)
+    s.tap(*BIG_POPUP_CLOSE)
+    s.tap(*MENU_BUTTON, wait=30)
+    shots["main_menu_read"] = s.shot("main_menu_read", wait=5)
+    s.tap(*MAIN_MENU["settings"])
+    s.tap(450, 471, wait=10)  # music off
+    shots["settings"] = s.shot("settings_music_off", wait=5)
+    s.tap(320, 680, wait=50)  # data transfer
+    shots["transfer_menu"] = s.shot("transfer_menu", wait=5)
+    s.tap(320, 568, wait=50)  # show my code
+    shots["own_code"] = s.shot("own_code", wait=5)
+    s.tap(520, 705, wait=20)  # copy
+    shots["copied"] = s.shot("code_copied", wait=5)
+    s.tap(608, 356, wait=30)  # the notice's close: the own code stays
+    s.tap(330, 708, wait=40)  # OK
+    s.tap(*MENU_BUTTON, wait=30)
+    s.tap(*MAIN_MENU["settings"])
+    s.tap(320, 680, wait=50)
+    s.tap(320, 698, wait=50)  # enter a code
+    shots["code_entry"] = s.shot("code_entry", wait=5)
+    s.tap(320, 540, wait=5)  # the code box
+    s.type('  AB& +%="CD \t')
+    shots["code_typed"] = s.shot("code_typed", wait=5)
+    s.tap(425, 678)  # cancel
+    s.tap(*MENU_BUTTON, wait=30)
+    s.tap(*MAIN_MENU["records"])
+    shots["records"] = s.shot("records", wait=5)
+    s.back(wait=60)
+    s.tap(*SHOP_BUTTON)
+    shots["shop"] = s.shot("shop", wait=5)
+    s.tap(*BIG_POPUP_CLOSE, wait=40)
+    shots["map_again"] = s.shot("map_again")
+    run_host(exe, server, out, s)
+
+    ground = pixel(shots["map"], 600, 60)
+    expect_pixel(shots["map"], 70, 915, (108, 194, 74), "the map's shop button")
+    # The main menu over the dimmed map, with the news badge on its news button.
+    menu = shots["main_menu"]
+    expect_pixel(menu, 320, 730, CREAM, "the main menu's frame")
+    assert dimmed(menu, ground), "main_menu.png: the map is not dimmed"
+    for name, (x, y) in MAIN_MENU.items():
+        assert not near(pixel(menu, x, y), CREAM, 8), "main_menu.png: no %s button" % name
+    # The news badge, on the menu's news button and the HUD's menu button, until the list is read.
+    badge = (216, 58, 42)
+    expect_pixel(shots["map"], 125, 1128, badge, "the menu button's badge")
+    expect_pixel(menu, 210, 580, badge, "the news button's badge")
+    assert not near(pixel(shots["main_menu_read"], 210, 580), badge, 40), "main_menu_read.png: the news badge stayed"
+    assert not near(pixel(shots["map_again"], 125, 1128), badge, 40), "map_again.png: the menu badge stayed"
+    # Help: page 1's text, then the last tab's two pictures one over the other.
+    expect_pixel(shots["help_page1"], 320, 1100, (255, 244, 224), "help's tab frame", 12)
+    assert ink_in(shots["help_page1"], (40, 520, 600, 700), pixel(shots["help_page1"], 320, 300)) > 3000, \
+        "help_page1.png: no page text"
+    page7 = shots["help_purchases"]
+    background = pixel(page7, 320, 150)
+    assert ink_in(page7, (40, 330, 600, 400), background) > 3000, "help_purchases.png: no first picture"
+    assert ink_in(page7, (40, 590, 600, 690), background) > 3000, "help_purchases.png: no second picture"
+    # News: three rows under the heading, from the server's news table.
+    news = shots["news"]
+    expect_pixel(news, 320, 960, CREAM, "the news frame")
+    assert ink_in(news, (60, 320, 580, 900)) > 2500, "news.png: no rows"
+    reads = server.requests("get_information.php")
+    assert reads == ["udid=" + player["udid"]], "get_information bodies: %r" % reads
+    # Settings with the music off: OFF lit, ON not.
+    settings = shots["settings"]
+    expect_pixel(settings, 320, 400, CREAM, "the settings frame")
+    # Beside the buttons' words: music ON and the effects' OFF unlit, music OFF and effects ON lit.
+    unlit = pixel(settings, 405, 590)
+    assert near(pixel(settings, 275, 480), unlit), "settings_music_off.png: music ON still lit"
+    assert not near(pixel(settings, 405, 480), unlit), "settings_music_off.png: music OFF not lit"
+    assert not near(pixel(settings, 275, 590), unlit), "settings_music_off.png: effects ON not lit"
+    # Data transfer: the menu, the own code in its yellow box, the copied notice over it.
+    expect_pixel(shots["transfer_menu"], 320, 568, (111, 195, 216), "show-my-code button")
+    expect_pixel(shots["transfer_menu"], 320, 698, (240, 138, 60), "enter-a-code button")
+    code = shots["own_code"]
+    assert ink_in(code, (100, 535, 540, 590), pixel(code, 110, 540)) > 800, "own_code.png: no code in the box"
+    expect_pixel(shots["copied"], 320, 700, CREAM, "the copied notice")
+    assert ink_in(shots["copied"], (100, 540, 540, 590)) > 800, "code_copied.png: no notice text"
+    # The code entry: empty box, then the typed text in it.
+    box = (95, 510, 545, 570)
+    empty = ink_in(shots["code_entry"], box, (255, 255, 255))
+    typed = ink_in(shots["code_typed"], box, (255, 255, 255))
+    assert typed > empty + 800, "code_typed.png: no typed text (%d against %d)" % (typed, empty)
+    # Play records: the two seeded records' rows filled.
+    records = shots["records"]
+    assert ink_in(records, (40, 540, 460, 610), pixel(records, 100, 760)) > 1000, "records.png: row 1 empty"
+    assert ink_in(records, (40, 620, 460, 690), pixel(records, 100, 760)) > 1000, "records.png: row 2 empty"
+    # Shop: its rows' buttons.
+    for y in (330, 430, 530, 630):
+        expect_pixel(shots["shop"], 540, y, (108, 194, 74), "a shop row's button", 10)
+    expect_pixel(shots["map_again"], 70, 915, (108, 194, 74), "the map after the shop")
+    print("ok: main menu, help, news, settings, data transfer, records, shop")
+
+
+# ---- a stage tap: the detail, the cat picker over it, the start ------------------------------
+
+def run_stage_detail(exe, server, out):
+    """A stage tap opens the stage detail; its cat opens the picker over it, where another owned
+    cat is chosen and stored on the server; the detail's start enters the stage."""
+    player = server.seed_player(dict(PLAYER, vezu_data=["mike", "tya"],
+                                     play_data=[{"stage_no": 1, "score_time": 0, "score_move": 7}]))
+    s = Script(out)
+    boot_to_map(s)
+    shots = {}
+    s.tap(*STAGE_1)
+    shots["detail"] = s.shot("stage_detail", wait=5)
+    s.tap(210, 705)  # the player's cat
+    shots["picker"] = s.shot("cat_picker", wait=5)
+    s.tap(485, 782, wait=10)  # tya's row
+    shots["chosen"] = s.shot("cat_picker_chosen", wait=5)
+    s.tap(*BIG_POPUP_CLOSE, wait=60)
+    shots["detail_tya"] = s.shot("stage_detail_new_cat", wait=5)
+    s.tap(428, 707, wait=60)  # play
+    shots["stage"] = s.shot("stage_entered")
+    run_host(exe, server, out, s)
+
+    detail = shots["detail"]
+    expect_pixel(detail, 320, 420, CREAM, "the stage detail's frame")
+    # Seven moves earn two of stage 1's three paws.
+    earned, unearned = pixel(detail, 250, 466), pixel(detail, 390, 466)
+    assert near(pixel(detail, 320, 466), earned) and not near(earned, unearned, 20), \
+        "stage_detail.png: paws %s %s %s" % (earned, pixel(detail, 320, 466), unearned)
+    picker = shots["picker"]
+    expect_pixel(picker, 320, 960, CREAM, "the cat picker's frame")
+    # Not owned: a grey silhouette inside the cat's outline; owned: the cat's own picture.
+    expect_pixel(picker, 115, 453, (126, 102, 96), "a cat not owned", 1)
+    assert not near(pixel(picker, 115, 343), (126, 102, 96), 10), "cat_picker.png: the own cat is grey"
+    chosen_button = pixel(picker, 440, 343)
+    assert not near(pixel(picker, 440, 783), chosen_button, 20), "cat_picker.png: tya's row already chosen"
+    assert near(pixel(shots["chosen"], 440, 785), chosen_button, 3), "cat_picker_chosen.png: tya not chosen"
+    stored = server.record(player["udid"])
+    assert stored["my_vezu"] == "tya", "the server holds my_vezu %r" % stored["my_vezu"]
+    assert len(server.requests("update_user_info.php")) == 1, "the choice was not sent once"
+    # The detail shows the new cat where the old one was.
+    assert pixel(shots["detail_tya"], 210, 670) != pixel(detail, 210, 670), "stage_detail_new_cat.png: same cat"
+    expect_colour(shots["stage"], "f4ecd8", 800, "the stage's grid")
+    expect_colour(shots["stage"], "d8c3a5", 800, "the stage's room")
+    print("ok: stage detail, cat picker, the stage entered")
+
+
+RUNS = {"menus": run_menus, "stage_detail": run_stage_detail}
+
+
+def main():
+    if len(sys.argv) != 5 or sys.argv[1] not in RUNS:
+        sys.exit("usage: map_popups_test.py {%s} NEKO_HEADLESS NEKO_DEVSERVER OUTDIR" % ",".join(RUNS))
+    name, exe, devserver, out = sys.argv[1:]
+    os.makedirs(out, exist_ok=True)
+    for old in os.listdir(out):
+        if old.endswith(".png") or old == "run.log":
+            os.remove(os.path.join(out, old))
+    server = LocalServer(devserver, os.path.join(out, "server"))
+    try:
+        RUNS[name](exe, server, out)
+    finally:
+        server.stop()
+
+
+if __name__ == "__main__":
+    main()
