@@ -59,44 +59,52 @@ class LocalServer:
 
 class Script:
     """Timed input for neko_headless --script, written as a player's steps: each step acts at the
-    current frame and then waits its frames, so a step's timing follows the one before."""
+    current frame and then waits its seconds of game time, so a step's timing follows the one
+    before. The frames are of `dt` seconds."""
 
-    def __init__(self, out, frame=0):
+    def __init__(self, out, dt=0.05):
         self.out = out
-        self.now = frame
+        self.dt = dt
+        self.now = 0
         self.lines = []
         self.last = 0
 
-    def add(self, text, wait=0):
+    def frames(self, seconds):
+        return max(1, int(round(seconds / self.dt)))
+
+    def add(self, text, wait=0.0):
         self.lines.append("%d %s" % (self.now, text))
         self.last = max(self.last, self.now + 2)
-        self.now += wait
+        self.now += self.frames(wait) if wait else 0
 
-    def wait(self, frames):
-        self.now += frames
+    def wait(self, seconds):
+        self.now += self.frames(seconds)
 
-    def tap(self, x, y, wait=40):
+    def at(self, seconds):
+        self.now = self.frames(seconds)
+
+    def tap(self, x, y, wait=2.0):
         self.add("tap %g %g" % (x, y), wait)
 
-    def hold(self, x, y, frames, slide_off=None, wait=0):
-        """A touch held still for `frames` frames; lifted in place, or after a move to slide_off."""
-        self.add("down 1 %g %g" % (x, y), frames)
+    def hold(self, x, y, seconds, slide_off=None, wait=0.0):
+        """A touch held still for that long; lifted in place, or after a move to slide_off."""
+        self.add("down 1 %g %g" % (x, y), seconds)
         if slide_off:
             self.add("move 1 %g %g" % slide_off)
             x, y = slide_off
-        self.add("up 1 %g %g" % (x, y), 1 + wait)
+        self.add("up 1 %g %g" % (x, y), self.dt + wait)
 
-    def back(self, wait=40):
+    def back(self, wait=2.0):
         self.add("back", wait)
 
-    def type(self, text, wait=2):
+    def type(self, text, wait=0.0):
         escaped = text.replace("\\", "\\\\").replace(" ", "\\s").replace("\t", "\\t").replace("\n", "\\n")
         self.add("type " + escaped, wait)
 
-    def press_return(self, wait=2):
+    def press_return(self, wait=0.0):
         self.add("return", wait)
 
-    def shot(self, name, wait=0):
+    def shot(self, name, wait=0.0):
         path = os.path.join(self.out, name + ".png")
         self.add("shot " + path, wait)
         return path
@@ -106,9 +114,9 @@ class Script:
             f.write("\n".join(self.lines) + "\n")
 
 
-def run_host(exe, server, out, script, dt=0.05, fresh=True):
+def run_host(exe, server, out, script, fresh=True, during=None):
     """Runs the game in the headless host against the server, on a fresh data folder unless told
-    to go on with the last run's (a restart); its output."""
+    to go on with the last run's (a restart); `during` is called while it runs. Its output."""
     data = os.path.join(out, "data")
     if fresh:
         shutil.rmtree(data, ignore_errors=True)
@@ -117,24 +125,44 @@ def run_host(exe, server, out, script, dt=0.05, fresh=True):
     env = dict(os.environ, NEKO_DEVSERVER_URL=server.url, XDG_DATA_HOME=data)
     env.pop("NEKO_SERVER_URL", None)
     env.pop("DISPLAY", None)
-    run = subprocess.run([exe, "--dt", str(dt), "--frames", str(script.last), "--script", path], env=env,
-                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    with open(os.path.join(out, "run.log"), "a") as log:
-        log.write(run.stdout)
-    if run.returncode != 0:
-        sys.stdout.write(run.stdout[-4000:])
-        raise SystemExit("the headless host exited %d" % run.returncode)
-    return run.stdout
+    log_path = os.path.join(out, "run.log")
+    with open(log_path, "a") as log:
+        start = log.tell()
+        run = subprocess.Popen([exe, "--dt", str(script.dt), "--frames", str(script.last), "--script", path], env=env,
+                               stdout=log, stderr=subprocess.STDOUT)
+        try:
+            if during:
+                during()
+        finally:
+            status = run.wait()
+    with open(log_path) as log:
+        log.seek(start)
+        text = log.read()
+    if status != 0:
+        sys.stdout.write(text[-4000:])
+        raise SystemExit("the headless host exited %d" % status)
+    return text
 
 
-# Steps of 1/20 s: the title takes touches from about frame 110, and a player whose lessons are
-# done gets no spotlight, so the map takes touches soon after the start.
+def wait_for_request(server, endpoint, seconds=60):
+    """Until the server has answered a game request to that endpoint."""
+    deadline = time.time() + seconds
+    while not server.requests(endpoint):
+        if time.time() > deadline:
+            raise SystemExit("no %s request within %d s" % (endpoint, seconds))
+        time.sleep(0.05)
+
+
+# The title's buttons take touches once its boot requests are answered: at steps of 1/20 s some
+# 5 s of game time after the start on an idle machine (a wait in wall time, so longer in game
+# time at longer steps), and the start is pressed well after that. A player whose lessons are
+# done gets no spotlight: the map takes touches soon after.
 START_BUTTON = (160, 997)
 
 
 def boot_to_map(script):
-    script.now = 140
-    script.tap(*START_BUTTON, wait=60)
+    script.at(7.0)
+    script.tap(*START_BUTTON, wait=3.0)
 
 
 def near(p, q, tolerance=3):

@@ -13,7 +13,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from host_run import (LocalServer, Script, boot_to_map, expect_colour, expect_pixel, near, region_counts,  # noqa: E402
-                      run_host)
+                      run_host, wait_for_request)
 from png_rows import pixel  # noqa: E402
 
 # Window points at 640x1136.
@@ -51,47 +51,47 @@ def run_menus(exe, server, out):
     s = Script(out)
     boot_to_map(s)
     shots = {}
-    shots["map"] = s.shot("map", wait=5)
-    s.tap(*MENU_BUTTON, wait=30)
-    shots["main_menu"] = s.shot("main_menu", wait=5)
+    shots["map"] = s.shot("map", wait=0.25)
+    s.tap(*MENU_BUTTON, wait=1.5)
+    shots["main_menu"] = s.shot("main_menu", wait=0.25)
     s.tap(*MAIN_MENU["help"])
-    shots["help_page1"] = s.shot("help_page1", wait=5)
-    s.tap(140, 990, wait=30)  # the last tab: its page has two pictures
-    shots["help_purchases"] = s.shot("help_purchases", wait=5)
-    s.back(wait=60)
-    s.tap(*MENU_BUTTON, wait=30)
+    shots["help_page1"] = s.shot("help_page1", wait=0.25)
+    s.tap(140, 990, wait=1.5)  # the last tab: its page has two pictures
+    shots["help_purchases"] = s.shot("help_purchases", wait=0.25)
+    s.back(wait=3)
+    s.tap(*MENU_BUTTON, wait=1.5)
     s.tap(*MAIN_MENU["news"])
-    shots["news"] = s.shot("news", wait=5)
+    shots["news"] = s.shot("news", wait=0.25)
     s.tap(*BIG_POPUP_CLOSE)
-    s.tap(*MENU_BUTTON, wait=30)
-    shots["main_menu_read"] = s.shot("main_menu_read", wait=5)
+    s.tap(*MENU_BUTTON, wait=1.5)
+    shots["main_menu_read"] = s.shot("main_menu_read", wait=0.25)
     s.tap(*MAIN_MENU["settings"])
-    s.tap(450, 471, wait=10)  # music off
-    shots["settings"] = s.shot("settings_music_off", wait=5)
-    s.tap(320, 680, wait=50)  # data transfer
-    shots["transfer_menu"] = s.shot("transfer_menu", wait=5)
-    s.tap(320, 568, wait=50)  # show my code
-    shots["own_code"] = s.shot("own_code", wait=5)
-    s.tap(520, 705, wait=20)  # copy
-    shots["copied"] = s.shot("code_copied", wait=5)
-    s.tap(608, 356, wait=30)  # the notice's close: the own code stays
-    s.tap(330, 708, wait=40)  # OK
-    s.tap(*MENU_BUTTON, wait=30)
+    s.tap(450, 471, wait=0.5)  # music off
+    shots["settings"] = s.shot("settings_music_off", wait=0.25)
+    s.tap(320, 680, wait=2.5)  # data transfer
+    shots["transfer_menu"] = s.shot("transfer_menu", wait=0.25)
+    s.tap(320, 568, wait=2.5)  # show my code
+    shots["own_code"] = s.shot("own_code", wait=0.25)
+    s.tap(520, 705, wait=1)  # copy
+    shots["copied"] = s.shot("code_copied", wait=0.25)
+    s.tap(608, 356, wait=1.5)  # the notice's close: the own code stays
+    s.tap(330, 708, wait=2)  # OK
+    s.tap(*MENU_BUTTON, wait=1.5)
     s.tap(*MAIN_MENU["settings"])
-    s.tap(320, 680, wait=50)
-    s.tap(320, 698, wait=50)  # enter a code
-    shots["code_entry"] = s.shot("code_entry", wait=5)
-    s.tap(320, 540, wait=5)  # the code box
+    s.tap(320, 680, wait=2.5)
+    s.tap(320, 698, wait=2.5)  # enter a code
+    shots["code_entry"] = s.shot("code_entry", wait=0.25)
+    s.tap(320, 540, wait=0.25)  # the code box
     s.type('  AB& +%="CD \t')
-    shots["code_typed"] = s.shot("code_typed", wait=5)
+    shots["code_typed"] = s.shot("code_typed", wait=0.25)
     s.tap(425, 678)  # cancel
-    s.tap(*MENU_BUTTON, wait=30)
+    s.tap(*MENU_BUTTON, wait=1.5)
     s.tap(*MAIN_MENU["records"])
-    shots["records"] = s.shot("records", wait=5)
-    s.back(wait=60)
+    shots["records"] = s.shot("records", wait=0.25)
+    s.back(wait=3)
     s.tap(*SHOP_BUTTON)
-    shots["shop"] = s.shot("shop", wait=5)
-    s.tap(*BIG_POPUP_CLOSE, wait=40)
+    shots["shop"] = s.shot("shop", wait=0.25)
+    s.tap(*BIG_POPUP_CLOSE, wait=2)
     shots["map_again"] = s.shot("map_again")
     run_host(exe, server, out, s)
 
@@ -165,14 +165,14 @@ def run_stage_detail(exe, server, out):
     boot_to_map(s)
     shots = {}
     s.tap(*STAGE_1)
-    shots["detail"] = s.shot("stage_detail", wait=5)
+    shots["detail"] = s.shot("stage_detail", wait=0.25)
     s.tap(210, 705)  # the player's cat
-    shots["picker"] = s.shot("cat_picker", wait=5)
-    s.tap(485, 782, wait=10)  # tya's row
-    shots["chosen"] = s.shot("cat_picker_chosen", wait=5)
-    s.tap(*BIG_POPUP_CLOSE, wait=60)
-    shots["detail_tya"] = s.shot("stage_detail_new_cat", wait=5)
-    s.tap(428, 707, wait=60)  # play
+    shots["picker"] = s.shot("cat_picker", wait=0.25)
+    s.tap(485, 782, wait=0.5)  # tya's row
+    shots["chosen"] = s.shot("cat_picker_chosen", wait=0.25)
+    s.tap(*BIG_POPUP_CLOSE, wait=3)
+    shots["detail_tya"] = s.shot("stage_detail_new_cat", wait=0.25)
+    s.tap(428, 707, wait=3)  # play
     shots["stage"] = s.shot("stage_entered")
     run_host(exe, server, out, s)
 
@@ -200,7 +200,161 @@ def run_stage_detail(exe, server, out):
     print("ok: stage detail, cat picker, the stage entered")
 
 
-RUNS = {"menus": run_menus, "stage_detail": run_stage_detail}
+# ---- the map's entry queue: the daily scratch card, then the review request ------------------
+
+CARD_CELLS = [(x, y) for y in (417, 557, 697) for x in (200, 320, 440)]
+
+
+def run_entry_popups(exe, server, out):
+    """The first entry shows the daily scratch card: one cell scratched wins, the rest uncover,
+    and closing it sends the award behind the loading indicator. The next entry of the map (back
+    from the play records) shows the review request, which the day's card had kept back."""
+    player = server.seed_player(dict(PLAYER, daily_login_bonus_flag=1, review_request_flag=1))
+    s = Script(out)
+    boot_to_map(s)
+    shots = {"covered": s.shot("scratch_card_covered", wait=1)}
+    s.tap(320, 557, wait=0.2)
+    shots["won"] = s.shot("scratch_card_won", wait=3.5)
+    shots["all"] = s.shot("scratch_card_all", wait=0.25)
+    s.tap(320, 922, wait=0.5)  # to the map
+    shots["loading"] = s.shot("scratch_card_sending", wait=3.5)
+    s.tap(*MENU_BUTTON)
+    s.tap(*MAIN_MENU["records"], wait=2.5)
+    s.back(wait=4)
+    shots["review"] = s.shot("review", wait=0.25)
+    run_host(exe, server, out, s)
+
+    waku = pixel(shots["covered"], 175, 395)
+    for x, y in CARD_CELLS:
+        expect_pixel(shots["covered"], x - 25, y - 22, waku, "a covered cell")
+    covered = [cell for cell in CARD_CELLS if near(pixel(shots["won"], cell[0] - 25, cell[1] - 22), waku)]
+    assert (320, 557) not in covered and len(covered) == 8, "scratch_card_won.png: covered cells %s" % covered
+    covered = [cell for cell in CARD_CELLS if near(pixel(shots["all"], cell[0] - 25, cell[1] - 22), waku)]
+    assert not covered, "scratch_card_all.png: still covered %s" % covered
+    expect_pixel(shots["all"], 210, 922, (108, 194, 74), "the to-the-map button", 10)
+    assert dimmed(shots["loading"], pixel(shots["all"], 320, 1050), 320, 1050), \
+        "scratch_card_sending.png: no loading veil"
+    sent = server.requests("update_user_info.php")
+    assert len(sent) == 1, "the card sent %d updates" % len(sent)
+    stored = server.record(player["udid"])
+    assert stored["daily_login_bonus_flag"] == 0, "the server's bonus flag is %r" % stored["daily_login_bonus_flag"]
+    won = stored.get("login_bonus_item_data")
+    assert isinstance(won, dict) and len(won) == 1, "the award on the server: %r" % won
+    review = shots["review"]
+    expect_pixel(review, 320, 700, CREAM, "the review request's frame")
+    assert ink_in(review, (60, 380, 580, 560)) > 1500, "review.png: no request text"
+    print("ok: scratch card (won %s), review request" % won)
+
+
+# ---- the claw game and the cat room -----------------------------------------------------------
+
+CLAW_PAY_PAW_PADS, CLAW_PAY_BACK = (440, 395), (215, 868)
+CLAW_RIGHT, CLAW_BACK = (75, 1055), (205, 1055)
+
+
+def open_claw_game(s):
+    s.tap(*MENU_BUTTON, wait=1.5)
+    s.tap(*MAIN_MENU["claw game"], wait=5)
+
+
+def run_claw_game(exe, server, out):
+    """Out of lives, a stage tap opens the out-of-lives popup. The main menu's claw game: a play
+    paid with 30 of 45 paw pads, the claw steered right and back, its catch and the result; play
+    again shows 15 paw pads, too few, and its back button leaves with the update sent. Then the
+    main menu's cat room and back to the map."""
+    player = server.seed_player(dict(PLAYER, niku9_num=45, life_num=0))
+    s = Script(out)
+    boot_to_map(s)
+    s.tap(*STAGE_1)
+    shots = {"no_lives": s.shot("out_of_lives", wait=0.25)}
+    s.tap(320, 870)  # back to the map
+    open_claw_game(s)
+    shots["pay"] = s.shot("claw_pay", wait=0.25)
+    s.tap(*CLAW_PAY_PAW_PADS, wait=2)
+    shots["floor"] = s.shot("claw_floor", wait=0.25)
+    s.hold(*CLAW_RIGHT, 1.0, wait=0.5)
+    s.hold(*CLAW_BACK, 1.0, slide_off=(CLAW_BACK[0], 900), wait=1.5)
+    shots["catch"] = s.shot("claw_catch", wait=6.5)
+    shots["result"] = s.shot("claw_result", wait=0.25)
+    s.tap(320, 826, wait=3)  # play again
+    shots["pay_again"] = s.shot("claw_pay_again", wait=0.25)
+    s.tap(*CLAW_PAY_BACK, wait=3)
+    shots["map"] = s.shot("map_after_claw", wait=0.25)
+    s.tap(*MENU_BUTTON, wait=1.5)
+    s.tap(*MAIN_MENU["cat room"], wait=4)
+    shots["cat_room"] = s.shot("cat_room", wait=0.25)
+    s.back(wait=3)
+    shots["map_again"] = s.shot("map_after_cat_room")
+    run_host(exe, server, out, s)
+
+    expect_pixel(shots["no_lives"], 320, 960, CREAM, "the out-of-lives popup's frame")
+    assert ink_in(shots["no_lives"], (100, 200, 540, 480)) > 5000, "out_of_lives.png: no content"
+    # The pay popup: the paw-pad button live, the ticket button (no tickets) greyed.
+    pay = shots["pay"]
+    expect_pixel(pay, 320, 700, CREAM, "the pay popup's frame")
+    live, grey = pixel(pay, 345, 395), pixel(pay, 345, 567)
+    assert sum(live) > sum(grey) + 60, "claw_pay.png: the paw-pad button %s is not livelier than %s" % (live, grey)
+    # The floor: the machine's window onto the room, the cats standing, the claw above them.
+    floor = shots["floor"]
+    expect_pixel(floor, 600, 960, (207, 227, 238), "the machine's room")
+    assert ink_in(floor, (20, 500, 620, 850), (207, 227, 238)) > 60000, "claw_floor.png: no cats on the floor"
+    assert pixel(shots["catch"], 160, 300) != pixel(floor, 160, 300) or \
+        pixel(shots["catch"], 220, 300) != pixel(floor, 220, 300), "claw_catch.png: the claw did not move"
+    result = shots["result"]
+    expect_pixel(result, 320, 700, CREAM, "the result popup's frame")
+    assert ink_in(result, (60, 250, 580, 650)) > 3000, "claw_result.png: no result"
+    assert near(pixel(shots["pay_again"], 345, 395), grey, 3), "claw_pay_again.png: 15 paw pads still pay"
+    for name in ("map", "map_again"):
+        expect_pixel(shots[name], 70, 915, (108, 194, 74), name + ": the map's shop button")
+    room = shots["cat_room"]
+    expect_pixel(room, 20, 1075, (144, 160, 176), "the cat room's back button", 20)
+    assert ink_in(room, (0, 0, 640, 1000), (239, 224, 200)) > 20000, "cat_room.png: no room"
+    sent = server.requests("update_user_info.php")
+    stored = server.record(player["udid"])
+    assert len(sent) == 1 and stored["niku9_num"] == 15, \
+        "leaving sent %d updates; the server holds %r paw pads" % (len(sent), stored["niku9_num"])
+    assert "play_data" not in json.loads(sent[0][len("json="):]), "the update carries play_data"
+    print("ok: out of lives, claw game (cats now %s), cat room" % stored["vezu_data"])
+
+
+def run_claw_restart(exe, server, out):
+    """A play paid, then left at once with the back key while the server fails the update
+    (HTTP 500): the request stays saved, and the next boot on the same data folder sends it, so
+    the server holds the payment once."""
+    player = server.seed_player(dict(PLAYER, niku9_num=45))
+    s = Script(out)
+    boot_to_map(s)
+    open_claw_game(s)
+    s.tap(*CLAW_PAY_PAW_PADS, wait=2)
+    s.back(wait=3)
+    failed = s.shot("claw_leave_failed")
+
+    def fail_the_update():
+        wait_for_request(server, "get_user_info.php")  # the seeded player's boot is over
+        server.admin("fault", {"endpoint": "update_user_info.php", "kind": "internal", "count": 1})
+
+    run_host(exe, server, out, s, during=fail_the_update)
+    again = Script(out)
+    boot_to_map(again)
+    restarted = again.shot("claw_restart_map")
+    run_host(exe, server, out, again, fresh=False)
+
+    # The failure's notice over the dimmed claw game, its OK button to try again.
+    expect_pixel(failed, 320, 700, CREAM, "the failure notice's frame")
+    expect_pixel(failed, 250, 600, (108, 194, 74), "the notice's OK button", 10)
+    assert ink_in(failed, (100, 440, 540, 520)) > 2000, "claw_leave_failed.png: no notice text"
+    statuses = [r["status"] for r in server.admin("journal")["requests"] if r["endpoint"] == "update_user_info.php"]
+    assert statuses == [500, 200], "update_user_info answers: %s" % statuses
+    bodies = server.requests("update_user_info.php")
+    assert bodies[0] == bodies[1], "the restart sent another body than the one saved"
+    stored = server.record(player["udid"])
+    assert stored["niku9_num"] == 15, "the server holds %r paw pads, not 15" % stored["niku9_num"]
+    expect_pixel(restarted, 70, 915, (108, 194, 74), "the map after the restart")
+    print("ok: the failed update sent once after the restart")
+
+
+RUNS = {"menus": run_menus, "stage_detail": run_stage_detail, "entry_popups": run_entry_popups,
+        "claw_game": run_claw_game, "claw_restart": run_claw_restart}
 
 
 def main():
