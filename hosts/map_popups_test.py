@@ -9,6 +9,7 @@ here by a few of its pixels; the server's journal and stored record show what re
 RUN is one of the runs below (`menus`, `stage_detail`, ...)."""
 import json
 import os
+import plistlib
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -353,8 +354,130 @@ def run_claw_restart(exe, server, out):
     print("ok: the failed update sent once after the restart")
 
 
+# ---- runs that wait for the map's own requests and openers ------------------------------------
+# (the transfer code's request, the review answers, the inbox, the ask-friends popup and the code
+# screen opened from the map); not registered with ctest until the map sends and opens them.
+
+def client_udid(out):
+    with open(os.path.join(out, "data", "nekopuzzle", "UserDefault.xml"), "rb") as f:
+        return plistlib.load(f).get("udid", "")
+
+
+def run_transfer(exe, server, out):
+    """The code entry sends the typed code trimmed and byte for byte (& + % = " and a blank
+    inside); the server moves the old phone's account here, the transfer-succeeded notice shows,
+    and 3 s later the game is back at the title, playing the old phone's player."""
+    code = 'AB& +%="CD'
+    old_phone = server.admin("seed_user", {"record": dict(PLAYER, device_transfer_code=code, niku9_num=77)})
+    new_phone = server.seed_player(PLAYER)
+    s = Script(out)
+    boot_to_map(s)
+    s.tap(*MENU_BUTTON, wait=1.5)
+    s.tap(*MAIN_MENU["settings"])
+    s.tap(320, 680, wait=2.5)  # data transfer
+    s.tap(320, 698, wait=2.5)  # enter a code
+    s.tap(320, 540, wait=0.25)
+    s.type(" \t" + code + "  ")
+    typed = s.shot("transfer_code_typed", wait=0.25)
+    s.tap(215, 678, wait=1.5)  # OK
+    succeeded = s.shot("transfer_succeeded", wait=4)
+    title = s.shot("transfer_back_at_title")
+    run_host(exe, server, out, s)
+
+    sent = server.requests("send_device_transfer_code.php")
+    assert len(sent) == 1 and sent[0].startswith("json="), "transfer bodies: %r" % sent
+    assert list(json.loads(sent[0][5:]).items()) == [("udid", new_phone["udid"]), ("device_transfer_code", code)], \
+        "the transfer body: %r" % sent[0]
+    assert ink_in(typed, (95, 510, 545, 570), (255, 255, 255)) > 800, "transfer_code_typed.png: no code"
+    expect_pixel(succeeded, 320, 700, CREAM, "the transfer-succeeded notice")
+    expect_pixel(title, 320, 200, (143, 208, 240), "the title")
+    moved = client_udid(out)
+    assert moved not in ("", new_phone["udid"], old_phone["udid"]), "the client's udid is %r" % moved
+    assert server.record(moved)["niku9_num"] == 77, "the client plays another player than the old phone's"
+    print("ok: the transfer code arrived intact and moved the account")
+
+
+def run_review_answers(exe, server, out):
+    """The review request's "write one" sends "review_idx" 1 and "review_request_flag" 0."""
+    player = server.seed_player(dict(PLAYER, review_request_flag=1))
+    s = Script(out)
+    boot_to_map(s)
+    review = s.shot("review_at_entry", wait=0.25)
+    s.tap(200, 555, wait=3)  # write one
+    after = s.shot("review_answered")
+    run_host(exe, server, out, s)
+
+    expect_pixel(review, 320, 700, CREAM, "the review request's frame")
+    expect_pixel(after, 70, 915, (108, 194, 74), "the map after the answer")
+    stored = server.record(player["udid"])
+    assert (stored["review_idx"], stored["review_request_flag"]) == (1, 0), \
+        "the server holds review_idx %r, review_request_flag %r" % (stored["review_idx"], stored["review_request_flag"])
+    print("ok: the review answer reached the server")
+
+
+CODE_SCREEN = {"friend code": (320, 408), "serial code": (320, 821), "send": (320, 906), "back": (320, 1010)}
+
+
+def run_friends(exe, server, out):
+    """Two accounts. The inbox (main menu) and the ask-friends popup (life counter) opened logged
+    out: their frames, no rows. The code screen (main menu): the other account's invitation code
+    typed between blanks arrives trimmed; the reward list shows, and closing it sends the merged
+    catnip, stored once; a second try gets the failure popup. A serial code holding & + % = "
+    arrives byte for byte."""
+    friend = server.admin("seed_user", {"record": dict(PLAYER, invitation_code="NEKOA001", facebook_id="1001")})
+    serial = 'SER& +%="1'
+    server.admin("seed_serial_code", {"code": serial, "present": [{"name": "ticket", "num": 1}]})
+    player = server.seed_player(dict(PLAYER, life_num=4))
+    s = Script(out)
+    boot_to_map(s)
+    shots = {}
+    s.tap(*MENU_BUTTON, wait=1.5)
+    s.tap(*MAIN_MENU["inbox"])
+    shots["inbox"] = s.shot("inbox_logged_out", wait=0.25)
+    s.tap(*BIG_POPUP_CLOSE)
+    s.tap(510, 145)  # the life counter, one life short
+    shots["ask"] = s.shot("ask_for_life_logged_out", wait=0.25)
+    s.tap(608, 102)
+    s.tap(*MENU_BUTTON, wait=1.5)
+    s.tap(*MAIN_MENU["codes"], wait=3)
+    shots["codes"] = s.shot("code_screen", wait=0.25)
+    s.tap(*CODE_SCREEN["friend code"], wait=0.25)
+    s.type(" \tNEKOA001 \n")
+    s.tap(*CODE_SCREEN["send"], wait=4)
+    shots["rewards"] = s.shot("reward_list", wait=0.25)
+    s.tap(608, 356, wait=3)  # close the list: the merged counts go to the server
+    s.tap(*CODE_SCREEN["send"], wait=4)  # the same code again
+    shots["refused"] = s.shot("code_refused", wait=0.25)
+    s.tap(608, 356, wait=2)
+    s.tap(*CODE_SCREEN["back"], wait=3)
+    s.tap(*MENU_BUTTON, wait=1.5)
+    s.tap(*MAIN_MENU["codes"], wait=3)
+    s.tap(*CODE_SCREEN["serial code"], wait=0.25)
+    s.type(serial)
+    s.tap(*CODE_SCREEN["send"], wait=4)
+    shots["serial"] = s.shot("serial_rewards")
+    run_host(exe, server, out, s)
+
+    for name in ("inbox", "ask"):
+        expect_pixel(shots[name], 320, 600, CREAM, name + ": its frame")
+        assert ink_in(shots[name], (60, 300, 580, 780)) < 500, name + ": rows without a log-in"
+    expect_pixel(shots["codes"], 320, 410, (255, 255, 255), "the friend-code box", 8)
+    expect_pixel(shots["rewards"], 320, 700, CREAM, "the reward list")
+    codes = server.requests("send_friend_code.php")
+    assert codes[0] == 'json={"udid":"%s","friend_invitation_code":"NEKOA001"}' % player["udid"], codes[0]
+    stored = server.record(player["udid"])
+    assert stored["matatabi_num"] == 5, "the server holds %r catnip, not 5" % stored["matatabi_num"]
+    assert len(codes) == 2, "friend-code requests: %r" % codes
+    expect_pixel(shots["refused"], 320, 700, CREAM, "the failure popup")
+    serials = server.requests("send_serial_code.php")
+    assert len(serials) == 1 and json.loads(serials[0][5:]) == {"udid": player["udid"], "serial_code": serial}, serials
+    assert friend["udid"] not in "".join(r["body"] for r in server.admin("journal")["requests"])
+    print("ok: inbox, ask friends, codes")
+
+
 RUNS = {"menus": run_menus, "stage_detail": run_stage_detail, "entry_popups": run_entry_popups,
-        "claw_game": run_claw_game, "claw_restart": run_claw_restart}
+        "claw_game": run_claw_game, "claw_restart": run_claw_restart,
+        "transfer": run_transfer, "review_answers": run_review_answers, "friends": run_friends}
 
 
 def main():
