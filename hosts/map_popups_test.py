@@ -277,7 +277,7 @@ def run_claw_game(exe, server, out):
     s.hold(*CLAW_BACK, 1.0, slide_off=(CLAW_BACK[0], 900), wait=1.5)
     shots["catch"] = s.shot("claw_catch", wait=6.5)
     shots["result"] = s.shot("claw_result", wait=0.25)
-    s.tap(320, 826, wait=3)  # play again
+    s.tap(320, 850, wait=3)  # play again: the button of both result popups
     shots["pay_again"] = s.shot("claw_pay_again", wait=0.25)
     s.tap(*CLAW_PAY_BACK, wait=3)
     shots["map"] = s.shot("map_after_claw", wait=0.25)
