@@ -42,9 +42,8 @@ def ink_in(shot, box, ground=CREAM):
 # ---- the main menu and what it opens ---------------------------------------------------------
 
 def run_menus(exe, server, out):
-    """Main menu, help (page 1 and the two-picture page), news with rows, settings with the
-    music off, the data-transfer menu, the own code and its copied notice, the code entry with
-    typed text, play records, shop."""
+    """Main menu, help (page 1 and the two-picture page), news with rows (the news badge gone
+    once they are read), play records, shop."""
     player = server.seed_player(dict(PLAYER, play_data=[{"stage_no": 1, "score_time": 0, "score_move": 7},
                                                         {"stage_no": 2, "score_time": 4523, "score_move": 0}]))
     for n in range(3):
@@ -66,26 +65,7 @@ def run_menus(exe, server, out):
     s.tap(*BIG_POPUP_CLOSE)
     s.tap(*MENU_BUTTON, wait=1.5)
     shots["main_menu_read"] = s.shot("main_menu_read", wait=0.25)
-    s.tap(*MAIN_MENU["settings"])
-    s.tap(450, 471, wait=0.5)  # music off
-    shots["settings"] = s.shot("settings_music_off", wait=0.25)
-    s.tap(320, 680, wait=2.5)  # data transfer
-    shots["transfer_menu"] = s.shot("transfer_menu", wait=0.25)
-    s.tap(320, 568, wait=2.5)  # show my code
-    shots["own_code"] = s.shot("own_code", wait=0.25)
-    s.tap(520, 705, wait=1)  # copy
-    shots["copied"] = s.shot("code_copied", wait=0.25)
-    s.tap(608, 356, wait=1.5)  # the notice's close: the own code stays
-    s.tap(330, 708, wait=2)  # OK
-    s.tap(*MENU_BUTTON, wait=1.5)
-    s.tap(*MAIN_MENU["settings"])
-    s.tap(320, 680, wait=2.5)
-    s.tap(320, 698, wait=2.5)  # enter a code
-    shots["code_entry"] = s.shot("code_entry", wait=0.25)
-    s.tap(320, 540, wait=0.25)  # the code box
-    s.type('  AB& +%="CD \t')
-    shots["code_typed"] = s.shot("code_typed", wait=0.25)
-    s.tap(425, 678)  # cancel
+    s.tap(*MAIN_MENU["close"])
     s.tap(*MENU_BUTTON, wait=1.5)
     s.tap(*MAIN_MENU["records"])
     shots["records"] = s.shot("records", wait=0.25)
@@ -124,6 +104,47 @@ def run_menus(exe, server, out):
     assert ink_in(news, (60, 320, 580, 900)) > 2500, "news.png: no rows"
     reads = server.requests("get_information.php")
     assert reads == ["udid=" + player["udid"]], "get_information bodies: %r" % reads
+    # Play records: the two seeded records' rows filled.
+    records = shots["records"]
+    assert ink_in(records, (40, 540, 460, 610), pixel(records, 100, 760)) > 1000, "records.png: row 1 empty"
+    assert ink_in(records, (40, 620, 460, 690), pixel(records, 100, 760)) > 1000, "records.png: row 2 empty"
+    # Shop: its rows' buttons.
+    for y in (330, 430, 530, 630):
+        expect_pixel(shots["shop"], 540, y, (108, 194, 74), "a shop row's button", 10)
+    expect_pixel(shots["map_again"], 70, 915, (108, 194, 74), "the map after the shop")
+    print("ok: main menu, help, news, records, shop")
+
+
+def run_settings(exe, server, out):
+    """Settings with the music off, the data-transfer menu, the own code and its copied notice,
+    the code entry with typed text."""
+    server.seed_player(PLAYER)
+    s = Script(out)
+    boot_to_map(s)
+    shots = {}
+    s.tap(*MENU_BUTTON, wait=1.5)
+    s.tap(*MAIN_MENU["settings"])
+    s.tap(450, 471, wait=0.5)  # music off
+    shots["settings"] = s.shot("settings_music_off", wait=0.25)
+    s.tap(320, 680, wait=2.5)  # data transfer
+    shots["transfer_menu"] = s.shot("transfer_menu", wait=0.25)
+    s.tap(320, 568, wait=2.5)  # show my code
+    shots["own_code"] = s.shot("own_code", wait=0.25)
+    s.tap(520, 705, wait=1)  # copy
+    shots["copied"] = s.shot("code_copied", wait=0.25)
+    s.tap(608, 356, wait=1.5)  # the notice's close: the own code stays
+    s.tap(330, 708, wait=2)  # OK
+    s.tap(*MENU_BUTTON, wait=1.5)
+    s.tap(*MAIN_MENU["settings"])
+    s.tap(320, 680, wait=2.5)
+    s.tap(320, 698, wait=2.5)  # enter a code
+    shots["code_entry"] = s.shot("code_entry", wait=0.25)
+    s.tap(320, 540, wait=0.25)  # the code box
+    s.type('  AB& +%="CD \t')
+    shots["code_typed"] = s.shot("code_typed", wait=0.25)
+    s.tap(425, 678)  # cancel
+    run_host(exe, server, out, s)
+
     # Settings with the music off: OFF lit, ON not.
     settings = shots["settings"]
     expect_pixel(settings, 320, 400, CREAM, "the settings frame")
@@ -144,15 +165,7 @@ def run_menus(exe, server, out):
     empty = ink_in(shots["code_entry"], box, (255, 255, 255))
     typed = ink_in(shots["code_typed"], box, (255, 255, 255))
     assert typed > empty + 800, "code_typed.png: no typed text (%d against %d)" % (typed, empty)
-    # Play records: the two seeded records' rows filled.
-    records = shots["records"]
-    assert ink_in(records, (40, 540, 460, 610), pixel(records, 100, 760)) > 1000, "records.png: row 1 empty"
-    assert ink_in(records, (40, 620, 460, 690), pixel(records, 100, 760)) > 1000, "records.png: row 2 empty"
-    # Shop: its rows' buttons.
-    for y in (330, 430, 530, 630):
-        expect_pixel(shots["shop"], 540, y, (108, 194, 74), "a shop row's button", 10)
-    expect_pixel(shots["map_again"], 70, 915, (108, 194, 74), "the map after the shop")
-    print("ok: main menu, help, news, settings, data transfer, records, shop")
+    print("ok: settings, data transfer")
 
 
 # ---- a stage tap: the detail, the cat picker over it, the start ------------------------------
@@ -475,7 +488,7 @@ def run_friends(exe, server, out):
     print("ok: inbox, ask friends, codes")
 
 
-RUNS = {"menus": run_menus, "stage_detail": run_stage_detail, "entry_popups": run_entry_popups,
+RUNS = {"menus": run_menus, "settings": run_settings, "stage_detail": run_stage_detail, "entry_popups": run_entry_popups,
         "claw_game": run_claw_game, "claw_restart": run_claw_restart,
         "transfer": run_transfer, "review_answers": run_review_answers, "friends": run_friends}
 
