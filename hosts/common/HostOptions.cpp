@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -55,6 +56,55 @@ bool parseShot(const std::string& text, Shot* shot) {
     return true;
 }
 
+// ---- typing into a text field ----
+
+// The text of "F type TEXT": what follows the verb and one blank, escapes undone.
+bool typedText(const std::string& line, std::string* text, std::string* error) {
+    size_t at = 0;
+    for (int word = 0; word < 2; ++word) {  // the frame, then the verb
+        at = line.find_first_not_of(" \t", at);
+        at = line.find_first_of(" \t", at);
+    }
+    if (at == std::string::npos || at + 1 >= line.size()) {
+        *error = "'type' needs the text to type";
+        return false;
+    }
+    text->clear();
+    for (size_t i = at + 1; i < line.size(); ++i) {
+        if (line[i] != '\\') {
+            *text += line[i];
+            continue;
+        }
+        const char e = i + 1 < line.size() ? line[++i] : '\0';
+        const char* const from = "stnrv\\";
+        const char* const to = " \t\n\r\v\\";
+        const char* hit = e ? std::strchr(from, e) : nullptr;
+        if (!hit) {
+            *error = std::string("unknown escape in '") + line + "' (\\s \\t \\n \\r \\v \\\\ are known)";
+            return false;
+        }
+        *text += to[hit - from];
+    }
+    return true;
+}
+
+// "type" and "return"; true when the verb is one of them, with `ok` telling how it parsed.
+bool parseTyping(const std::string& line, const std::vector<std::string>& w, ScriptEvent ev,
+                 std::vector<ScriptEvent>* out, std::string* error, bool* ok) {
+    if (w[1] == "type") {
+        ev.kind = ScriptEvent::Kind::Type;
+        *ok = typedText(line, &ev.text, error);
+    } else if (w[1] == "return") {
+        ev.kind = ScriptEvent::Kind::Return;
+        *ok = w.size() == 2;
+        if (!*ok) *error = "'return' takes 0 argument(s)";
+    } else {
+        return false;
+    }
+    if (*ok) out->push_back(ev);
+    return true;
+}
+
 }  // namespace
 
 bool parseSize(const std::string& text, int* w, int* h) {
@@ -80,6 +130,7 @@ bool parseScriptLine(const std::string& line, std::vector<ScriptEvent>* out, std
         *error = "missing command";
         return false;
     }
+    if (bool ok = false; parseTyping(line, w, ev, out, error, &ok)) return ok;
     const std::string& cmd = w[1];
     auto needArgs = [&](size_t n) {
         if (w.size() == n + 2) return true;
@@ -159,7 +210,9 @@ std::string usage(const char* program, bool headless) {
         u += "  --dt S            fixed frame step in seconds (default 1/60)\n"
              "  --script FILE     replay input: lines 'F tap x y', 'F down|move|up|cancel id x y',\n"
              "                    'F back', 'F shot FILE' (F = frame, x y = window pixels, y down);\n"
-             "                    a word starting with '#' comments out the rest of its line\n"
+             "                    a word starting with '#' comments out the rest of its line;\n"
+             "                    'F type TEXT' types the rest of the line into the field being\n"
+             "                    edited (escapes \\s \\t \\n \\r \\v \\\\), 'F return' presses return\n"
              "  --realtime        step by the wall time since the previous frame, not by --dt\n"
              "  --until-title     stop once the title's buttons take touches and print the time it\n"
              "                    took (without --frames: at most " +

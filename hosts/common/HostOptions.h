@@ -12,13 +12,24 @@ struct Shot {
 
 // One scripted input. Coordinates are window pixels, y down.
 struct ScriptEvent {
-    enum class Kind { Down, Move, Up, Cancel, Back, Shot };
+    enum class Kind {
+        Down,
+        Move,
+        Up,
+        Cancel,
+        Back,
+        Shot,
+        // Typing into the text field being edited.
+        Type,
+        Return,
+    };
     int frame = 0;
     Kind kind = Kind::Down;
     int id = 0;
     float x = 0.f;
     float y = 0.f;
     std::string path;  // Shot only
+    std::string text;  // Type only: the characters typed, in UTF-8
 };
 
 struct Options {
@@ -40,6 +51,9 @@ bool parseSize(const std::string& text, int* w, int* h);
 // One script line: "F tap x y", "F down id x y", "F move id x y", "F up id x y",
 // "F cancel id x y", "F back", "F shot path.png". A word starting with '#' begins a comment
 // that runs to the end of the line; blank and comment-only lines give no event and succeed. A tap becomes a down at F and an up at F + 1 (touch id 0).
+// Typing into the text field being edited: "F type TEXT", where TEXT is the rest of the line
+// after one blank, taken as it stands ('#' included), with the escapes \s (blank), \t, \n,
+// \r, \v and \\; "F return" presses the return key.
 // False, with `error` set, on a malformed line.
 bool parseScriptLine(const std::string& line, std::vector<ScriptEvent>* out, std::string* error);
 bool parseScript(const std::string& text, std::vector<ScriptEvent>* out, std::string* error);

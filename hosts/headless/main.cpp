@@ -10,6 +10,28 @@
 #include "hosts/common/HostApp.h"
 #include "hosts/common/HostOptions.h"
 
+namespace {
+
+// A scripted key press for the field being edited; false, said on stderr, when none is.
+bool typeInto(host::HostApp& app, const host::ScriptEvent& ev) {
+    bool taken = true;
+    if (ev.kind == host::ScriptEvent::Kind::Return) {
+        taken = app.typeReturn();
+    } else {
+        // One character at a time, as a keyboard sends them.
+        for (size_t i = 0; i < ev.text.size() && taken;) {
+            size_t n = 1;
+            while (i + n < ev.text.size() && (static_cast<unsigned char>(ev.text[i + n]) & 0xC0) == 0x80) ++n;
+            taken = app.typeText(ev.text.substr(i, n).c_str());
+            i += n;
+        }
+    }
+    if (!taken) std::fprintf(stderr, "neko_headless: frame %d: no text field is being edited\n", ev.frame);
+    return taken;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // Lines keep their order when both streams go to one log.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -54,6 +76,10 @@ int main(int argc, char** argv) {
             switch (ev.kind) {
                 case host::ScriptEvent::Kind::Back: app.back(); break;
                 case host::ScriptEvent::Kind::Shot: break;  // taken after the step below
+                case host::ScriptEvent::Kind::Type:
+                case host::ScriptEvent::Kind::Return:
+                    if (!typeInto(app, ev)) status = 1;
+                    break;
                 default: app.touch(ev.kind, ev.id, ev.x, ev.y); break;
             }
         }

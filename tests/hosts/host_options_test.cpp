@@ -40,6 +40,15 @@ TEST(HostScript, AcceptsWellFormedLinesAndRefusesTheRest) {
         {"3 back now", false, 0},
         {"3 shot", false, 0},
         {"3 swipe 1 2", false, 0},
+        {"5 type AB12", true, 1},
+        {"5 type # kept", true, 1},  // the typed text has no comments
+        {"5 type", false, 0},
+        {"5 type ", false, 0},
+        {"5 type a\\qb", false, 0},  // an unknown escape
+        {"5 type ab\\", false, 0},   // a lone backslash at the end
+        {"5 return", true, 1},
+        {"5 return # done", true, 1},
+        {"5 return now", false, 0},
     };
     for (const LineCase& c : cases) {
         std::vector<host::ScriptEvent> out;
@@ -66,6 +75,22 @@ TEST(HostScript, TapIsDownThenUpOnTheNextFrameAndEventsAreSortedByFrame) {
     EXPECT_EQ(ev[2].kind, Kind::Up);
     EXPECT_EQ(ev[3].frame, 5);
     EXPECT_EQ(ev[3].kind, Kind::Back);
+}
+
+TEST(HostScript, TypedTextIsTheRestOfTheLineWithItsEscapesUndone) {
+    std::vector<host::ScriptEvent> ev;
+    std::string error;
+    // Blanks inside and after the first one, '#', quotes and form characters stay as written.
+    ASSERT_TRUE(host::parseScript("9 type \\s\\t AB & + % = \" #1\\n\\r\\v\\\\ \n9\treturn\n", &ev, &error)) << error;
+    ASSERT_EQ(ev.size(), 2u);
+    EXPECT_EQ(ev[0].frame, 9);
+    EXPECT_EQ(ev[0].kind, Kind::Type);
+    EXPECT_EQ(ev[0].text, " \t AB & + % = \" #1\n\r\v\\ ");
+    EXPECT_EQ(ev[1].kind, Kind::Return);
+    std::vector<host::ScriptEvent> two;
+    ASSERT_TRUE(host::parseScript("1 type  two\n", &two, &error)) << error;
+    ASSERT_EQ(two.size(), 1u);
+    EXPECT_EQ(two[0].text, " two");  // one blank separates the verb, the next is typed
 }
 
 TEST(HostScript, ErrorNamesTheLine) {
