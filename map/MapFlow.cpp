@@ -38,6 +38,7 @@
 #include "library/util/Utils.h"
 #include "library/values/CCScore.h"
 #include "map/MapScene.h"
+#include "map/RewardedVideoMouse.h"
 #include "popups/DataTransferLayers.h"
 #include "popups/HelpScene.h"
 #include "popups/InformationLayer.h"
@@ -150,6 +151,7 @@ void MapScene::onSimplePopupDismissFinished(tavishe::SimplePopup* popup)
         requestAfterLogIn = false;
         if (VeskFacebookAgent::getInstance()->isLogIn()) fbSendRequestToAppUser(nullptr);
     }
+    if (dynamic_cast<MoviewAdMouseLayer*>(popup)) movieAdMouseLayerDismissed();
 }
 
 void MapScene::tranToNextSceneLater(float) { tranToNextScene(); }
@@ -162,6 +164,7 @@ void MapScene::onSimplePopupKeyBackClicked(tavishe::SimplePopup* popup)
     if (dynamic_cast<DeviceTransferSucceedLayer*>(popup)) return;
     FacebookScene::onSimplePopupKeyBackClicked(popup);
     if (dynamic_cast<FacebookMsgPopup*>(popup)) return;
+    if (dynamic_cast<MoviewAdMouseLayer*>(popup)) return;  // it closes by itself
     if (dynamic_cast<StageDetailLayer*>(popup))
         popup->dismiss(createPopupDismissActionML(popup), true);
     else
@@ -171,6 +174,7 @@ void MapScene::onSimplePopupKeyBackClicked(tavishe::SimplePopup* popup)
 void MapScene::onSimplePopupTouchBegan(tavishe::SimplePopup* popup, Touch* touch)
 {
     FacebookScene::onSimplePopupTouchBegan(popup, touch);
+    if (dynamic_cast<MatatabiGotCutin*>(popup)) onSimplePopupKeyBackClicked(popup);
 }
 
 // ---- the dispatcher ------------------------------------------------------------------------
@@ -375,8 +379,13 @@ RequestQueueHook MapScene::mapQueueHook()
     return hook;
 }
 
-void MapScene::cbHttpRequest(QueueReply&)
+void MapScene::cbHttpRequest(QueueReply& reply)
 {
+    // The reward's reply: its cut-in, which alone updates the catnip counter when it lands.
+    if (isMovieAdRewardReply(reply)) {
+        cbMovieAdRewardRequest(reply);
+        return;
+    }
     // The record is installed by the reply path; the map shows what it now holds.
     lifeNumUpdated();
     matatabiNumUpdated();
@@ -389,13 +398,7 @@ void MapScene::listenToForegroundAfterReview()
     isAppStoppedInStore = false;
 }
 
-// ---- the rewarded-video mouse and the offer wall -------------------------------------------
-
-void MapScene::showMovieAdMouse()
-{
-    // The mouse itself comes with the rewarded-video flow; this visit is over for it.
-    isMovieAdMouseDue = false;
-}
+// ---- the offer wall ------------------------------------------------------------------------
 
 void MapScene::tapjoyOnRequestSuccess(Object*) {}
 
