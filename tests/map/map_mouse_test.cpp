@@ -163,6 +163,7 @@ TEST_F(MapMouse, TheFirstIntroductionFadesInAfterThreeSecondsAndATouchClosesItOn
     EXPECT_EQ(popup->getParent(), map) << "the back key never closes it";
     EXPECT_EQ(popup->popupBG()->getOpacity(), 255);
     EXPECT_EQ(map->getChildByTag(kMapTagMouse), mouse) << "it sits beside its popup until then";
+    EXPECT_TRUE(harness().savePNG(screenshotPath("map_mouse_introduction.png")));
 
     harness().tap(0, centreOf(mouse));
     run(10);
@@ -340,6 +341,7 @@ TEST_F(MapMouse, AWatchedVideoGivesOneCatnipUpTo9999AndTheCounterChangesWhenTheC
         ASSERT_TRUE(pumpUntil([&] { return cutin->getIsShowing() && !cutin->getIsShowActionRunning(); }));
         EXPECT_EQ(posts.count(notificationName_matatabiNumUpdated), 1);
         EXPECT_EQ(map->getMatatabiNumLabel()->getString(), std::to_string(c.after));
+        EXPECT_TRUE(harness().savePNG(screenshotPath("map_mouse_cutin_" + std::to_string(c.before) + ".png")));
         EXPECT_EQ(music(), "top_sannpobiyori");
         // A touch on it closes it.
         harness().tap(0, centreOf(cutin));
