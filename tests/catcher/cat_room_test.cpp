@@ -43,6 +43,21 @@ protected:
         step();
         return static_cast<CatRoomScene*>(s->getChildren()->objectAtIndex(0));
     }
+    // The room built with these switches, animated, in a scene of its own.
+    CatRoomScene* enterRoomWith(bool forceShort, bool showAll)
+    {
+        engine::Scene* s = engine::Scene::create();
+        auto* room = new CatRoomScene();
+        room->forceShortMap = forceShort;
+        room->showAllVezu = showAll;
+        room->animateVezu = true;
+        room->init();
+        s->addChild(room);
+        room->release();
+        director()->runWithScene(s);
+        step();
+        return room;
+    }
     void useVersion(const char* version)
     {
         java().setAppVersion(version);
@@ -85,16 +100,7 @@ TEST_F(CatRoomTest, TheMapFollowsTheAppVersionAndShowsTheOwnedCats)
         CatcherTest::SetUp();
         useVersion(c.version);
         installPlayer(0, 0, {"mike", "tya"});
-        engine::Scene* s = engine::Scene::create();
-        auto* room = new CatRoomScene();
-        room->forceShortMap = c.forceShort;
-        room->showAllVezu = c.showAll;
-        room->animateVezu = true;
-        room->init();
-        s->addChild(room);
-        room->release();
-        director()->runWithScene(s);
-        step();
+        CatRoomScene* room = enterRoomWith(c.forceShort, c.showAll);
         const Room r = inspect(room);
         ASSERT_TRUE(r.map);
         EXPECT_FLOAT_EQ(r.map->getContentSize().width, c.width);
@@ -194,15 +200,7 @@ TEST_F(CatRoomTest, EachCatGetsItsOwnSpeedFromOneRandomDraw)
     engine::random::setSource(source);
     useVersion("1.4");
     installPlayer(0, 0, {});
-    engine::Scene* s = engine::Scene::create();
-    auto* room = new CatRoomScene();
-    room->showAllVezu = true;
-    room->animateVezu = true;
-    room->init();
-    s->addChild(room);
-    room->release();
-    director()->runWithScene(s);
-    step();
+    CatRoomScene* room = enterRoomWith(false, true);
     engine::random::setSource({});
     const Room r = inspect(room);
     ASSERT_EQ(r.cats.size(), speeds.size());

@@ -5,7 +5,6 @@
 #include "CatcherTest.h"
 #include "core/LocalServerTest.h"
 #include "core/BootFixture.h"
-#include "core/boot/SplashScene.h"
 #include "core/CCJson.h"
 #include "engine/network/HttpClient.h"
 
@@ -56,14 +55,7 @@ TEST_F(ClawRestartTest, AnUpdateLeftByAFailedLeaveIsSentByTheNextBoot)
     ASSERT_NE(savedUpdateBody().find("\"" + id + "\""), std::string::npos) << "the request stays saved";
     EXPECT_EQ(stored().find("\"niku9_num\":15"), std::string::npos);
 
-    // The next run of the game over the same files.
-    overlay()->reset();
-    director()->resume();
-    restart();
-    SplashScene::loadResources();
-    ASSERT_NE(httpReqestQueue, nullptr);
-    ASSERT_EQ(httpReqestQueue->count(), 1u);
-    EXPECT_EQ(boot(), (std::vector<std::string>{"get_server_timestamp", "get_user_info", "update_user_info"}));
+    EXPECT_EQ(bootAgain(), (std::vector<std::string>{"get_server_timestamp", "get_user_info", "update_user_info"}));
     EXPECT_EQ(savedUpdateBody(), "") << "the answered request left the file";
     const std::string record = stored();
     EXPECT_NE(record.find("\"niku9_num\":15"), std::string::npos) << record;

@@ -10,6 +10,7 @@
 #include "CoreTest.h"
 #include "core/boot/GameApplication.h"
 #include "core/boot/GameEntry.h"
+#include "core/boot/SplashScene.h"
 #include "core/boot/TitleScene.h"
 #include "core/overlay/NotificationNode.h"
 #include "core/platform/JniExports.h"
@@ -124,6 +125,18 @@ protected:
             EXPECT_TRUE(finished) << "the boot did not end";
         }
         return tags;
+    }
+
+    // The game run again over the same files after a run that ended on the network-error
+    // popup: the overlay cleared, the state of the process dropped, the splash's queue rebuilt
+    // from the saved requests, then the boot; the tags it sent.
+    std::vector<std::string> bootAgain()
+    {
+        if (NotificationNode* o = overlay()) o->reset();
+        director()->resume();
+        restart();
+        SplashScene::loadResources();
+        return boot();
     }
 
     static std::string screenshotPath(const std::string& name)

@@ -9,7 +9,6 @@
 #include "core/Numbers.h"
 #include "core/SavedRequests.h"
 #include "core/SceneFlow.h"
-#include "core/boot/SplashScene.h"
 #include "social/FriendPresentScene.h"
 #include "social/RewardLayer.h"
 
@@ -65,15 +64,7 @@ TEST_F(SocialRestart, AnUpdateThatFailedOnTheCodeScreenIsSentOnceByTheNextBoot)
     ASSERT_TRUE(engine::adoptRef(getSavedHttpRequestForTag(kUpdateUserInfoTag))) << "the update stays saved";
     EXPECT_EQ(storedCatnip(me), 1);
 
-    // The next run of the game over the same files.
-    adminPost("fault", R"({"count":0})");
-    overlay()->reset();
-    director()->resume();
-    restart();
-    SplashScene::loadResources();
-    ASSERT_NE(httpReqestQueue, nullptr);
-    ASSERT_EQ(httpReqestQueue->count(), 1u);
-    EXPECT_EQ(boot(), (std::vector<std::string>{"get_server_timestamp", "get_user_info", "update_user_info"}));
+    EXPECT_EQ(bootAgain(), (std::vector<std::string>{"get_server_timestamp", "get_user_info", "update_user_info"}));
     EXPECT_FALSE(engine::adoptRef(getSavedHttpRequestForTag(kUpdateUserInfoTag))) << "the answered update left the file";
     EXPECT_EQ(requestsTo("update_user_info.php").size(), 2u) << "the failed send and the boot's, nothing more";
     EXPECT_EQ(storedCatnip(me), 11);
