@@ -4,6 +4,8 @@
 //                 page banners and the lighting node pulsing on one road piece): the
 //                 scheduler's update and the scene's visit, without waiting for the GPU; median
 //                 and 95th percentile over the repetitions, against the 1 ms budget
+//  MapFrameMouse  the same frame with the rewarded-video mouse roaming the page (kept roaming),
+//                 a popup up over the map and the dim layer behind it
 //  PageTurn       wall time of loadPage of the next page (its sheet, pictures and buttons),
 //                 through the book and round again
 //  PageTable      wall time of reading the page table over the book's 24 pages
@@ -22,12 +24,15 @@
 #include "engine/base/Array.h"
 #include "engine/base/Dictionary.h"
 #include "engine/data/FileUtils.h"
+#include "engine/data/UserDefault.h"
 #include "engine/director/Director.h"
 #include "engine/gl/GL.h"
 #include "engine/nodes/Scene.h"
 #include "engine/scheduler/Scheduler.h"
 #include "engine/sprites/Sprite.h"
+#include "engine/tilemap/TMXTiledMap.h"
 #include "engine/testing/Harness.h"
+#include "library/popup/SimplePopup.h"
 #include "library/ui/CCPScaleUtil.h"
 #include "map/MapPageInfo.h"
 #include "map/MapScene.h"
@@ -68,13 +73,9 @@ MapScene* openMap()
     return map;
 }
 
-void MapFrame(benchmark::State& state)
+// Times the running scene's frames, one an iteration.
+void timeFrames(benchmark::State& state)
 {
-    MapScene* map = openMap();
-    if (!map) {
-        state.SkipWithError("no GL context");
-        return;
-    }
     engine::Director* director = engine::Director::getInstance();
     std::vector<double> frames;
     for (auto _ : state) {
@@ -93,7 +94,45 @@ void MapFrame(benchmark::State& state)
     state.counters["p95_us"] = percentile(frames, 0.95) * 1e6;
     state.counters["budget_us"] = 1000;
 }
+
+void MapFrame(benchmark::State& state)
+{
+    if (!openMap()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    timeFrames(state);
+}
 BENCHMARK(MapFrame)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+void MapFrameMouse(benchmark::State& state)
+{
+    MapScene* map = openMap();
+    if (!map) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    // A later visit's mouse: its unseen introduction closes by itself after about 3.5 s.
+    engine::UserDefault::getInstance()->setIntegerForKey("isMouseDescriptionShowed", 1);
+    map->showMovieAdMouse();
+    harness().run(4 * 60, kDt);
+    engine::Node* mouse = map->getPageMap() ? map->getPageMap()->getChildByTag(kMapTagMouse) : nullptr;
+    if (!mouse) {
+        state.SkipWithError("the mouse did not reach the page");
+        return;
+    }
+    mouse->stopActionByTag(3164);  // no leaving: it roams for the whole run
+    auto* popup = engine::createAutoreleased<tavishe::SimplePopup>(&tavishe::SimplePopup::init);
+    if (engine::Sprite* frame = engine::Sprite::create("small_pop.png")) {
+        popup->setContentSize(frame->getContentSize());
+        frame->setPosition(engine::Point(frame->getContentSize().width / 2, frame->getContentSize().height / 2));
+        popup->addChild(frame);
+    }
+    map->presentPopup(popup, 0);
+    harness().run(60, kDt);
+    timeFrames(state);
+}
+BENCHMARK(MapFrameMouse)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 void PageTurn(benchmark::State& state)
 {
