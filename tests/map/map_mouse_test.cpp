@@ -61,6 +61,7 @@ protected:
         movieAdTiming->setValue(1);
         java().rewardedVideo().setPrepared(true);
         java().rewardedVideo().setPlayScript(RewardedVideoStandIn::PlayScript::Manual);
+        engine::random::srand48(22);
     }
     void TearDown() override
     {
@@ -298,6 +299,10 @@ TEST_F(MapMouse, ATapOnTheMousePlaysTheVideoOnceAndATapEndingOffItNothing)
 {
     Node* mouse = roamingMouse();
     ASSERT_NE(mouse, nullptr);
+    // Held still in the middle of the window, where a finger reaches it.
+    mouse->stopActionByTag(951);
+    map->unschedule(engine::sel(&MapScene::updateMouse));
+    mouse->setPosition(map->getPageMap()->convertToNodeSpace(Point(320, 568)));
     const Point on = centreOf(mouse);
     harness().touchBegin(0, on);
     harness().touchEnd(0, on + Point(300, 300));
