@@ -6,6 +6,8 @@
 //                 and 95th percentile over the repetitions, against the 1 ms budget
 //  MapFrameUnderPopup  the same frame with the main menu up over the map and the dim layer
 //                 behind it (the popup's rise over, the cross-promotion ad shown)
+//  MapFrameMouse  the same frame with the rewarded-video mouse roaming the page (kept roaming),
+//                 a popup up over the map and the dim layer behind it
 //  PageTurn       wall time of loadPage of the next page (its sheet, pictures and buttons),
 //                 through the book and round again
 //  PageTable      wall time of reading the page table over the book's 24 pages
@@ -24,13 +26,16 @@
 #include "engine/base/Array.h"
 #include "engine/base/Dictionary.h"
 #include "engine/data/FileUtils.h"
+#include "engine/data/UserDefault.h"
 #include "engine/director/Director.h"
 #include "engine/gl/GL.h"
 #include "engine/nodes/Layer.h"
 #include "engine/nodes/Scene.h"
 #include "engine/scheduler/Scheduler.h"
 #include "engine/sprites/Sprite.h"
+#include "engine/tilemap/TMXTiledMap.h"
 #include "engine/testing/Harness.h"
+#include "library/popup/SimplePopup.h"
 #include "library/ui/CCPScaleUtil.h"
 #include "map/MapPageInfo.h"
 #include "map/MapScene.h"
@@ -120,6 +125,35 @@ void MapFrameUnderPopup(benchmark::State& state)
     measureFrames(state);
 }
 BENCHMARK(MapFrameUnderPopup)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+void MapFrameMouse(benchmark::State& state)
+{
+    MapScene* map = openMap();
+    if (!map) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    // A later visit's mouse: its unseen introduction closes by itself after about 3.5 s.
+    engine::UserDefault::getInstance()->setIntegerForKey("isMouseDescriptionShowed", 1);
+    map->showMovieAdMouse();
+    harness().run(4 * 60, kDt);
+    engine::Node* mouse = map->getPageMap() ? map->getPageMap()->getChildByTag(kMapTagMouse) : nullptr;
+    if (!mouse) {
+        state.SkipWithError("the mouse did not reach the page");
+        return;
+    }
+    mouse->stopActionByTag(3164);  // no leaving: it roams for the whole run
+    auto* popup = engine::createAutoreleased<tavishe::SimplePopup>(&tavishe::SimplePopup::init);
+    if (engine::Sprite* frame = engine::Sprite::create("small_pop.png")) {
+        popup->setContentSize(frame->getContentSize());
+        frame->setPosition(engine::Point(frame->getContentSize().width / 2, frame->getContentSize().height / 2));
+        popup->addChild(frame);
+    }
+    map->presentPopup(popup, 0);
+    harness().run(60, kDt);
+    measureFrames(state);
+}
+BENCHMARK(MapFrameMouse)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 void PageTurn(benchmark::State& state)
 {

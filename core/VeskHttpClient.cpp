@@ -236,35 +236,61 @@ void VeskHttpClient::logIfFailed(HttpResponse* response)
                          response->getErrorBuffer());
 }
 
+namespace {
+
+// The list of "saved_rewards.xml" as it stands, read on first use and kept for one write.
+class SavedRewardsFile {
+public:
+    void append(const std::string& name, int amount)
+    {
+        if (!m_root) {
+            m_root = engine::FileUtils::getInstance()->dictionaryWithContentsOfFile(VeskHttpClient::savedRewardsPath());
+            if (!m_root) m_root = Dictionary::create();
+            m_rewards = dynamic_cast<Array*>(m_root->objectForKey("rewards"));
+            if (!m_rewards) {
+                m_rewards = Array::create();
+                m_root->setObject(m_rewards, "rewards");
+            }
+        }
+        Dictionary* entry = Dictionary::create();
+        entry->setObject(String::createWithFormat("%d", amount), "num");
+        entry->setObject(String::create(name), "name");
+        entry->setObject(String::create(newRewardId()), kRewardIdKey);
+        m_rewards->addObject(entry);
+    }
+    // Writes the file when anything was appended.
+    void write()
+    {
+        if (m_root) engine::FileUtils::getInstance()->writeToFile(m_root, VeskHttpClient::savedRewardsPath());
+    }
+
+private:
+    Dictionary* m_root = nullptr;
+    Array* m_rewards = nullptr;
+};
+
+}  // namespace
+
 void VeskHttpClient::readRewardsAndPresents(Dictionary* headers)
 {
     if (!headers || headers->count() == 0) return;
-    engine::FileUtils* files = engine::FileUtils::getInstance();
-    Dictionary* root = nullptr;
-    Array* rewards = nullptr;
+    SavedRewardsFile file;
     for (const Dictionary::Entry& e : *headers) {
         const std::string& name = e.strKey;
         if (name.find("Invitation-Bonus") == std::string::npos && name.find("Reward-Item") == std::string::npos) continue;
-        if (!root) {
-            root = files->dictionaryWithContentsOfFile(savedRewardsPath());
-            if (!root) root = Dictionary::create();
-            rewards = dynamic_cast<Array*>(root->objectForKey("rewards"));
-            if (!rewards) {
-                rewards = Array::create();
-                root->setObject(rewards, "rewards");
-            }
-        }
         const std::vector<std::string> parts = tavishe::string_split(name, '-');
         if (parts.size() < 3) continue;
         auto* value = dynamic_cast<String*>(e.value);
-        const int amount = value ? truncToInt(static_cast<double>(textIntReading(value->str()))) : 0;
-        Dictionary* entry = Dictionary::create();
-        entry->setObject(String::createWithFormat("%d", amount), "num");
-        entry->setObject(String::create(parts[2]), "name");
-        entry->setObject(String::create(newRewardId()), kRewardIdKey);
-        rewards->addObject(entry);
+        file.append(parts[2], value ? truncToInt(static_cast<double>(textIntReading(value->str()))) : 0);
     }
-    if (root) files->writeToFile(root, savedRewardsPath());
+    file.write();
+}
+
+void VeskHttpClient::appendSavedReward(const std::string& name, int amount)
+{
+    SavedRewardsFile file;
+    file.append(name, amount);
+    file.write();
 }
 
 void VeskHttpClient::drainSavedRewards()

@@ -41,6 +41,9 @@ public:
     // Appends the reward headers of one reply ("...Invitation-Bonus-<name>" or
     // "...Reward-Item-<name>", the value the amount) to "saved_rewards.xml".
     void readRewardsAndPresents(engine::Dictionary* headers);
+    // Appends one reward to "saved_rewards.xml", granted with the others once the client is
+    // idle with a user info (a reward earned while there is none).
+    static void appendSavedReward(const std::string& name, int amount);
 
     // In flight or waiting here.
     bool isRequestPending(const engine::HttpRequest* request) const;

@@ -424,6 +424,7 @@ void DevServer::Impl::serveAdmin(const std::string& name, const std::string& tex
         r.receiverId = to->id;
         r.requestType = json::integer(body, "request_type").value_or(1);
         if (auto stage = json::integer(body, "extra")) r.extra = std::to_string(*stage);
+        r.gameRequestId = json::text(body, "facebook_game_request_id");
         r.sentAt = now();
         store.addRequest(r);
         return sendOk(res);

@@ -810,7 +810,11 @@ Reply Game::deleteFacebookAppRequest(Call& call)
     const Value* ids = json::member(call.json, "facebook_game_request_ids");
     if (ids && ids->IsArray())
         for (const Value& id : ids->GetArray())
-            if (id.IsString()) m_store.addDeletedGameRequest(me.id, std::string(id.GetString(), id.GetStringLength()));
+            if (id.IsString()) {
+                const std::string requestId(id.GetString(), id.GetStringLength());
+                m_store.addDeletedGameRequest(me.id, requestId);
+                m_store.closeRequestsWithGameRequestId(me.id, requestId);
+            }
     return resultReply("succeed", me.id);
 }
 

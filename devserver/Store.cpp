@@ -378,6 +378,13 @@ bool Store::answerRequest(int64_t requestId)
     return s.bind(1, requestId).run();
 }
 
+bool Store::closeRequestsWithGameRequestId(int64_t receiverId, const std::string& gameRequestId)
+{
+    if (gameRequestId.empty()) return true;
+    Stmt s(m_db, "UPDATE requests SET answered = 1 WHERE receiver_id = ?1 AND game_request_id = ?2");
+    return s.bind(1, receiverId).bind(2, gameRequestId).run();
+}
+
 std::optional<int64_t> Store::friendCodeInviterOf(int64_t userId)
 {
     Stmt s(m_db, "SELECT inviter_id FROM friend_code_uses WHERE user_id = ?1");

@@ -97,6 +97,8 @@ public:
     std::optional<FriendRequest> oldestOpenRequest(int64_t senderId, int64_t receiverId, bool lifeRequest,
                                                    const std::string& extra);
     bool answerRequest(int64_t requestId);
+    // Closes the open requests to the receiver that carry this (non-empty) game-request id.
+    bool closeRequestsWithGameRequestId(int64_t receiverId, const std::string& gameRequestId);
 
     // Codes.
     std::optional<int64_t> friendCodeInviterOf(int64_t userId);

@@ -39,6 +39,7 @@
 #include "library/values/CCScore.h"
 #include "map/MapPopups.h"
 #include "map/MapScene.h"
+#include "map/RewardedVideoMouse.h"
 #include "popups/DataTransferLayers.h"
 #include "popups/HelpScene.h"
 #include "popups/InformationLayer.h"
@@ -152,6 +153,7 @@ void MapScene::onSimplePopupDismissFinished(tavishe::SimplePopup* popup)
         requestAfterLogIn = false;
         if (VeskFacebookAgent::getInstance()->isLogIn()) fbSendRequestToAppUser(nullptr);
     }
+    if (dynamic_cast<MoviewAdMouseLayer*>(popup)) movieAdMouseLayerDismissed();
 }
 
 void MapScene::tranToNextSceneLater(float) { tranToNextScene(); }
@@ -164,6 +166,7 @@ void MapScene::onSimplePopupKeyBackClicked(tavishe::SimplePopup* popup)
     if (dynamic_cast<DeviceTransferSucceedLayer*>(popup)) return;
     FacebookScene::onSimplePopupKeyBackClicked(popup);
     if (dynamic_cast<FacebookMsgPopup*>(popup)) return;
+    if (dynamic_cast<MoviewAdMouseLayer*>(popup)) return;  // it closes by itself
     if (dynamic_cast<StageDetailLayer*>(popup))
         popup->dismiss(createPopupDismissActionML(popup), true);
     else
@@ -173,6 +176,7 @@ void MapScene::onSimplePopupKeyBackClicked(tavishe::SimplePopup* popup)
 void MapScene::onSimplePopupTouchBegan(tavishe::SimplePopup* popup, Touch* touch)
 {
     FacebookScene::onSimplePopupTouchBegan(popup, touch);
+    if (dynamic_cast<MatatabiGotCutin*>(popup)) onSimplePopupKeyBackClicked(popup);
 }
 
 // ---- the dispatcher ------------------------------------------------------------------------
@@ -435,10 +439,3 @@ void MapScene::startStage()
     NotificationCenter::getInstance()->postNotification("onStageStart", Integer::create(s));
 }
 
-// ---- the rewarded-video mouse ----------------------------------------------------------------
-
-void MapScene::showMovieAdMouse()
-{
-    // The mouse itself comes with the rewarded-video flow; this visit is over for it.
-    isMovieAdMouseDue = false;
-}

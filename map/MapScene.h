@@ -11,6 +11,8 @@
 
 #include "core/RequestQueue.h"
 #include "core/facebook/FacebookScene.h"
+#include "core/platform/VeskAdfurikunMovieReward.h"
+#include "engine/base/Array.h"
 #include "engine/base/Object.h"
 #include "engine/views/ScrollView.h"
 #include "library/effects/CCLightingNode.h"
@@ -223,6 +225,33 @@ public:
     void setIsMovieAdMouseDue(bool due) { isMovieAdMouseDue = due; }
     bool getOpenStageAfterMove() const { return openStageAfterMove; }
 
+    // ---- the rewarded-video mouse (MapSceneMouse.cpp) ----------------------------------------
+    // delay: a float object of seconds before the first run.
+    void mouseRunStart(engine::Object* delay);
+    void mouseRunStartDelay();
+    void updateMouse(float dt);
+    void movieAdMouseFinished();
+    void pauseMouseKyorokyoro(float dt = 0);
+    void resumeMouseKyorokyoro(float dt = 0);
+    void adfurikun_response(VeskAdfurikunMovieReward_Status status);
+    // The step of the reward's "update_user_info" reply: the cut-in.
+    void cbMovieAdRewardRequest(QueueReply& reply);
+    // Whether the reply is the one the reward waits for.
+    bool isMovieAdRewardReply(QueueReply& reply) const;
+    // The map's touches on the mouse: whether one that begins at p may tap it, and its end.
+    bool isMouseTouchable(const engine::Point& p);
+    void mouseTouchEnded(const engine::Point& p);
+    // The introduction's end (its popup's dismissal): the mouse starts roaming.
+    void movieAdMouseLayerDismissed();
+    // The mouse on the map or on the page, else null.
+    engine::Node* findMovieAdMouse();
+    bool getIsMouseRunning() const { return isMouseRunning; }
+    int getMouseRunAngle() const { return int(mouseRunAngle); }
+    void setMouseRunAngle(int angle) { mouseRunAngle = float(angle); }
+    float getMouseDirX() const { return mouseDirX; }
+    float getMouseDirY() const { return mouseDirY; }
+    engine::Point getMouseLastPosition() const { return mouseLastPosition; }
+
 private:
     MapScene() = default;
     using FacebookScene::init;
@@ -348,4 +377,6 @@ private:
     float mouseDirX = 0;
     float mouseDirY = 0;
     engine::Point mouseLastPosition;
+    // The requests queued ahead of the reward's update while its reply is awaited.
+    engine::Ref<engine::Array> movieAdRewardAhead;
 };

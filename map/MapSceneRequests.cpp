@@ -141,6 +141,11 @@ void MapScene::cbHttpRequest(QueueReply& reply)
         if (answers(reply, catnipUnlockRequest)) cbStageUnlockRequest(reply);
     }
     if (tag == kGetUserInfoTag) cbGetUserInfo(reply);
+    // The reward's reply: its cut-in, which alone updates the catnip counter when it lands.
+    if (isMovieAdRewardReply(reply)) {
+        cbMovieAdRewardRequest(reply);
+        return;
+    }
     // The record is installed by the reply path; the map shows what it now holds.
     lifeNumUpdated();
     matatabiNumUpdated();

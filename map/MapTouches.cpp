@@ -52,8 +52,7 @@ void MapScene::ccTouchesBegan(const TouchSet& touches)
     if (touches.empty()) return;
     Touch* touch = touches.front();
     const Point p = touch->getLocation();
-    if (Node* mouse = getChildByTag(kMapTagMouse))
-        isMouseTouched = tavishe::getNodeWorldRect(mouse).containsPoint(p);
+    isMouseTouched = isMouseTouchable(p);
     Node* testButton = getChildByTag(kMapTagTestButton);
     if (testButton && tavishe::getNodeWorldRect(testButton).containsPoint(p)) {
         testButton->setUserObject(BoxedPoint::createWithValue(testButton->getPosition()));
@@ -125,7 +124,7 @@ void MapScene::ccTouchesEnded(const TouchSet& touches)
 {
     if (!touches.empty()) {
         Touch* touch = touches.front();
-        if (isMouseTouched) showMovieAdMouse();
+        if (isMouseTouched) mouseTouchEnded(touch->getLocation());
         if (auto* dragged = dynamic_cast<Node*>(getUserObject())) {
             UserDefault* settings = UserDefault::getInstance();
             settings->setFloatForKey("positionX_testButton", dragged->getPositionX());

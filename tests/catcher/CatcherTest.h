@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catcher/Arm.h"
+#include "catcher/CatcherPopups.h"
 #include "catcher/CatCatcherScene.h"
 #include "catcher/ClawMachineState.h"
 #include "catcher/Obstacle.h"
@@ -186,6 +187,37 @@ inline engine::MenuItem* button(tavishe::SimplePopup* popup, int tag)
     return static_cast<engine::MenuItem*>(popup->getMenu()->getChildByTag(tag));
 }
 
+// Pays with paw pads, puts the claw straight over a cat the player does not own and runs until
+// the success popup; the cat's id.
+inline std::string payAndWin(CatCatcherScene* game)
+{
+    engine::testing::Harness& h = engine::testing::Harness::instance();
+    h.run(20, 1.f / 60);
+    StartLayer* popup = popupOf<StartLayer>(game);
+    game->onSimplePopupMenuTouched(popup, button(popup, 1));
+    for (int i = 0; i < 120 && popupOf<StartLayer>(game); ++i) h.step(1.f / 60);
+    h.step(1.f / 60);
+    Enemy* cat = nullptr;
+    for (unsigned i = 9; i <= 19 && !cat; ++i)
+        if (engine::Array* list = static_cast<Segment*>(segments->objectAtIndex(i))->getEnemies())
+            for (engine::Object* o : *list)
+                if (static_cast<engine::String*>(static_cast<Enemy*>(o)->getUserObject())->str() != "mike") {
+                    cat = static_cast<Enemy*>(o);
+                    break;
+                }
+    if (!cat) return std::string();
+    const std::string id = static_cast<engine::String*>(cat->getUserObject())->str();
+    game->arm->floorPosition.x = cat->floorPosition.x;
+    game->arm->z = cat->z;
+    game->armLastPosition = game->arm->floorPosition;
+    Segment* s = game->findSegment(unsigned(truncNonNegative(cat->z)));
+    game->moveEnemy(game->arm->segment, s, game->arm);
+    game->rightButton->setEnabled(false);
+    game->backButton->setEnabled(false);
+    for (int i = 0; i < 60 * 40 && !game->successPopup; ++i) h.step(1.f / 60);
+    return id;
+}
+
 // A claw game entered by a player with 45 paw pads who owns "mike".
 class ClawGameTest : public CatcherTest {
 protected:
@@ -216,5 +248,6 @@ using catchertest::CatcherTest;
 using catchertest::ClawGameTest;
 using catchertest::popupOf;
 using catchertest::installPlayer;
+using catchertest::payAndWin;
 using catchertest::plays;
 using catchertest::savedUpdateBody;

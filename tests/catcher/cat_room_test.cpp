@@ -43,6 +43,21 @@ protected:
         step();
         return static_cast<CatRoomScene*>(s->getChildren()->objectAtIndex(0));
     }
+    // The room built with these switches, animated, in a scene of its own.
+    CatRoomScene* enterRoomWith(bool forceShort, bool showAll)
+    {
+        engine::Scene* s = engine::Scene::create();
+        auto* room = new CatRoomScene();
+        room->forceShortMap = forceShort;
+        room->showAllVezu = showAll;
+        room->animateVezu = true;
+        room->init();
+        s->addChild(room);
+        room->release();
+        director()->runWithScene(s);
+        step();
+        return room;
+    }
     void useVersion(const char* version)
     {
         java().setAppVersion(version);
@@ -85,16 +100,7 @@ TEST_F(CatRoomTest, TheMapFollowsTheAppVersionAndShowsTheOwnedCats)
         CatcherTest::SetUp();
         useVersion(c.version);
         installPlayer(0, 0, {"mike", "tya"});
-        engine::Scene* s = engine::Scene::create();
-        auto* room = new CatRoomScene();
-        room->forceShortMap = c.forceShort;
-        room->showAllVezu = c.showAll;
-        room->animateVezu = true;
-        room->init();
-        s->addChild(room);
-        room->release();
-        director()->runWithScene(s);
-        step();
+        CatRoomScene* room = enterRoomWith(c.forceShort, c.showAll);
         const Room r = inspect(room);
         ASSERT_TRUE(r.map);
         EXPECT_FLOAT_EQ(r.map->getContentSize().width, c.width);
@@ -178,4 +184,49 @@ TEST_F(CatRoomTest, TheLessonsPictureShowsEveryCatOfTheShortRoomStill)
     EXPECT_EQ(plays("playMusic", "cat_room_dandelion"), 0u);
     unparented.reset();
     EXPECT_TRUE(engine::SoundEngine::getInstance()->isBackgroundMusicPlaying()) << "the stage's music goes on";
+}
+
+// Each cat's animation runs at k / 10 of its speed, k = 5 + floor(16 r), one draw per cat in
+// place order: the draws 0 and just under 1 give the ends, 0.5 and 2.0.
+TEST_F(CatRoomTest, EachCatGetsItsOwnSpeedFromOneRandomDraw)
+{
+    const long top = (1L << 31) - 1;
+    const std::vector<long> draws = {0, top, (1L << 31) / 16 * 3, (1L << 31) / 16 * 3 - 1, (1L << 31) / 2,
+                                     (1L << 31) / 16, 1, top - (1L << 27), (1L << 31) / 16 * 10};
+    const std::vector<float> speeds = {0.5f, 2.0f, 0.8f, 0.7f, 1.3f, 0.6f, 0.5f, 1.9f, 1.5f};
+    size_t next = 0;
+    engine::random::Source source;
+    source.lrand48 = [&] { return draws[next++ % draws.size()]; };
+    engine::random::setSource(source);
+    useVersion("1.4");
+    installPlayer(0, 0, {});
+    CatRoomScene* room = enterRoomWith(false, true);
+    engine::random::setSource({});
+    const Room r = inspect(room);
+    ASSERT_EQ(r.cats.size(), speeds.size());
+    EXPECT_EQ(next, speeds.size()) << "one draw per cat";
+    for (size_t i = 0; i < r.cats.size(); ++i) {
+        auto* speed = dynamic_cast<engine::Speed*>(r.cats[i]->getActionByTag(engine::kActionTagInvalid));
+        ASSERT_TRUE(speed) << i;
+        EXPECT_FLOAT_EQ(speed->getSpeed(), speeds[i]) << i;
+    }
+}
+
+// The room is built when the fade that pushed it ends; a back key before that leaves it alone.
+TEST_F(CatRoomTest, TheBackKeyIsAnsweredOnlyOnceTheRoomIsBuilt)
+{
+    installPlayer(0, 0, {"mike"});
+    engine::Scene* map = engine::Scene::create();
+    director()->runWithScene(map);
+    step();
+    engine::Scene* roomScene = CatRoomScene::scene();
+    SceneFlow::pushWithFade(roomScene);
+    run(5);
+    harness().back();
+    run(30);  // the 0.25 s fade is over
+    EXPECT_EQ(director()->getRunningScene(), roomScene);
+    EXPECT_EQ(eventsSent(1009), 1u) << "built once the fade ended";
+    harness().back();
+    run(2);
+    EXPECT_EQ(director()->getRunningScene(), map);
 }

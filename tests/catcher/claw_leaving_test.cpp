@@ -162,33 +162,6 @@ protected:
         }
     }
     std::string stored() { return adminPost("get_user", "{\"udid\":\"" + udid + "\"}"); }
-    // Pays and wins a cat the player does not own; its id.
-    std::string payAndWin()
-    {
-        run(20);
-        StartLayer* popup = popupOf<StartLayer>(game);
-        game->onSimplePopupMenuTouched(popup, button(popup, 1));
-        for (int i = 0; i < 120 && popupOf<StartLayer>(game); ++i) step();
-        step();
-        Enemy* cat = nullptr;
-        for (unsigned i = 9; i <= 19 && !cat; ++i)
-            if (engine::Array* list = static_cast<Segment*>(segments->objectAtIndex(i))->getEnemies())
-                for (engine::Object* o : *list)
-                    if (static_cast<engine::String*>(static_cast<Enemy*>(o)->getUserObject())->str() != "mike") {
-                        cat = static_cast<Enemy*>(o);
-                        break;
-                    }
-        const std::string id = static_cast<engine::String*>(cat->getUserObject())->str();
-        game->arm->floorPosition.x = cat->floorPosition.x;
-        game->arm->z = cat->z;
-        game->armLastPosition = game->arm->floorPosition;
-        Segment* s = game->findSegment(unsigned(truncNonNegative(cat->z)));
-        game->moveEnemy(game->arm->segment, s, game->arm);
-        game->rightButton->setEnabled(false);
-        game->backButton->setEnabled(false);
-        for (int i = 0; i < 60 * 40 && !game->successPopup; ++i) step();
-        return id;
-    }
     NotificationNode* overlay = nullptr;
 };
 
@@ -204,7 +177,7 @@ size_t occurrences(const std::string& text, const std::string& part)
 TEST_F(ClawServerTest, PlayingAgainSendsThePaymentAndTheCatThenStartsAFreshGame)
 {
     pushGame();
-    const std::string id = payAndWin();
+    const std::string id = payAndWin(game);
     ASSERT_NE(game->successPopup, nullptr);
     run(30);
     game->onSimplePopupMenuTouched(game->successPopup, button(game->successPopup, 300));
@@ -224,7 +197,7 @@ TEST_F(ClawServerTest, PlayingAgainSendsThePaymentAndTheCatThenStartsAFreshGame)
 TEST_F(ClawServerTest, AFailedReplyOnLeavingKeepsTheRequestForTheNextSend)
 {
     pushGame();
-    const std::string id = payAndWin();
+    const std::string id = payAndWin(game);
     ASSERT_NE(game->successPopup, nullptr);
     adminPost("fault", R"({"count":1,"endpoint":"update_user_info.php","status":500})");
     game->keyBackClicked();

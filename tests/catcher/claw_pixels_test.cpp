@@ -5,6 +5,7 @@
 #include "CatcherTest.h"
 #include "catcher/CatcherPopups.h"
 #include "engine/gl/GL.h"
+#include "engine/gl/ShaderCache.h"
 #include "support/Pixels.h"
 #include "support/SceneTest.h"
 
@@ -148,5 +149,40 @@ TEST_F(ClawPixelsTest, ALostContextDuringAPlayDrawsWithDepthAgainAndRestartsTheM
         game->arm->setVisible(true);
         game->arm->setVertexZ(cat->getVertexZ() - 0.04f);
         EXPECT_TRUE(testsupport::nearRgb(at(p), catOnly));
+    }
+}
+
+// The claw's margin, nearer than the cat and drawn first, put over the cat's middle: its
+// transparent texels must write no depth, or the cat drawn after them fails the depth test
+// there. The same scene with the plain sprite program shows what the alpha test prevents.
+TEST_F(ClawPixelsTest, OnlyTheAlphaTestKeepsTheClawsTransparentMarginOutOfTheDepthBuffer)
+{
+    engine::Node* floor = game->arm->getParent();
+    // Only the cat and the claw stand on the floor, so the point shows one or the other.
+    for (engine::Object* o : *floor->getChildren())
+        if (auto* other = dynamic_cast<Enemy*>(o); other && other != cat && other != game->arm) other->setVisible(false);
+    const engine::Point catMiddle =
+        cat->convertToWorldSpace(engine::Point(cat->getContentSize().width / 2, cat->getContentSize().height / 2));
+    const engine::Point margin = world(game->arm, engine::Point(60, 3));
+    game->arm->setPosition(game->arm->getPosition() + floor->convertToNodeSpace(catMiddle) -
+                           floor->convertToNodeSpace(margin));
+    ASSERT_LT(world(game->arm, engine::Point(60, 3)).distance(catMiddle), 0.5f);
+    cat->setZOrder(10);
+    game->arm->setVisible(false);
+    const engine::Color4B catOnly = at(catMiddle);
+    cat->setVisible(false);
+    ASSERT_FALSE(testsupport::nearRgb(at(catMiddle), catOnly, 8)) << "the cat is what the point shows";
+    cat->setVisible(true);
+    game->arm->setVisible(true);
+    game->arm->setVertexZ(cat->getVertexZ() + 0.04f);
+    engine::ShaderCache* shaders = engine::ShaderCache::getInstance();
+    const struct {
+        const char* program;
+        bool showsCat;
+    } cases[] = {{engine::kShader_PositionTextureColorAlphaTest, true}, {engine::kShader_PositionTextureColor, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        game->arm->setShaderProgram(shaders->programForKey(c.program));
+        EXPECT_EQ(testsupport::nearRgb(at(catMiddle), catOnly), c.showsCat);
     }
 }

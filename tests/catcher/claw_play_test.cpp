@@ -338,3 +338,43 @@ TEST_F(ClawPlayTest, HoldingTheBackButtonOverEveryRowNeverStopsTheClaw)
         game->backButton->unselected();
     }
 }
+
+// The route after a catch, timed frame by frame: 2 s on, the rise to 50 above the descent's
+// start in 3 s, the start to the right 1 s after it, just over 0.75 s at the right end, the arrival at
+// the front by segment 6, the release 0.75 s later; the shadow keeps its height throughout.
+TEST_F(ClawPlayTest, TheCarryAfterACatchKeepsItsTimings)
+{
+    startPlay();
+    Enemy* cat = catNotOwned();
+    ASSERT_TRUE(cat);
+    aimExactlyAt(cat, 0, 0);
+    for (int i = 0; i < 60 * 10 && !game->caughtVezu; ++i) step();
+    ASSERT_EQ(game->caughtVezu, cat);
+    const float shadowHeight = game->shadow->floorPosition.y;
+    const float riseTo = game->arm->startY + 50;
+    const float homeX = game->arm->floorPosition.x;
+    // The frame (counted from the catch) each stage of the route was first seen in.
+    int risen = -1, upFinished = -1, movedRight = -1, atRightEnd = -1, towardsFront = -1, arrived = -1,
+        released = -1;
+    for (int frame = 1; frame <= 60 * 30 && released < 0; ++frame) {
+        step();
+        ASSERT_FLOAT_EQ(game->shadow->floorPosition.y, shadowHeight) << frame;
+        if (risen < 0 && std::fabs(game->arm->floorPosition.y - riseTo) < 0.01f) risen = frame;
+        if (upFinished < 0 && game->arm->getIsVezuUpFinished()) upFinished = frame;
+        if (movedRight < 0 && game->arm->floorPosition.x > homeX) movedRight = frame;
+        if (atRightEnd < 0 && game->arm->floorPosition.x >= 225) atRightEnd = frame;
+        if (towardsFront < 0 && game->isArmMovingFront) towardsFront = frame;
+        if (arrived < 0 && game->isArmAtFront) {
+            arrived = frame;
+            EXPECT_LE(game->arm->segment->index, 6);
+        }
+        if (released < 0 && game->arm->getIsVezuReleased()) released = frame;
+    }
+    EXPECT_NEAR(risen, 300, 2) << "a wait of 2 s after the catch, then a rise of 3 s";
+    EXPECT_NEAR(upFinished - risen, 60, 2) << "then a wait of 1 s";
+    EXPECT_NEAR(movedRight - upFinished, 1, 1);
+    EXPECT_FLOAT_EQ(game->arm->floorPosition.x, 225);
+    EXPECT_NEAR(towardsFront - atRightEnd, 46, 1) << "just over 0.75 s at the right end";
+    ASSERT_GT(arrived, towardsFront);
+    EXPECT_NEAR(released - arrived, 45, 2) << "it opens 0.75 s after its arrival";
+}

@@ -5,15 +5,20 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "CoreTest.h"
 #include "core/boot/GameApplication.h"
 #include "core/boot/GameEntry.h"
+#include "core/boot/SplashScene.h"
+#include "core/boot/TitleScene.h"
 #include "core/overlay/NotificationNode.h"
 #include "core/platform/JniExports.h"
 #include "core/sound/SoundManager.h"
 #include "engine/data/FileUtils.h"
 #include "engine/director/Director.h"
+#include "engine/menus/Menu.h"
+#include "engine/network/HttpRequest.h"
 #include "engine/nodes/Scene.h"
 #include "engine/textures/Texture.h"
 #include "library/ui/CCPScaleUtil.h"
@@ -81,6 +86,59 @@ protected:
     }
 
     // Where screenshots go: outside the source tree, kept after the run.
+    // A new process over the same writable folder: no game clock, no user info, no queue (the
+    // splash rebuilds it from the saved file).
+    static void restart()
+    {
+        engine::safeRelease(userInfo);
+        engine::safeRelease(currentDate);
+        engine::safeRelease(httpReqestQueue);
+    }
+
+    // Runs a new title scene until its boot is done (controls enabled, indicator gone) or an
+    // overlay popup is up; the tags sent, in order.
+    std::vector<std::string> boot(bool expectDone = true, int timeoutMs = 20000)
+    {
+        NotificationNode::installIntoDirector();
+        engine::Scene* scene = TitleScene::scene();
+        auto* fresh = static_cast<TitleScene*>(scene->getChildren()->objectAtIndex(0));
+        if (director()->getRunningScene())
+            director()->replaceScene(scene);
+        else
+            director()->runWithScene(scene);
+        std::vector<std::string> tags;
+        const engine::HttpRequest* last = nullptr;
+        auto done = [&] {
+            if (engine::HttpRequest* r = VeskHttpClient::getInstance()->getRequestInFlight(); r && r != last) {
+                tags.push_back(r->getTag());
+                last = r;
+            }
+            TitleScene* title = runningLayer<TitleScene>();
+            NotificationNode* o = overlay();
+            if (!o || title != fresh) return false;
+            if (o->getNetworkErrorPopup() || o->getMaintenancePopup() || o->getForceUpdatePopup()) return true;
+            return title && title->getMenu() && title->getMenu()->isEnabled() && o->isIdle() &&
+                   VeskHttpClient::getInstance()->isIdle();
+        };
+        const bool finished = pumpUntil(done, timeoutMs);
+        if (expectDone) {
+            EXPECT_TRUE(finished) << "the boot did not end";
+        }
+        return tags;
+    }
+
+    // The game run again over the same files after a run that ended on the network-error
+    // popup: the overlay cleared, the state of the process dropped, the splash's queue rebuilt
+    // from the saved requests, then the boot; the tags it sent.
+    std::vector<std::string> bootAgain()
+    {
+        if (NotificationNode* o = overlay()) o->reset();
+        director()->resume();
+        restart();
+        SplashScene::loadResources();
+        return boot();
+    }
+
     static std::string screenshotPath(const std::string& name)
     {
         std::filesystem::path dir = std::filesystem::temp_directory_path() / "neko-boot-screenshots";

@@ -38,46 +38,6 @@ using engine::HttpRequest;
 
 class BootTitle : public coretest::LocalServerTest<BootTest> {
 protected:
-    // A new process's boot: no game clock, no user info, the queue rebuilt from the saved file.
-    static void restart()
-    {
-        engine::safeRelease(userInfo);
-        engine::safeRelease(currentDate);
-        engine::safeRelease(httpReqestQueue);
-    }
-
-    // Runs a new title scene until its boot is done (controls enabled, indicator gone) or an
-    // overlay popup is up; the tags sent, in order.
-    std::vector<std::string> boot(bool expectDone = true, int timeoutMs = 20000)
-    {
-        NotificationNode::installIntoDirector();
-        engine::Scene* scene = TitleScene::scene();
-        auto* fresh = static_cast<TitleScene*>(scene->getChildren()->objectAtIndex(0));
-        if (director()->getRunningScene())
-            director()->replaceScene(scene);
-        else
-            director()->runWithScene(scene);
-        std::vector<std::string> tags;
-        const HttpRequest* last = nullptr;
-        auto done = [&] {
-            if (HttpRequest* r = VeskHttpClient::getInstance()->getRequestInFlight(); r && r != last) {
-                tags.push_back(r->getTag());
-                last = r;
-            }
-            TitleScene* title = runningLayer<TitleScene>();
-            NotificationNode* o = overlay();
-            if (!o || title != fresh) return false;
-            if (o->getNetworkErrorPopup() || o->getMaintenancePopup() || o->getForceUpdatePopup()) return true;
-            return title && title->getMenu() && title->getMenu()->isEnabled() && o->isIdle() &&
-                   VeskHttpClient::getInstance()->isIdle();
-        };
-        const bool finished = pumpUntil(done, timeoutMs);
-        if (expectDone) {
-            EXPECT_TRUE(finished) << "the boot did not end";
-        }
-        return tags;
-    }
-
     static std::string storedUdid() { return engine::UserDefault::getInstance()->getStringForKey("udid", ""); }
     static std::string localText(const char* key)
     {

@@ -185,5 +185,29 @@ TEST_F(DevserverSocial, ShopListComesFromTheStore)
     EXPECT_EQ(json::text(replaced[0], "purchase_id"), "jp.co.brinmoor.vezu_catcatcher1");
 }
 
+// A seeded request carries its game-request id; the game's deletion of app requests closes
+// exactly the caller's open requests with a listed id.
+TEST_F(DevserverSocial, DeletedAppRequestsLeaveOnlyTheCallersInbox)
+{
+    std::string alice = friendPlayer("fb-a");
+    std::string bob = friendPlayer("fb-b");
+    admin("seed_request", R"({"from_udid":")" + alice + R"(","to_udid":")" + bob +
+                              R"(","request_type":1,"facebook_game_request_id":"fbreq-1"})");
+    admin("seed_request", R"({"from_udid":")" + alice + R"(","to_udid":")" + bob +
+                              R"(","request_type":2,"extra":37,"facebook_game_request_id":"fbreq-2"})");
+    admin("seed_request", R"({"from_udid":")" + alice + R"(","to_udid":")" + bob + R"(","request_type":1})");
+    admin("seed_request", R"({"from_udid":")" + bob + R"(","to_udid":")" + alice +
+                              R"(","request_type":1,"facebook_game_request_id":"fbreq-1"})");
+    ASSERT_EQ(list(inbox(bob), "request").Size(), 3u);
+
+    postJson("delete_facebook_app_request_from_mobile_app.php",
+             jsonBody(R"({"udid":")" + bob + R"(","facebook_user_id":"fb-b","facebook_game_request_ids":["fbreq-1",""]})"));
+    json::Doc box = inbox(bob);
+    ASSERT_EQ(list(box, "request").Size(), 2u) << "an empty id closes nothing";
+    EXPECT_EQ(json::integer(list(box, "request")[0], "request_type"), 2);
+    EXPECT_EQ(json::integer(list(box, "request")[1], "request_type"), 1);
+    EXPECT_EQ(list(inbox(alice), "request").Size(), 1u) << "another player's request of that id stays";
+}
+
 }  // namespace
 }  // namespace devserver::testing

@@ -205,3 +205,26 @@ TEST_F(StageLimiterLayerTest, ScreenshotWithOneFriend)
 }
 
 }  // namespace
+
+// The label is set only when the countdown's text changes: a size the test gives the label
+// survives the frames within one second and goes with the next second's text, which lays the
+// label out anew.
+TEST_F(StageLimiterLayerTest, TheLabelIsRewrittenOnlyWhenItsTextChanges)
+{
+    VeskTimer* timer = VeskTimerHolder::getInstance()->createTimer("stageUnLockTimer_30");
+    timer->start(100.8f, false, false);
+    VeskTimerHolder::getInstance()->setTimer(timer);
+    timer->release();
+    StageLimiterLayer* popup = open();
+    ASSERT_NE(popup->countdownLabel, nullptr);
+    ASSERT_EQ(popup->countdownLabel->getString(), "00:01:40");
+    const engine::Size laidOut = popup->countdownLabel->getContentSize();
+    const engine::Size marker(1, 1);
+    popup->countdownLabel->setContentSize(marker);
+    run(12);  // 0.2 s: the same text
+    EXPECT_EQ(popup->countdownLabel->getString(), "00:01:40");
+    EXPECT_EQ(popup->countdownLabel->getContentSize(), marker) << "an unchanged text is not set again";
+    run(60);
+    EXPECT_EQ(popup->countdownLabel->getString(), "00:01:39");
+    EXPECT_EQ(popup->countdownLabel->getContentSize(), laidOut);
+}
