@@ -130,7 +130,7 @@ bool ClearLayer::init(tavishe::CCScoreInt* moves, tavishe::CCScoreInt* timeScore
     getMeet9NumAndZanValue(static_cast<unsigned>(std::max(stage, 0)), static_cast<float>(timed ? usedTime : usedMoves),
                            &earned, &rest);
     if (record) {
-        const double stored = scoreReading(record->objectForKey(timed ? "score_time" : "score_move"), kMissingScore);
+        const double stored = scoreReading(lookupValue(record, timed ? "score_time" : "score_move"), kMissingScore);
         getMeet9NumAndZanValue(static_cast<unsigned>(std::max(stage, 0)), static_cast<float>(stored), &best, &rest);
     }
 
@@ -160,9 +160,9 @@ bool ClearLayer::init(tavishe::CCScoreInt* moves, tavishe::CCScoreInt* timeScore
     }
 
     // The record: the better of the stored and the new scores, only when one improved.
-    const long long storedTime = record ? truncNonNegative(scoreReading(record->objectForKey("score_time"), kMissingScore))
+    const long long storedTime = record ? truncNonNegative(scoreReading(lookupValue(record, "score_time"), kMissingScore))
                                         : static_cast<long long>(kMissingScore);
-    const long long storedMoves = record ? truncNonNegative(scoreReading(record->objectForKey("score_move"), kMissingScore))
+    const long long storedMoves = record ? truncNonNegative(scoreReading(lookupValue(record, "score_move"), kMissingScore))
                                          : static_cast<long long>(kMissingScore);
     const bool timeImproved = storedTime > usedTime;
     const bool movesImproved = storedMoves > usedMoves;
