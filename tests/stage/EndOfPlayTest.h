@@ -3,11 +3,9 @@
 // record analytics events, a stand-in world map to leave for, touches on board cells and on
 // popup buttons, the popups found on the scene, and the local server with a seeded player.
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "core/LocalServerTest.h"
 #include "core/SavedRequests.h"
@@ -30,6 +28,7 @@
 #include "library/util/Utils.h"
 #include "platform/desktop/DesktopJava.h"
 #include "stage/StageSceneTest.h"
+#include "support/AnalyticsEvents.h"
 #include "support/BoardCells.h"
 
 namespace stagetest {
@@ -71,15 +70,7 @@ protected:
 
     static platform::desktop::DesktopJava& java() { return platform::desktop::DesktopJava::instance(); }
     // How many times the analytics event was sent.
-    static size_t eventsSent(int event)
-    {
-        size_t n = 0;
-        for (const auto& c : java().calls())
-            if (c.classPath == platform::desktop::kNativeCodePartyTrackClass && c.method == "sendEvent" &&
-                !c.args.empty() && c.args[0].asInt() == vesk::NativeCodePartyTrack::_exchangeEventId(event))
-                ++n;
-        return n;
-    }
+    static size_t eventsSent(int event) { return testsupport::partyTrackEventsSent(event); }
 
     // Plays of the sound whose file name holds `key` (a key of the sound tables).
     size_t plays(const std::string& key) const
@@ -261,16 +252,15 @@ protected:
         return n;
     }
 
-    // Frames of a tenth of a second until `done` holds; false after thirty seconds.
-    static bool pump(const std::function<bool()>& done)
+    // Frames until `done` holds; false after thirty seconds.
+    static bool pump(const std::function<bool()>& done) { return pumpUntil(done, 30000); }
+    // Frames until a stage other than `old` runs with its board loaded (a retry).
+    static bool waitForNewStage(GameScene* old)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            step(0.1f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        return pump([old] {
+            GameScene* now = runningLayer<GameScene>();
+            return now && now != old && now->boardReady;
+        });
     }
     static bool settled() { return VeskHttpClient::getInstance()->isIdle() && engine::HttpClient::getInstance()->waitUntilIdle(0); }
 

@@ -189,10 +189,7 @@ TEST_F(StageClear, RetryFromTheClearPopupStartsTheMusicAgain)
     ASSERT_TRUE(waitShown(popup));
     sound->clear();
     tapButton(popup, ClearLayerMenuTagRetry);
-    ASSERT_TRUE(pump([stage] {
-        GameScene* now = runningLayer<GameScene>();
-        return now && now != stage && now->boardReady;
-    }));
+    ASSERT_TRUE(waitForNewStage(stage));
     EXPECT_TRUE(isRetry);
     EXPECT_TRUE(isRetryAfterClear);
     EXPECT_FALSE(isRetryAfterGameover);

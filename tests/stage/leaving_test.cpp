@@ -36,6 +36,16 @@ protected:
         auto* popup = popupOn<ClearLayer>(stage);
         return waitShown(popup) ? popup : nullptr;
     }
+    // Stage 8 cleared, then its retry while the update's connection drops: the new stage.
+    GameScene* retryAfterAFailedSend()
+    {
+        ClearLayer* cleared = clearedStage8();
+        if (!cleared) return nullptr;
+        GameScene* stage = runningLayer<GameScene>();
+        fault(R"({"count":1,"endpoint":"update_user_info.php","drop":true})");
+        tapButton(cleared, ClearLayerMenuTagRetry);
+        return waitForNewStage(stage) ? runningLayer<GameScene>() : nullptr;
+    }
     int64_t serverLives()
     {
         devserver::json::Doc record;
@@ -79,16 +89,8 @@ TEST_F(Leaving, AFailureKeepsTheStageOnTheWayToTheMapOnly)
     // On a retry the stage goes ahead, the update still saved.
     httpReqestQueue->removeAllObjects();
     NotificationNode::installIntoDirector();
-    ClearLayer* cleared = clearedStage8();
-    ASSERT_NE(cleared, nullptr);
-    stage = runningLayer<GameScene>();
-    fault(R"({"count":1,"endpoint":"update_user_info.php","drop":true})");
     posts.clear();
-    tapButton(cleared, ClearLayerMenuTagRetry);
-    ASSERT_TRUE(pump([stage] {
-        GameScene* now = runningLayer<GameScene>();
-        return now && now != stage && now->boardReady;
-    }));
+    ASSERT_NE(retryAfterAFailedSend(), nullptr);
     EXPECT_EQ(posts.count(notificationName_showNetworkErrorPopup), 0);
     EXPECT_TRUE(updateSaved());
     EXPECT_NE(savedBody().find("updated_play_data"), std::string::npos);
@@ -97,17 +99,9 @@ TEST_F(Leaving, AFailureKeepsTheStageOnTheWayToTheMapOnly)
 TEST_F(Leaving, AfterAFailedRetryTheNextStageSendsOneUpdate)
 {
     seed(R"({"life_num":5,"play_data":[]})");
-    ClearLayer* cleared = clearedStage8();
-    ASSERT_NE(cleared, nullptr);
-    GameScene* stage = runningLayer<GameScene>();
-    fault(R"({"count":1,"endpoint":"update_user_info.php","drop":true})");
-    tapButton(cleared, ClearLayerMenuTagRetry);
-    ASSERT_TRUE(pump([stage] {
-        GameScene* now = runningLayer<GameScene>();
-        return now && now != stage && now->boardReady;
-    }));
+    GameScene* again = retryAfterAFailedSend();
+    ASSERT_NE(again, nullptr);
     ASSERT_TRUE(pump(settled));
-    GameScene* again = runningLayer<GameScene>();
     const int sentBefore = updatesReceived();
     ASSERT_EQ(sentBefore, 1);
     // The retry's own load took a life: a newer update than the one that failed waits.
