@@ -5,6 +5,7 @@
 // events, the next gate stage's unlock countdown, a missing user info, the greyed buttons and
 // the button the back key presses.
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,43 @@ TEST_F(StageClear, RetryFromTheClearPopupStartsTheMusicAgain)
     EXPECT_FALSE(isRetryAfterGameover);
     EXPECT_EQ(sound->count("playMusic"), 1u);
     EXPECT_FALSE(runningLayer<GameScene>()->isCleared);
+}
+
+// The player's cat that reached its goal: a copy jumps off along its axis the way it was dragged
+// and fades, and goes after 1.5 s.
+TEST_F(StageClear, TheCatJumpsOffTheWayItWasDragged)
+{
+    struct Row {
+        int stage;
+        Point from, mapDelta;
+        float rotation;
+    } rows[] = {{8, {0, 3}, {6 * T, 0}, 0}, {7, {4, 7}, {0, 8 * T}, -90}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stage);
+        seed(R"({"life_num":5,"play_data":[]})");
+        GameScene* stage = enterStage(row.stage);
+        ASSERT_NE(stage, nullptr);
+        if (row.stage == 7) drag(stage, Point(2, 3), Point(3 * T, 0));  // out of the player's way
+        const Point start = testsupport::boardCellPoint(stage, row.from);
+        const Point finger = row.mapDelta * testsupport::fingerTravelFor(stage, 1);
+        harness().touchBegin(1, start);
+        for (int i = 1; i <= 4; ++i) harness().touchMove(1, start + finger * (float(i) / 4));
+        harness().touchEnd(1, start + finger);
+        ASSERT_TRUE(stage->isCleared);
+        Node* holder = nullptr;
+        for (Object* o : *stage->tileMap->getChildren())
+            if (static_cast<Node*>(o)->getZOrder() == INT_MAX) holder = static_cast<Node*>(o);
+        ASSERT_NE(holder, nullptr);
+        EXPECT_EQ(holder->getRotation(), row.rotation);
+        auto* copy = dynamic_cast<Sprite*>(holder->getChildren()->firstObject());
+        ASSERT_NE(copy, nullptr);
+        const float x0 = copy->getPositionX();
+        run(45);
+        EXPECT_GT(copy->getPositionX(), x0 + 50);
+        EXPECT_LT(copy->getOpacity(), 255);
+        run(60);
+        EXPECT_EQ(holder->getParent(), nullptr);
+    }
 }
 
 // ---- the popup's own cases ------------------------------------------------------------------------
