@@ -223,6 +223,7 @@ TEST_F(StageClear, TheCatJumpsOffTheWayItWasDragged)
         for (Object* o : *stage->tileMap->getChildren())
             if (static_cast<Node*>(o)->getZOrder() == INT_MAX) holder = static_cast<Node*>(o);
         ASSERT_NE(holder, nullptr);
+        Ref<Node> keep(holder);  // it frees itself once it leaves
         EXPECT_EQ(holder->getRotation(), row.rotation);
         auto* copy = dynamic_cast<Sprite*>(holder->getChildren()->firstObject());
         ASSERT_NE(copy, nullptr);
