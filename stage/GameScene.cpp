@@ -240,11 +240,6 @@ void GameScene::tapjoyOnContentDismiss(Object* sender) { tapjoyOnRequestFailure(
 
 void GameScene::keyBackClicked() {}
 
-void GameScene::onSimplePopupMenuTouched(tavishe::SimplePopup* popup, MenuItem* item)
-{
-    FacebookScene::onSimplePopupMenuTouched(popup, item);
-}
-
 void GameScene::onSimplePopupShow(tavishe::SimplePopup* popup, float duration)
 {
     FacebookScene::onSimplePopupShow(popup, duration);
@@ -253,11 +248,6 @@ void GameScene::onSimplePopupShow(tavishe::SimplePopup* popup, float duration)
 void GameScene::onSimplePopupDismiss(tavishe::SimplePopup* popup, float duration)
 {
     FacebookScene::onSimplePopupDismiss(popup, duration);
-}
-
-void GameScene::onSimplePopupDismissFinished(tavishe::SimplePopup* popup)
-{
-    FacebookScene::onSimplePopupDismissFinished(popup);
 }
 
 void GameScene::onSimplePopupKeyBackClicked(tavishe::SimplePopup* popup)

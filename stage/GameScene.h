@@ -188,6 +188,22 @@ public:
     void tapjoyOnContentDismiss(engine::Object* = nullptr);
     void vezuScaleDownActionEnded(engine::Object*) {}
 
+    // ---- the end of play: the clear's result, the game over, the continue --------------------
+    // The game-over cut-in and popup, once per loss and never after a clear.
+    void showGameOverLayer();
+    // The continue for `price` catnip: twice the stage's limit, play goes on.
+    void retryWithMatatabi(unsigned price);
+    // True, with the out-of-lives popup rising, when no life is left.
+    bool ifLifeZeroShowAlert();
+    // The clear's or the game over's cut-in: it drops in from above, holds 1 s (a tap hurries
+    // it) and leaves through the bottom, on the shared popup queue.
+    void showEndOfPlayCutIn(const char* picture);
+    // A popup of the end of play, centred, the scene its delegate, faded in after what is queued.
+    void showResultPopup(tavishe::SimplePopup* popup, int tag);
+    // The spotlight's cut-in and message members (stand-ins until they land).
+    tavishe::SimplePopup* createAndAddCutInLayer(engine::Sprite* picture);
+    void removeAllMessages();
+
     // ---- fields ------------------------------------------------------------------------------
     engine::LayerColor* popupBackLayer = nullptr;       // owned
     engine::Dictionary* tileGroupsByTileTag = nullptr;  // owned: tile tag -> TileGroup

@@ -417,25 +417,6 @@ void GameScene::addGoalNum(int n)
     goalLabel->setScaleX(left > 9 ? 0.6f : 1.0f);
 }
 
-void GameScene::goal(TileGroup* piece)
-{
-    piece->stopAllActions();
-    piece->resetAnimation();
-    if (Sprite* shown = piece->getDisplaySprite()) shown->setVisible(false);
-    piece->setIsGoal(true);
-    if (playerTileGroups->containsObject(piece)) {
-        playerTileGroups->removeObject(piece);
-        addGoalNum(1);
-    }
-    for (Object* o : *playerTileGroups) {
-        if (!static_cast<TileGroup*>(o)->getIsDisable()) {
-            onGoal(piece);
-            return;
-        }
-    }
-    isCleared = true;
-}
-
 // ---- footprints -------------------------------------------------------------------------------
 
 void GameScene::catWasMoved(Object* object)
@@ -493,6 +474,7 @@ void GameScene::update(float)
         if (p != heldTileGroup->getPosition()) heldTileGroup->setPosition(p);
     }
     if (mapContainer) boardContainerPosition = mapContainer->getPosition();
+    if (isGameOver) showGameOverLayer();
     // A cut-in, the item popups and the settings stop the clocks; other popups do not.
     if (getChildByTag(kCutInTag) || getChildByTag(kItemPopupTag) || getChildByTag(kSettingsPopupTag)) {
         timersPausedByChild = true;
