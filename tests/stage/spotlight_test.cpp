@@ -97,16 +97,6 @@ protected:
     }
 
     static Node* header(GameScene* stage) { return stage->limitLabel->getParent(); }
-
-    static void writeScreen(const std::string& name)
-    {
-        const testsupport::Pixels screen = testsupport::readScreen();
-        const std::string path = ::testing::TempDir() + name;
-        ASSERT_TRUE(testsupport::writePNG(path, screen.w, screen.h, [&](int x, int y) {
-            return screen.at(x, screen.h - 1 - y);
-        }));
-        std::printf("picture: %s\n", path.c_str());
-    }
 };
 
 TEST_F(SpotLight, TheStageStartLightsTheHeaderTheTilesAndThePlayerWhileTheRestDims)
@@ -136,7 +126,7 @@ TEST_F(SpotLight, TheStageStartLightsTheHeaderTheTilesAndThePlayerWhileTheRestDi
         EXPECT_FLOAT_EQ(stage->spotLightAlpha, 0.6f);
         const Point empty = boardCellPoint(stage, number == 1 ? Point(5, 1) : Point(10, 1));
         const testsupport::Pixels during = testsupport::readScreen();
-        if (number == 1) writeScreen("stage1_start_spotlight.png");
+        if (number == 1) writeScreenPicture("stage1_start_spotlight.png");
 
         // Held until 3.5 s, light again by 4 s.
         runUntil(stage, 3.45f);
