@@ -13,61 +13,33 @@
 
 #include <vector>
 
-#include "core/CCDictionaryNoCheat.h"
-#include "core/Globals.h"
-#include "core/UserInfo.h"
-#include "engine/actions/ActionManager.h"
+#include "bench/FrameCPU.h"
+#include "bench/StageBench.h"
 #include "engine/base/Array.h"
-#include "engine/base/Value.h"
-#include "engine/data/FileUtils.h"
 #include "engine/director/Director.h"
-#include "engine/gl/GL.h"
-#include "engine/gl/Matrix.h"
-#include "engine/gl/Renderer.h"
 #include "engine/nodes/Scene.h"
-#include "engine/scheduler/Scheduler.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/sprites/SpriteBatchNode.h"
-#include "engine/testing/Harness.h"
 #include "engine/tilemap/TMXTiledMap.h"
 #include "library/popup/SimplePopup.h"
 #include "library/tilemap/TMXUtils.h"
 #include "library/util/Utils.h"
-#include "library/values/CCScore.h"
 #include "stage/CutinLayer.h"
 #include "stage/GameScene.h"
 #include "stage/TileGroup.h"
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 1136;
-constexpr float kDt = 1.f / 60;
+using bench::harness;
 
-engine::testing::Harness& harness() { return engine::testing::Harness::instance(); }
+constexpr float kDt = 1.f / 60;
 
 // The bench board loaded and running; null (with the reason given to the state) when not.
 GameScene* enterBenchBoard(benchmark::State& state)
 {
-    if (!harness().setUp(kWidth, kHeight, engine::Size(kWidth, kHeight))) {
-        state.SkipWithError("no headless GLES2 context");
-        return nullptr;
-    }
-    initializeGlobalState();
-    engine::FileUtils* files = engine::FileUtils::getInstance();
-    files->setResourceRoot(NEKO_RESOURCES_DIR);
-    files->setSearchPaths({NEKO_BENCH_DIR "/stage_board/", "images/hd", "images/hd/cutin"});
-    auto* user = new CCDictionaryNoCheat();
-    user->setObject(engine::String::create("bench"), "udid");
-    user->setObject(engine::Float::create(99), "life_num");
-    updateUserInfo(user);
-    user->release();
-    stageBgImgFile = "stage_room1.png";
-    isRetry = false;
-    lastSelectedStageTag->setValue(400);
-    engine::Scene* scene = GameScene::scene();
-    auto* layer = static_cast<GameScene*>(scene->getChildren()->firstObject());
-    engine::Director::getInstance()->runWithScene(scene);
+    if (!bench::setUpStageBench(state)) return nullptr;
+    GameScene* layer = nullptr;
+    engine::Director::getInstance()->runWithScene(bench::stageScene(bench::kBenchBoard, &layer));
     harness().run(4, kDt);
     if (!layer->boardReady) {
         state.SkipWithError("the bench board did not load");
@@ -119,29 +91,17 @@ void DragFrame(benchmark::State& state)
     // The touch ended the stage start's lights: they come back, held for the run.
     for (const engine::Ref<engine::Node>& node : lit) stage->shineASpotLightToNode(node.get(), -1, 0);
 
-    glFinish();
-    engine::Scheduler* scheduler = engine::Director::getInstance()->getScheduler();
-    engine::MatrixStack& matrices = engine::MatrixStack::instance();
-    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
     int frame = 0;
     engine::Point finger = start;
-    for (auto _ : state) {
-        finger.x += (frame / leg) % 2 == 0 ? step : -step;
-        ++frame;
-        harness().touchMove(1, finger);
-        scheduler->update(kDt);
-        matrices.setMode(engine::MatrixStack::kModelView);
-        matrices.push();
-        scene->visit();
-        matrices.pop();
-        state.PauseTiming();
-        engine::Renderer::instance().flush();
-        glFinish();
-        // The end of the frame shows the spotlight's targets again.
-        stage->spotLightTargets_setVisible();
-        state.ResumeTiming();
-    }
-    glFinish();
+    bench::timeFrames(
+        state, engine::Director::getInstance()->getRunningScene(), kDt, true,
+        [&] {
+            finger.x += (frame / leg) % 2 == 0 ? step : -step;
+            ++frame;
+            harness().touchMove(1, finger);
+        },
+        // The end of a drawn frame shows the spotlight's targets again.
+        [stage] { stage->spotLightTargets_setVisible(); });
     state.counters["lit"] = stage->spotLightTargets->count();
     state.counters["footprints"] = stage->footprintBatch ? stage->footprintBatch->getChildrenCount() : 0;
     state.counters["held"] = stage->heldTileGroup == player;

@@ -5,6 +5,10 @@
 
 #include "library/popup/SimplePopup.h"
 
+// The stage scene's child tag of a cut-in: while one is there, the board takes no touch and the
+// stage's clocks stand still.
+constexpr int kCutInTag = 7878;
+
 class CutinLayer : public tavishe::SimplePopup {
 public:
     // Autoreleased, or null when the popup's set-up fails.

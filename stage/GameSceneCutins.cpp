@@ -21,7 +21,6 @@ using namespace engine;
 
 namespace {
 
-constexpr int kCutInTag = 7878;
 constexpr int kCutInZ = 4;
 constexpr int kLessonArrowTag = 9090;
 constexpr int kLessonFingerTag = 9091;

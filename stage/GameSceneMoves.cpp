@@ -28,6 +28,7 @@
 #include "library/values/CCScore.h"
 #include "library/views/CCScrollViewPinch.h"
 #include "stage/BoardTables.h"
+#include "stage/CutinLayer.h"
 #include "stage/GameScene.h"
 #include "stage/TileGroup.h"
 
@@ -37,7 +38,6 @@ extern Point dragStartPoint;
 
 namespace {
 
-constexpr int kCutInTag = 7878;
 constexpr int kItemPopupTag = 2345;
 constexpr int kSettingsPopupTag = 4455;
 constexpr int kSnapActionTag = 4353;
