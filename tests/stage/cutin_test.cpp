@@ -205,10 +205,9 @@ TEST_F(Cutins, BoardItemsAndARefusedWarpShowTheirCutIns)
         const bool warp = row.stage == 11;
         // The blocker of the warp stays lit, held, until the cut-in has gone.
         EXPECT_EQ(stage->spotLightRender->isVisible(), warp);
-        if (warp) {
-            EXPECT_TRUE(stage->spotLightTargets->containsObject(pieceAt(stage, Point(7, 7))->getDisplaySprite()));
-            EXPECT_FLOAT_EQ(stage->spotLightAlpha, 0.6f);
-        }
+        if (!warp) continue;
+        EXPECT_TRUE(stage->spotLightTargets->containsObject(pieceAt(stage, Point(7, 7))->getDisplaySprite()));
+        EXPECT_FLOAT_EQ(stage->spotLightAlpha, 0.6f);
         watch(stage);
         EXPECT_FALSE(stage->spotLightRender->isVisible());
     }
