@@ -4,6 +4,8 @@
 // stage on this thread), so it stays out of the time; the CPU batching of the visit stays in.
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 #include "engine/director/Director.h"
 #include "engine/gl/GL.h"
 #include "engine/gl/Matrix.h"
@@ -13,12 +15,16 @@
 
 namespace bench {
 
-inline void timeFrames(benchmark::State& state, engine::Scene* scene, float dt, bool visit = true)
+// `beforeFrame` is timed with the frame, first (a scripted finger's move, say); `afterFrame`
+// runs untimed once the batch is handed over (what the end of a drawn frame does).
+inline void timeFrames(benchmark::State& state, engine::Scene* scene, float dt, bool visit = true,
+                       const std::function<void()>& beforeFrame = {}, const std::function<void()>& afterFrame = {})
 {
     glFinish();
     engine::Scheduler* scheduler = engine::Director::getInstance()->getScheduler();
     engine::MatrixStack& stack = engine::MatrixStack::instance();
     for (auto _ : state) {
+        if (beforeFrame) beforeFrame();
         scheduler->update(dt);
         if (!visit) continue;
         stack.setMode(engine::MatrixStack::kModelView);
@@ -28,6 +34,7 @@ inline void timeFrames(benchmark::State& state, engine::Scene* scene, float dt, 
         state.PauseTiming();
         engine::Renderer::instance().flush();
         glFinish();
+        if (afterFrame) afterFrame();
         state.ResumeTiming();
     }
     glFinish();

@@ -11,58 +11,20 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/FrameCPU.h"
-#include "core/CCDictionaryNoCheat.h"
-#include "core/Globals.h"
-#include "core/UserInfo.h"
+#include "bench/StageBench.h"
 #include "engine/base/ResettableState.h"
-#include "engine/base/Value.h"
-#include "engine/data/FileUtils.h"
 #include "engine/director/Director.h"
-#include "engine/nodes/Scene.h"
-#include "engine/testing/Harness.h"
-#include "library/values/CCScore.h"
-#include "stage/GameScene.h"
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 1136;
+using bench::harness;
+using bench::stageScene;
+
 constexpr float kDt = 1.f / 60;
-
-engine::testing::Harness& harness() { return engine::testing::Harness::instance(); }
-
-bool setUp(benchmark::State& state)
-{
-    if (!harness().setUp(kWidth, kHeight, engine::Size(kWidth, kHeight))) {
-        state.SkipWithError("no headless GLES2 context");
-        return false;
-    }
-    initializeGlobalState();
-    engine::FileUtils* files = engine::FileUtils::getInstance();
-    files->setResourceRoot(NEKO_RESOURCES_DIR);
-    files->setSearchPaths({NEKO_BENCH_DIR "/stage_board/", "images/hd", "images/hd/cutin"});
-    auto* user = new CCDictionaryNoCheat();
-    user->setObject(engine::String::create("bench"), "udid");
-    user->setObject(engine::Float::create(99), "life_num");
-    updateUserInfo(user);
-    user->release();
-    stageBgImgFile = "stage_room1.png";
-    isRetry = false;
-    return true;
-}
-
-// A stage scene of the stage, not run; its layer in *layer.
-engine::Scene* stageScene(int stage, GameScene** layer)
-{
-    lastSelectedStageTag->setValue(stage);
-    engine::Scene* scene = GameScene::scene();
-    *layer = static_cast<GameScene*>(scene->getChildren()->firstObject());
-    return scene;
-}
 
 void StageLoad(benchmark::State& state, bool first)
 {
-    if (!setUp(state)) return;
+    if (!bench::setUpStageBench(state)) return;
     for (auto _ : state) {
         state.PauseTiming();
         // What a new process starts without: the board tables, the cats' flattened pictures.
@@ -83,10 +45,10 @@ void StageLoad(benchmark::State& state, bool first)
 
 void StageFrame(benchmark::State& state)
 {
-    if (!setUp(state)) return;
+    if (!bench::setUpStageBench(state)) return;
     engine::Director* director = engine::Director::getInstance();
     GameScene* layer = nullptr;
-    engine::Scene* scene = stageScene(400, &layer);
+    engine::Scene* scene = stageScene(bench::kBenchBoard, &layer);
     director->runWithScene(scene);
     harness().run(4, kDt);
     if (!layer->boardReady) {

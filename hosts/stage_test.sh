@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Each fixture stage in the headless host against the local game server, in steps of 1/20 s:
-# boot, the title's start, the stage entered with --stage, a picture after its board loaded
-# (room, grid, header, the player's cat; in stage 12 the cat drawn from its own picture). Then
+# boot, the title's start, the stage entered with --stage, a picture after its board loaded and
+# the start's spotlight has gone (room, grid, header, the player's cat; in stage 12 the cat drawn
+# from its own picture). Then
 # one stage played on a fresh player, and the next boot's saved update leaves its record one
 # life lower on the server.
 #   stage_test.sh EXE OUTDIR    needs $NEKO_DEVSERVER_URL (exit 77 = skipped)
@@ -13,7 +14,7 @@ rm -f "$out"/stage_*.png
 export XDG_DATA_HOME=$out/data
 rm -rf "$XDG_DATA_HOME"
 for stage in 1 7 10 11 12 13 99; do
-  env -u DISPLAY "$exe" --stage "$stage" --dt 0.05 --frames 120 --shot "119:$out/stage_$stage.png" >"$out/stage_$stage.log" 2>&1 ||
+  env -u DISPLAY "$exe" --stage "$stage" --dt 0.05 --frames 200 --shot "199:$out/stage_$stage.png" >"$out/stage_$stage.log" 2>&1 ||
     { cat "$out/stage_$stage.log"; echo "stage $stage: the run failed"; exit 1; }
   grep -q "stage $stage entered" "$out/stage_$stage.log" || { cat "$out/stage_$stage.log"; echo "stage $stage never entered"; exit 1; }
 done

@@ -240,26 +240,6 @@ void GameScene::tapjoyOnContentDismiss(Object* sender) { tapjoyOnRequestFailure(
 
 void GameScene::keyBackClicked() {}
 
-void GameScene::onSimplePopupShow(tavishe::SimplePopup* popup, float duration)
-{
-    FacebookScene::onSimplePopupShow(popup, duration);
-}
-
-void GameScene::onSimplePopupDismiss(tavishe::SimplePopup* popup, float duration)
-{
-    FacebookScene::onSimplePopupDismiss(popup, duration);
-}
-
-void GameScene::onSimplePopupKeyBackClicked(tavishe::SimplePopup* popup)
-{
-    FacebookScene::onSimplePopupKeyBackClicked(popup);
-}
-
-void GameScene::onSimplePopupTouchBegan(tavishe::SimplePopup* popup, Touch* touch)
-{
-    FacebookScene::onSimplePopupTouchBegan(popup, touch);
-}
-
 void GameScene::disableAllTileGroup()
 {
     if (!tileGroups) return;
@@ -267,16 +247,7 @@ void GameScene::disableAllTileGroup()
 }
 
 void GameScene::itemButtonTouched(Object*) {}
-void GameScene::clearSpotLight(bool) {}
 void GameScene::useItem(Sprite*, Array*) {}
-void GameScene::ccLightingNodeSpriteCreated(CCLightingNode*, Sprite*, Node*) {}
-
-void GameScene::shineASpotLightToNode(Node* node, float, float)
-{
-    if (!spotLightTargets) spotLightTargets = new Array();
-    if (!node || spotLightTargets->containsObject(node)) return;
-    spotLightTargets->addObject(node);
-}
 
 int GameScene::getSearchDirection(Sprite* tile)
 {

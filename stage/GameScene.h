@@ -5,6 +5,7 @@
 // spotlight grow on the members declared here.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/facebook/FacebookScene.h"
@@ -35,6 +36,7 @@ class ScoreLabel;
 
 class CCMenuExt;
 class CCRenderTextureExt;
+class CutinLayer;
 class TileGroup;
 class VeskTimer;
 
@@ -174,13 +176,15 @@ public:
     // ---- observers ----------------------------------------------------------------------------
     void appComeToBackground(engine::Object* = nullptr) {}
     void appComeToForeground(engine::Object* = nullptr) {}
-    void spotLightTargets_setVisible(engine::Object* = nullptr) {}
+    // Every spotlight target visible again once the frame is drawn.
+    void spotLightTargets_setVisible(engine::Object* = nullptr);
     // A footprint on the cell a piece's head just left, fading in 0.5 s.
     void catWasMoved(engine::Object* piece);
     void catUnLocked(engine::Object*) {}
     void veskTimer(engine::Object*) {}
     void itemPurchaseButtonPushed(engine::Object*) {}
-    void listenToForeground(engine::Object* = nullptr) {}
+    // The GL context came back: a new spotlight texture, its sequence going on, the music anew.
+    void listenToForeground(engine::Object* = nullptr);
     void tapjoyOnRequestSuccess(engine::Object* = nullptr);
     void tapjoyOnRequestFailure(engine::Object* = nullptr);
     void tapjoyOnContentReady(engine::Object* = nullptr) {}
@@ -258,6 +262,37 @@ public:
     bool pendingFacebookRequest = false;
     // Where the board's container stood before a spotlight or a popup moved it.
     engine::Point boardContainerPosition;
+
+    // ---- spotlight, cut-ins and notices ---------------------------------------------------------
+    // The window-sized dim texture (tag 2424, z 1), made once; the scene rebuilds it itself
+    // after a lost context.
+    void createRenderForSpotLight();
+    // Draws the dim with every target at its on-screen place and size; every frame while lit.
+    void updateSpotLight(float dt);
+    // Every target visible again and the list emptied.
+    void removeAllSpotLightTargets();
+    // The lighting node's frame, taken with the spotlight targets shown; they hide again after.
+    void updateLightingNodeWithTargetsShown(float dt);
+    // A new cut-in holding the picture, added to the scene (tag 7878, z 4) but not shown.
+    CutinLayer* createAndAddCutInLayer(engine::Sprite* picture);
+    // Freezes every action of the stage and slides the picture in, holds it 2 s and slides it
+    // out, all on the popup queue; the stage runs again once it has left (resumeAfterCutin).
+    CutinLayer* showUseItemCutin(engine::Sprite* picture);
+    // Pauses (resumes) the actions of this layer and of every node below it.
+    void pauseOrResumeStageActions(bool pause);
+    // The popup handlers' cut-in steps; each is true when the popup is a cut-in. A touch on a
+    // resting cut-in hurries its hold a hundredfold; the end of its dismissal lets the stage run
+    // again and ends the spotlight.
+    bool hurryCutinOnTouch(tavishe::SimplePopup* popup);
+    bool resumeAfterCutin(tavishe::SimplePopup* popup);
+    // Hooks for short notices; nothing is shown.
+    void addMessage(const std::string& text, const engine::Color3B& textColor, const engine::Color3B& edgeColor,
+                    float duration);
+    // "message" (text) and "duration" (seconds, 2 when missing) in red on white.
+    void addMessage(engine::Dictionary* message);
+    void removeAllMessages();
+    engine::Node* messageContainer = nullptr;   // never made: no notice is shown
+    engine::Ref<engine::Array> cutinFrozenNodes;  // the freeze's list, emptied after each use
 
 private:
     void loadOnce(float dt);

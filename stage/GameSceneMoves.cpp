@@ -28,6 +28,7 @@
 #include "library/values/CCScore.h"
 #include "library/views/CCScrollViewPinch.h"
 #include "stage/BoardTables.h"
+#include "stage/CutinLayer.h"
 #include "stage/GameScene.h"
 #include "stage/TileGroup.h"
 
@@ -37,7 +38,6 @@ extern Point dragStartPoint;
 
 namespace {
 
-constexpr int kCutInTag = 7878;
 constexpr int kItemPopupTag = 2345;
 constexpr int kSettingsPopupTag = 4455;
 constexpr int kSnapActionTag = 4353;
@@ -299,25 +299,32 @@ void GameScene::takeBoardItem(TileGroup* piece, const Point& target, const Point
         if (index <= 0) continue;
         const String* named = objectForKeyAs<const String>(obstacleItemDict, static_cast<int>(index));
         const std::string item = named ? named->str() : std::string();
+        const char* cutIn = nullptr;
         if (item == "bed") {
             piece->lock(2);
+            cutIn = "cut_in_item_catbed.png";
         } else if (item == "mouse") {
             piece->jumpAndRemove(1.0f);
             if (Node* parent = piece->getParent())
                 parent->reorderChild(piece, static_cast<int>(parent->getChildrenCount()));
             moveGroupCoordinateToCurrentScreenPosition(piece, true);
+            cutIn = "cut_in_item_zenmai_nezumi.png";
         } else if (item == "box") {
             if (!piece->getIsScaleDown()) {
                 moveGroupCoordinateToCurrentScreenPosition(piece, true);
                 piece->scaleDown(1);
                 moveGroupCoordinateToCurrentScreenPosition(piece, false);
+                cutIn = "cut_in_item_box.png";
             }
         } else if (item == "fish") {
             addMoveNum(2);
+            cutIn = "cut_in_item_niboshi.png";
         } else if (item == "sharpener" && isStageTypeTimeLimit) {
             if (timeLimitTimer) replaceCountdown(timeLimitTimer->getRemaining() + 10);
             bonusSeconds += 10;
+            cutIn = "cut_in_item_tumetogi.png";
         }
+        if (cutIn) showUseItemCutin(Sprite::create(cutIn));
         tavishe::removeTileAt(items, cell);
         break;
     }
@@ -457,7 +464,7 @@ void GameScene::catWasMoved(Object* object)
 
 // ---- the frame --------------------------------------------------------------------------------
 
-void GameScene::update(float)
+void GameScene::update(float dt)
 {
     if (timeLimitTimer && showCountdown()) {
         timeLimitTimer->end();
@@ -474,6 +481,7 @@ void GameScene::update(float)
         if (p != heldTileGroup->getPosition()) heldTileGroup->setPosition(p);
     }
     if (mapContainer) boardContainerPosition = mapContainer->getPosition();
+    updateLightingNodeWithTargetsShown(dt);
     if (isGameOver) showGameOverLayer();
     // A cut-in, the item popups and the settings stop the clocks; other popups do not.
     if (getChildByTag(kCutInTag) || getChildByTag(kItemPopupTag) || getChildByTag(kSettingsPopupTag)) {

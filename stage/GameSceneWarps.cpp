@@ -53,6 +53,7 @@ bool GameScene::refuseWarpIfBlocked(TileGroup* piece, const std::vector<Point>& 
         blocker->bounce();
         shineASpotLightToNode(blocker->getDisplaySprite(), -1, 0);
     }
+    showUseItemCutin(Sprite::create("cut_in_warpr_failure.png"));
     SoundManager::getInstance()->playEffect("warp_idoudekinai", false);
     if (bouncePiece) piece->bounce();
     return true;

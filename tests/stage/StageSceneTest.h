@@ -4,6 +4,7 @@
 // the splash registers over a recording sound backend, the overlay, a player's user info, and
 // the stage entered as the map enters it.
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,8 @@
 #include "engine/sound/SoundEngine.h"
 #include "stage/GameScene.h"
 #include "support/Fixtures.h"
+#include "support/Pixels.h"
+#include "support/Textures.h"
 
 namespace stagetest {
 
@@ -81,6 +84,19 @@ protected:
     }
 
     static int lives() { return userInfo ? intReading(userInfo->objectForKey("life_num")) : -1; }
+
+    // The screen as an opaque PNG of that name in the test's temporary folder, to look at.
+    static void writeScreenPicture(const std::string& name)
+    {
+        const testsupport::Pixels screen = testsupport::readScreen();
+        const std::string path = ::testing::TempDir() + name;
+        ASSERT_TRUE(testsupport::writePNG(path, screen.w, screen.h, [&](int x, int y) {
+            engine::Color4B c = screen.at(x, screen.h - 1 - y);
+            c.a = 255;
+            return c;
+        }));
+        std::printf("picture: %s\n", path.c_str());
+    }
 
     engine::RecordingSoundBackend* sound = nullptr;
 };

@@ -337,6 +337,7 @@ TEST_F(BoardLoading, TheBoardDrawsTheSameAfterALostContext)
     GameScene* stage = enterStage(12);
     ASSERT_NE(stage, nullptr);
     // Past the stage's first lights; the breathing held still.
+    stage->clearSpotLight(true);
     stage->stopAllActions();
     commonCatScale = 1.0f;
     run(2);

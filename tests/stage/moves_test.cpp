@@ -62,8 +62,13 @@ protected:
         if (lift) harness().touchEnd(1, start + finger);
     }
 
-    // The snap of 0.25 s and every bounce are over.
-    static void settle() { run(45); }
+    // The snap of 0.25 s and every bounce are over, once a cut-in has come and gone: while it
+    // shows, every action of the stage stands still.
+    static void settle()
+    {
+        for (int i = 0; i < 600 && stageLayer() && stageLayer()->getChildByTag(7878); ++i) step();
+        run(45);
+    }
 
     GameScene* enterWithMoves(int stage, int moves)
     {

@@ -1,0 +1,3 @@
+#include "stage/CutinLayer.h"
+
+CutinLayer* CutinLayer::create() { return engine::createAutoreleased<CutinLayer>(&CutinLayer::init); }
