@@ -24,6 +24,8 @@
 #include "library/values/CCScore.h"
 #include "map/MapScene.h"
 #include "platform/desktop/DesktopJava.h"
+#include "library/ui/ScoreLabel.h"
+#include "stage/GameScene.h"
 
 namespace host {
 
@@ -88,6 +90,7 @@ void HostApp::step(float dt) {
     engine::Director::getInstance()->mainLoopStep(dt);
     ++steps_;
     if (stage_ > 0 && stageEnteredAt_ < 0) advanceToStage();
+    if (boardReadyAt_ < 0) watchBoard();
 }
 
 void HostApp::advanceToStage() {
@@ -164,6 +167,56 @@ bool HostApp::titleReady() const {
         if (title && title->getMenu() && title->getMenu()->isEnabled()) return true;
     }
     return false;
+}
+
+// ---- the running stage's board -----------------------------------------------------------------
+
+namespace {
+
+GameScene* runningStage() {
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    engine::Array* children = scene ? scene->getChildren() : nullptr;
+    return children && !children->empty() ? dynamic_cast<GameScene*>(children->firstObject()) : nullptr;
+}
+
+}  // namespace
+
+void HostApp::watchBoard() {
+    GameScene* stage = runningStage();
+    if (stage && stage->boardReady && stage->tileMap) boardReadyAt_ = steps_;
+}
+
+int HostApp::boardFrame() const { return boardReadyAt_ < 0 ? -1 : steps_ - boardReadyAt_; }
+
+bool HostApp::boardTouch(const ScriptEvent& ev) {
+    GameScene* stage = runningStage();
+    engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
+    if (!stage || !stage->tileMap || !view || ev.id < 0 || ev.id > 9) return false;
+    const engine::Point cell(ev.x, ev.y);
+    engine::Point world;
+    if (ev.kind == ScriptEvent::Kind::Down) {
+        downCell_[ev.id][0] = ev.x;
+        downCell_[ev.id][1] = ev.y;
+        world = stage->cellWorldPoint(cell);
+    } else {
+        world = stage->dragWorldPoint(engine::Point(downCell_[ev.id][0], downCell_[ev.id][1]), cell);
+    }
+    const engine::Point window = view->convertToWindow(world);
+    touch(ev.kind, ev.id, window.x, window.y);
+    return true;
+}
+
+std::string HostApp::boardState() const {
+    GameScene* stage = runningStage();
+    if (!stage) return "no stage";
+    auto value = [](tavishe::CCScoreInt* n) { return n ? std::to_string(n->getValue()) : std::string("-"); };
+    const int goalsLeft = stage->goalTotal && stage->goalsReached
+                              ? stage->goalTotal->getValue() - stage->goalsReached->getValue()
+                              : -1;
+    return "moves_left=" + value(stage->remainingMoves) + " used=" + value(stage->usedMoves) +
+           " goals_left=" + std::to_string(goalsLeft) + " cleared=" + (stage->isCleared ? "1" : "0") +
+           " game_over=" + (stage->isGameOver ? "1" : "0") + " label=" +
+           (stage->limitLabel ? stage->limitLabel->getString() : std::string("-"));
 }
 
 bool HostApp::wantsQuit() const { return engine::Director::getInstance()->isEnded(); }

@@ -55,6 +55,56 @@ bool parseShot(const std::string& text, Shot* shot) {
     return true;
 }
 
+// ---- board events: touches on cells of the running stage, frames from its board's load ----
+
+bool parseBoardEvent(const std::vector<std::string>& w, ScriptEvent ev, std::vector<ScriptEvent>* out,
+                     std::string* error) {
+    ev.onBoard = true;
+    const std::string verb = w.size() > 2 ? w[2] : "";
+    auto argsAre = [&](size_t n) {
+        if (w.size() == n + 3) return true;
+        *error = "'board " + verb + "' takes " + std::to_string(n) + " argument(s)";
+        return false;
+    };
+    auto cell = [&](size_t first) {
+        if (parseFloat(w[first], &ev.x) && parseFloat(w[first + 1], &ev.y) && ev.x >= 0 && ev.y >= 0) return true;
+        *error = "bad cell '" + w[first] + " " + w[first + 1] + "'";
+        return false;
+    };
+    if (verb == "tap") {
+        if (!argsAre(2) || !cell(3)) return false;
+        ev.kind = ScriptEvent::Kind::Down;
+        out->push_back(ev);
+        ev.kind = ScriptEvent::Kind::Up;
+        ev.frame += 1;
+        out->push_back(ev);
+        return true;
+    }
+    if (verb == "down" || verb == "move" || verb == "up" || verb == "cancel") {
+        if (!argsAre(3)) return false;
+        if (!parseInt(w[3], &ev.id) || ev.id < 0 || ev.id > 9) {
+            *error = "touch id must be 0..9, not '" + w[3] + "'";
+            return false;
+        }
+        if (!cell(4)) return false;
+        ev.kind = verb == "down"   ? ScriptEvent::Kind::Down
+                  : verb == "move" ? ScriptEvent::Kind::Move
+                  : verb == "up"   ? ScriptEvent::Kind::Up
+                                   : ScriptEvent::Kind::Cancel;
+        out->push_back(ev);
+        return true;
+    }
+    if (verb == "shot") {
+        if (!argsAre(1)) return false;
+        ev.kind = ScriptEvent::Kind::Shot;
+        ev.path = w[3];
+        out->push_back(ev);
+        return true;
+    }
+    *error = "unknown board event '" + verb + "'";
+    return false;
+}
+
 }  // namespace
 
 bool parseSize(const std::string& text, int* w, int* h) {
@@ -121,6 +171,7 @@ bool parseScriptLine(const std::string& line, std::vector<ScriptEvent>* out, std
         out->push_back(ev);
         return true;
     }
+    if (cmd == "board") return parseBoardEvent(w, ev, out, error);
     if (cmd == "shot") {
         if (!needArgs(1)) return false;
         ev.kind = ScriptEvent::Kind::Shot;
@@ -159,7 +210,10 @@ std::string usage(const char* program, bool headless) {
         u += "  --dt S            fixed frame step in seconds (default 1/60)\n"
              "  --script FILE     replay input: lines 'F tap x y', 'F down|move|up|cancel id x y',\n"
              "                    'F back', 'F shot FILE' (F = frame, x y = window pixels, y down);\n"
-             "                    a word starting with '#' comments out the rest of its line\n"
+             "                    a word starting with '#' comments out the rest of its line;\n"
+             "                    'F board tap cx cy', 'F board down|move|up|cancel id cx cy',\n"
+             "                    'F board shot FILE' aim at cells of the running stage's board,\n"
+             "                    F counted from its load (a move carries the piece to the cell)\n"
              "  --realtime        step by the wall time since the previous frame, not by --dt\n"
              "  --until-title     stop once the title's buttons take touches and print the time it\n"
              "                    took (without --frames: at most " +
@@ -251,6 +305,12 @@ bool parseOptions(int argc, char** argv, bool headless, Options* opts, std::stri
             return false;
         }
     }
+    // Board events wait for a board; the rest run by the frame.
+    for (const ScriptEvent& ev : opts->events)
+        if (ev.onBoard) opts->boardEvents.push_back(ev);
+    opts->events.erase(std::remove_if(opts->events.begin(), opts->events.end(),
+                                      [](const ScriptEvent& ev) { return ev.onBoard; }),
+                       opts->events.end());
     for (const ScriptEvent& ev : opts->events)
         if (ev.kind == ScriptEvent::Kind::Shot) opts->shots.push_back({ev.frame, ev.path});
     return true;
