@@ -25,7 +25,9 @@
 #include "map/MapScene.h"
 #include "platform/desktop/DesktopJava.h"
 #include "library/ui/ScoreLabel.h"
+#include "engine/sprites/Sprite.h"
 #include "stage/GameScene.h"
+#include "stage/TileGroup.h"
 
 namespace host {
 
@@ -179,6 +181,23 @@ GameScene* runningStage() {
     return children && !children->empty() ? dynamic_cast<GameScene*>(children->firstObject()) : nullptr;
 }
 
+// Head and tail cells of each player piece left, "hidden" for one whose picture is not shown.
+std::string playerCells(GameScene* stage) {
+    std::string text;
+    if (!stage->playerTileGroups) return text;
+    auto cell = [](const engine::Point& p) {
+        return "(" + std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y)) + ")";
+    };
+    for (engine::Object* o : *stage->playerTileGroups) {
+        auto* piece = static_cast<TileGroup*>(o);
+        engine::Point head, tail;
+        piece->getCoordinateOnMap(&head, &tail);
+        engine::Sprite* shown = piece->getDisplaySprite();
+        text += (text.empty() ? "" : ",") + cell(head) + "-" + cell(tail) + (shown && !shown->isVisible() ? "hidden" : "");
+    }
+    return text.empty() ? "none" : text;
+}
+
 }  // namespace
 
 void HostApp::watchBoard() {
@@ -216,7 +235,7 @@ std::string HostApp::boardState() const {
     return "moves_left=" + value(stage->remainingMoves) + " used=" + value(stage->usedMoves) +
            " goals_left=" + std::to_string(goalsLeft) + " cleared=" + (stage->isCleared ? "1" : "0") +
            " game_over=" + (stage->isGameOver ? "1" : "0") + " label=" +
-           (stage->limitLabel ? stage->limitLabel->getString() : std::string("-"));
+           (stage->limitLabel ? stage->limitLabel->getString() : std::string("-")) + " players=" + playerCells(stage);
 }
 
 bool HostApp::wantsQuit() const { return engine::Director::getInstance()->isEnded(); }

@@ -67,7 +67,8 @@ bool parseBoardEvent(const std::vector<std::string>& w, ScriptEvent ev, std::vec
         return false;
     };
     auto cell = [&](size_t first) {
-        if (parseFloat(w[first], &ev.x) && parseFloat(w[first + 1], &ev.y) && ev.x >= 0 && ev.y >= 0) return true;
+        // A cell beyond the board is an aim too: a drag to the edge may overshoot it.
+        if (parseFloat(w[first], &ev.x) && parseFloat(w[first + 1], &ev.y)) return true;
         *error = "bad cell '" + w[first] + " " + w[first + 1] + "'";
         return false;
     };

@@ -168,7 +168,7 @@ TEST(HostScript, BoardEventsTakeCellsAndAreRefusedWhenMalformed) {
         {"9 board shot goal.png", true, 1},
         {"3 board", false, 0},
         {"3 board tap 2", false, 0},
-        {"3 board tap -1 2", false, 0},  // no cell left of the board's first column
+        {"3 board move 0 -2 3", true, 1},  // beyond the board's edge: a drag there stops at it
         {"3 board down 10 1 2", false, 0},
         {"3 board down 1 x 2", false, 0},
         {"3 board shot", false, 0},
