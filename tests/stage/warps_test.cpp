@@ -167,4 +167,41 @@ TEST_F(Warps, ACopyDroppedOnTheEntranceCellGoesInAgain)
     EXPECT_EQ(stage->usedMoves->getValue(), 2);
 }
 
+// Board 311: the copy comes out on (3,1)-(4,1) toward warp 2's tile on (6,1). Dragged onto it,
+// the copy goes through warp 2 in its turn and comes out of (5,6) turned upright; a tap there
+// brings the first copy back.
+TEST_F(Warps, ACopyGoesThroughASecondWarpAndComesBack)
+{
+    GameScene* stage = enterWithMoves(311);
+    ASSERT_NE(stage, nullptr);
+    TileGroup* player = pieceAt(stage, Point(1, 4));
+    harness().tap(1, boardCellPoint(stage, Point(1, 4)));
+    auto* first = dynamic_cast<TileGroup*>(pieceAt(stage, Point(3, 1)));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first, player);
+    settle();
+
+    harness().touchBegin(1, boardCellPoint(stage, Point(4, 1)));
+    harness().touchMove(1, stage->dragWorldPoint(Point(4, 1), Point(6, 1)));
+    harness().touchEnd(1, stage->dragWorldPoint(Point(4, 1), Point(6, 1)));
+    auto* second = static_cast<TileGroup*>(stage->tileGroups->lastObject());
+    ASSERT_NE(second, first);
+    EXPECT_EQ(pieceAt(stage, Point(5, 6)), second);
+    EXPECT_EQ(pieceAt(stage, Point(5, 5)), second);
+    EXPECT_EQ(second->getMoveDirection(), TileGroup_MoveDirection_Vertical);
+    EXPECT_TRUE(first->getIsDisable());
+    EXPECT_FALSE(first->getDisplaySprite()->isVisible());
+    EXPECT_TRUE(player->getIsDisable());
+    EXPECT_EQ(stage->usedMoves->getValue(), 2);
+    settle();
+
+    harness().tap(1, boardCellPoint(stage, Point(5, 6)));
+    EXPECT_FALSE(first->getIsDisable());
+    EXPECT_TRUE(first->getDisplaySprite()->isVisible());
+    EXPECT_EQ(pieceAt(stage, Point(6, 1)), first);
+    EXPECT_FALSE(stage->playerTileGroups->containsObject(second));
+    EXPECT_TRUE(player->getIsDisable());
+    EXPECT_EQ(stage->usedMoves->getValue(), 3);
+}
+
 }  // namespace
