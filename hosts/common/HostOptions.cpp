@@ -55,57 +55,6 @@ bool parseShot(const std::string& text, Shot* shot) {
     return true;
 }
 
-// ---- board events: touches on cells of the running stage, frames from its board's load ----
-
-bool parseBoardEvent(const std::vector<std::string>& w, ScriptEvent ev, std::vector<ScriptEvent>* out,
-                     std::string* error) {
-    ev.onBoard = true;
-    const std::string verb = w.size() > 2 ? w[2] : "";
-    auto argsAre = [&](size_t n) {
-        if (w.size() == n + 3) return true;
-        *error = "'board " + verb + "' takes " + std::to_string(n) + " argument(s)";
-        return false;
-    };
-    auto cell = [&](size_t first) {
-        // A cell beyond the board is an aim too: a drag to the edge may overshoot it.
-        if (parseFloat(w[first], &ev.x) && parseFloat(w[first + 1], &ev.y)) return true;
-        *error = "bad cell '" + w[first] + " " + w[first + 1] + "'";
-        return false;
-    };
-    if (verb == "tap") {
-        if (!argsAre(2) || !cell(3)) return false;
-        ev.kind = ScriptEvent::Kind::Down;
-        out->push_back(ev);
-        ev.kind = ScriptEvent::Kind::Up;
-        ev.frame += 1;
-        out->push_back(ev);
-        return true;
-    }
-    if (verb == "down" || verb == "move" || verb == "up" || verb == "cancel") {
-        if (!argsAre(3)) return false;
-        if (!parseInt(w[3], &ev.id) || ev.id < 0 || ev.id > 9) {
-            *error = "touch id must be 0..9, not '" + w[3] + "'";
-            return false;
-        }
-        if (!cell(4)) return false;
-        ev.kind = verb == "down"   ? ScriptEvent::Kind::Down
-                  : verb == "move" ? ScriptEvent::Kind::Move
-                  : verb == "up"   ? ScriptEvent::Kind::Up
-                                   : ScriptEvent::Kind::Cancel;
-        out->push_back(ev);
-        return true;
-    }
-    if (verb == "shot") {
-        if (!argsAre(1)) return false;
-        ev.kind = ScriptEvent::Kind::Shot;
-        ev.path = w[3];
-        out->push_back(ev);
-        return true;
-    }
-    *error = "unknown board event '" + verb + "'";
-    return false;
-}
-
 }  // namespace
 
 bool parseSize(const std::string& text, int* w, int* h) {
@@ -118,6 +67,10 @@ bool parseSize(const std::string& text, int* w, int* h) {
     *h = b;
     return true;
 }
+
+namespace {
+bool parseBoardEvent(const std::vector<std::string>& w, std::vector<ScriptEvent>* out, std::string* error);
+}  // namespace
 
 bool parseScriptLine(const std::string& line, std::vector<ScriptEvent>* out, std::string* error) {
     const std::vector<std::string> w = words(line);
@@ -172,7 +125,7 @@ bool parseScriptLine(const std::string& line, std::vector<ScriptEvent>* out, std
         out->push_back(ev);
         return true;
     }
-    if (cmd == "board") return parseBoardEvent(w, ev, out, error);
+    if (cmd == "board") return parseBoardEvent(w, out, error);
     if (cmd == "shot") {
         if (!needArgs(1)) return false;
         ev.kind = ScriptEvent::Kind::Shot;
@@ -183,6 +136,26 @@ bool parseScriptLine(const std::string& line, std::vector<ScriptEvent>* out, std
     *error = "unknown command '" + cmd + "'";
     return false;
 }
+
+// ---- board events: touches on cells of the running stage, frames from its board's load ----
+
+namespace {
+
+// The plain event after the word "board", with a cell where a window point would be.
+bool parseBoardEvent(const std::vector<std::string>& w, std::vector<ScriptEvent>* out, std::string* error) {
+    if (w.size() < 3 || w[2] == "back" || w[2] == "board") {
+        *error = "a board event is tap, down, move, up, cancel or shot";
+        return false;
+    }
+    std::string plain = w[0];
+    for (size_t i = 2; i < w.size(); ++i) plain += " " + w[i];
+    const size_t first = out->size();
+    if (!parseScriptLine(plain, out, error)) return false;
+    for (size_t i = first; i < out->size(); ++i) (*out)[i].onBoard = true;
+    return true;
+}
+
+}  // namespace
 
 bool parseScript(const std::string& text, std::vector<ScriptEvent>* out, std::string* error) {
     std::istringstream in(text);

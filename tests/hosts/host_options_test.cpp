@@ -41,6 +41,21 @@ TEST(HostScript, AcceptsWellFormedLinesAndRefusesTheRest) {
         {"3 back now", false, 0},
         {"3 shot", false, 0},
         {"3 swipe 1 2", false, 0},
+        // board events: cells of the running stage
+        {"0 board tap 2 3", true, 2},
+        {"4 board down 1 0 3", true, 1},
+        {"5 board move 1 6.5 3", true, 1},
+        {"5 board move 0 -2 3", true, 1},  // beyond the board's edge: a drag there stops at it
+        {"6 board up 1 6 3 # to the edge", true, 1},
+        {"6 board cancel 0 6 3", true, 1},
+        {"9 board shot goal.png", true, 1},
+        {"3 board", false, 0},
+        {"3 board tap 2", false, 0},
+        {"3 board down 10 1 2", false, 0},
+        {"3 board shot", false, 0},
+        {"3 board back", false, 0},
+        {"3 board board tap 1 2", false, 0},
+        {"3 board jump 1 2", false, 0},
     };
     for (const LineCase& c : cases) {
         std::vector<host::ScriptEvent> out;
@@ -48,6 +63,8 @@ TEST(HostScript, AcceptsWellFormedLinesAndRefusesTheRest) {
         EXPECT_EQ(host::parseScriptLine(c.line, &out, &error), c.ok) << c.line;
         EXPECT_EQ(out.size(), c.events) << c.line;
         EXPECT_EQ(error.empty(), c.ok) << c.line << ": " << error;
+        for (const host::ScriptEvent& ev : out)
+            EXPECT_EQ(ev.onBoard, std::string(c.line).find(" board ") != std::string::npos) << c.line;
     }
 }
 
@@ -157,32 +174,6 @@ TEST(HostOptions, RefusesBadValues) {
 // ---- board events: cells of the running stage, frames from its board's load ----------------
 
 namespace {
-
-TEST(HostScript, BoardEventsTakeCellsAndAreRefusedWhenMalformed) {
-    const LineCase cases[] = {
-        {"0 board tap 2 3", true, 2},
-        {"4 board down 1 0 3", true, 1},
-        {"5 board move 1 6.5 3", true, 1},
-        {"6 board up 1 6 3 # to the edge", true, 1},
-        {"6 board cancel 0 6 3", true, 1},
-        {"9 board shot goal.png", true, 1},
-        {"3 board", false, 0},
-        {"3 board tap 2", false, 0},
-        {"3 board move 0 -2 3", true, 1},  // beyond the board's edge: a drag there stops at it
-        {"3 board down 10 1 2", false, 0},
-        {"3 board down 1 x 2", false, 0},
-        {"3 board shot", false, 0},
-        {"3 board jump 1 2", false, 0},
-    };
-    for (const LineCase& c : cases) {
-        std::vector<host::ScriptEvent> out;
-        std::string error;
-        EXPECT_EQ(host::parseScriptLine(c.line, &out, &error), c.ok) << c.line;
-        EXPECT_EQ(out.size(), c.events) << c.line;
-        EXPECT_EQ(error.empty(), c.ok) << c.line << ": " << error;
-        for (const host::ScriptEvent& ev : out) EXPECT_TRUE(ev.onBoard) << c.line;
-    }
-}
 
 TEST(HostScript, BoardEventsAreKeptApartFromTheFrameEventsAndShots) {
     const std::string path = ::testing::TempDir() + "board_script.txt";

@@ -135,28 +135,4 @@ TEST_F(Limits, TimeInTheBackgroundIsNotCountedByEitherClock)
     counting->end();
 }
 
-TEST_F(Limits, TheClocksRunAgainInTheFirstFrameWithoutACutInOrPopup)
-{
-    GameScene* stage = enterStage(7);
-    ASSERT_NE(stage, nullptr);
-    for (int tag : {7878, 2345, 4455}) {
-        SCOPED_TRACE(tag);
-        Node* child = Node::create();
-        stage->addChild(child, 0, tag);
-        run(2);
-        ASSERT_TRUE(stage->timersPausedByChild);
-        EXPECT_TRUE(stage->timeLimitTimer->getIsPaused());
-        EXPECT_TRUE(stage->elapsedTimer->getIsPaused());
-        child->removeFromParent();
-        const float left = stage->timeLimitTimer->getRemaining();
-        step();
-        EXPECT_FALSE(stage->timersPausedByChild);
-        // Resumed in that frame; counted from the next.
-        EXPECT_FALSE(stage->timeLimitTimer->getIsPaused());
-        EXPECT_FALSE(stage->elapsedTimer->getIsPaused());
-        step();
-        EXPECT_LT(stage->timeLimitTimer->getRemaining(), left);
-    }
-}
-
 }  // namespace

@@ -50,6 +50,14 @@ protected:
     }
 
     static void settle() { run(45); }
+
+    // Down on a cell, the finger to where it carries the piece to another cell, up there.
+    static void drag(GameScene* stage, const Point& from, const Point& to)
+    {
+        harness().touchBegin(1, boardCellPoint(stage, from));
+        harness().touchMove(1, stage->dragWorldPoint(from, to));
+        harness().touchEnd(1, stage->dragWorldPoint(from, to));
+    }
 };
 
 // Each board's player stands on its entrance; a tap drops it there and sends it through.
@@ -128,80 +136,60 @@ TEST_F(Warps, APlayerOnItsGoalDoesNotWarp)
     EXPECT_EQ(effects("warp_idoudekinai"), 0u);
 }
 
-// Board 316: the copy comes out on (4,4)-(3,4), running left. Dragged left over its cat's
-// entrance (1,4) it goes in there again: a second copy, turned once more, comes out of (4,4),
-// and the first waits hidden where it was dropped.
-TEST_F(Warps, ACopyDroppedOnTheEntranceCellGoesInAgain)
+// A copy that goes in again, turned once more: dropped over its cat's entrance (board 316,
+// the copy out on (4,4)-(3,4) dragged left over the hidden cat, which is no obstacle), or onto a
+// second warp's tile (board 311, the copy out on (3,1)-(4,1) dragged onto (6,1)). The first copy
+// waits hidden where it was dropped, and a tap on the second brings it back.
+TEST_F(Warps, ACopyGoesInAgainAndComesBack)
 {
-    GameScene* stage = enterWithMoves(316);
-    ASSERT_NE(stage, nullptr);
-    TileGroup* player = pieceAt(stage, Point(1, 4));
-    harness().tap(1, boardCellPoint(stage, Point(1, 4)));
-    ASSERT_NE(pieceAt(stage, Point(4, 4)), player);
-    auto* copy = dynamic_cast<TileGroup*>(pieceAt(stage, Point(4, 4)));
-    ASSERT_NE(copy, nullptr);
-    ASSERT_TRUE(copy->getIsWarpedTileGroup());
-    EXPECT_EQ(pieceAt(stage, Point(3, 4)), copy);
-    EXPECT_EQ(stage->usedMoves->getValue(), 1);
-    settle();
+    struct Row {
+        int stage;
+        const char* what;
+        Point tap;
+        Point firstCopy;
+        Point from, to;  // the drag of the first copy
+        std::vector<Point> second;
+    };
+    const Row rows[] = {
+        {316, "over its cat's entrance", {1, 4}, {4, 4}, {3, 4}, {1, 4}, {{4, 4}, {4, 3}}},
+        {311, "through a second warp", {1, 4}, {3, 1}, {4, 1}, {6, 1}, {{5, 6}, {5, 5}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        GameScene* stage = enterWithMoves(row.stage);
+        ASSERT_NE(stage, nullptr);
+        TileGroup* player = pieceAt(stage, row.tap);
+        harness().tap(1, boardCellPoint(stage, row.tap));
+        auto* first = dynamic_cast<TileGroup*>(pieceAt(stage, row.firstCopy));
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(first, player);
+        ASSERT_TRUE(first->getIsWarpedTileGroup());
+        EXPECT_EQ(stage->usedMoves->getValue(), 1);
+        settle();
 
-    // Two cells left: over the hidden cat, which is no obstacle, onto the entrance.
-    const Point from = boardCellPoint(stage, Point(3, 4));
-    harness().touchBegin(1, from);
-    harness().touchMove(1, stage->dragWorldPoint(Point(3, 4), Point(2, 4)));
-    harness().touchMove(1, stage->dragWorldPoint(Point(3, 4), Point(1, 4)));
-    harness().touchEnd(1, stage->dragWorldPoint(Point(3, 4), Point(1, 4)));
-    EXPECT_EQ(pieceAt(stage, Point(1, 4)), copy);
-    EXPECT_EQ(pieceAt(stage, Point(2, 4)), copy);
-    auto* second = static_cast<TileGroup*>(stage->tileGroups->lastObject());
-    ASSERT_NE(second, copy);
-    EXPECT_TRUE(second->getIsWarpedTileGroup());
-    // A horizontal cat comes out vertical: up from the exit, where a cell is.
-    EXPECT_EQ(pieceAt(stage, Point(4, 4)), second);
-    EXPECT_EQ(pieceAt(stage, Point(4, 3)), second);
-    EXPECT_EQ(second->getMoveDirection(), TileGroup_MoveDirection_Vertical);
-    EXPECT_TRUE(copy->getIsDisable());
-    EXPECT_FALSE(copy->getDisplaySprite()->isVisible());
-    EXPECT_TRUE(player->getIsDisable());
-    // The drag counted its move; the warp on it counts none more.
-    EXPECT_EQ(stage->usedMoves->getValue(), 2);
-}
+        drag(stage, row.from, row.to);
+        EXPECT_EQ(pieceAt(stage, row.to), first);
+        auto* second = static_cast<TileGroup*>(stage->tileGroups->lastObject());
+        ASSERT_NE(second, first);
+        EXPECT_TRUE(second->getIsWarpedTileGroup());
+        // A horizontal cat comes out vertical.
+        for (const Point& cell : row.second) EXPECT_EQ(pieceAt(stage, cell), second) << cell.x << "," << cell.y;
+        EXPECT_EQ(second->getMoveDirection(), TileGroup_MoveDirection_Vertical);
+        EXPECT_TRUE(first->getIsDisable());
+        EXPECT_FALSE(first->getDisplaySprite()->isVisible());
+        EXPECT_TRUE(player->getIsDisable());
+        // The drag counted its move; the warp on it counts none more.
+        EXPECT_EQ(stage->usedMoves->getValue(), 2);
+        settle();
 
-// Board 311: the copy comes out on (3,1)-(4,1) toward warp 2's tile on (6,1). Dragged onto it,
-// the copy goes through warp 2 in its turn and comes out of (5,6) turned upright; a tap there
-// brings the first copy back.
-TEST_F(Warps, ACopyGoesThroughASecondWarpAndComesBack)
-{
-    GameScene* stage = enterWithMoves(311);
-    ASSERT_NE(stage, nullptr);
-    TileGroup* player = pieceAt(stage, Point(1, 4));
-    harness().tap(1, boardCellPoint(stage, Point(1, 4)));
-    auto* first = dynamic_cast<TileGroup*>(pieceAt(stage, Point(3, 1)));
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(first, player);
-    settle();
-
-    harness().touchBegin(1, boardCellPoint(stage, Point(4, 1)));
-    harness().touchMove(1, stage->dragWorldPoint(Point(4, 1), Point(6, 1)));
-    harness().touchEnd(1, stage->dragWorldPoint(Point(4, 1), Point(6, 1)));
-    auto* second = static_cast<TileGroup*>(stage->tileGroups->lastObject());
-    ASSERT_NE(second, first);
-    EXPECT_EQ(pieceAt(stage, Point(5, 6)), second);
-    EXPECT_EQ(pieceAt(stage, Point(5, 5)), second);
-    EXPECT_EQ(second->getMoveDirection(), TileGroup_MoveDirection_Vertical);
-    EXPECT_TRUE(first->getIsDisable());
-    EXPECT_FALSE(first->getDisplaySprite()->isVisible());
-    EXPECT_TRUE(player->getIsDisable());
-    EXPECT_EQ(stage->usedMoves->getValue(), 2);
-    settle();
-
-    harness().tap(1, boardCellPoint(stage, Point(5, 6)));
-    EXPECT_FALSE(first->getIsDisable());
-    EXPECT_TRUE(first->getDisplaySprite()->isVisible());
-    EXPECT_EQ(pieceAt(stage, Point(6, 1)), first);
-    EXPECT_FALSE(stage->playerTileGroups->containsObject(second));
-    EXPECT_TRUE(player->getIsDisable());
-    EXPECT_EQ(stage->usedMoves->getValue(), 3);
+        harness().tap(1, boardCellPoint(stage, row.second.front()));
+        EXPECT_FALSE(first->getIsDisable());
+        EXPECT_TRUE(first->getDisplaySprite()->isVisible());
+        EXPECT_EQ(pieceAt(stage, row.to), first);
+        EXPECT_FALSE(stage->playerTileGroups->containsObject(second));
+        EXPECT_TRUE(player->getIsDisable());
+        EXPECT_EQ(stage->usedMoves->getValue(), 3);
+    }
 }
 
 }  // namespace
