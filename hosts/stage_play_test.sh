@@ -11,14 +11,25 @@ if [ -z "${NEKO_DEVSERVER_URL:-}" ]; then echo "no local game server: skipped"; 
 mkdir -p "$out"
 rm -f "$out"/*.png "$out"/*.log
 
-# play NAME STAGE LAST_BOARD_FRAME [DT]: the script on stdin, with @ standing for the output folder.
+# play NAME STAGE LAST_BOARD_FRAME [DT]: the script on stdin, with @ standing for the output
+# folder. The plays run side by side, at most four at a time; `finish` waits for them all.
+pids=() names=()
 play() {
   local name=$1 stage=$2 last=$3 dt=${4:-0.05}
   sed "s#@#$out/$name#g" >"$out/$name.txt"
-  export XDG_DATA_HOME=$out/data_$name
-  rm -rf "$XDG_DATA_HOME"
-  env -u DISPLAY "$exe" --stage "$stage" --dt "$dt" --frames $((last + 240)) --script "$out/$name.txt" \
-    >"$out/$name.log" 2>&1 || { cat "$out/$name.log"; echo "$name: the run failed"; exit 1; }
+  [ ${#pids[@]} -lt 4 ] || finish
+  rm -rf "$out/data_$name"
+  XDG_DATA_HOME=$out/data_$name env -u DISPLAY "$exe" --stage "$stage" --dt "$dt" --frames $((last + 240)) \
+    --script "$out/$name.txt" >"$out/$name.log" 2>&1 &
+  pids+=($!) names+=("$name")
+}
+finish() {
+  local i failed=0
+  for i in "${!pids[@]}"; do
+    wait "${pids[$i]}" || { cat "$out/${names[$i]}.log"; echo "${names[$i]}: the run failed"; failed=1; }
+  done
+  pids=() names=()
+  [ $failed = 0 ] || exit 1
 }
 
 # Gaps: 20 frames (1 s) let a snap and a bounce end; after a drag that takes a board item or
@@ -198,6 +209,8 @@ play stage7idle 7 520 0.1 <<'EOF'
 482 board up 1 4 0
 500 board shot @_still.png
 EOF
+
+finish
 
 python3 - "$out" "$(dirname "$0")" <<'PY' || exit 1
 import os, re, sys
