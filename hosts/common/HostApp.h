@@ -42,7 +42,7 @@ public:
     // A board event (cells of the running stage): false, with nothing sent, without a board.
     bool boardTouch(const ScriptEvent& ev);
     // The running stage's counters on one line: moves left and used, goals left, cleared,
-    // game over, the limit label's text.
+    // game over, the limit label's text and the player pieces' cells.
     std::string boardState() const;
     // The engine asked to stop (the director's end).
     bool wantsQuit() const;
