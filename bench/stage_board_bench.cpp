@@ -8,12 +8,22 @@
 //                     (bench/stage_board/stage400.tmx: 9 by 9, twenty breathing cats), the
 //                     driver's share of drawing left out; median of the repetitions. The goal
 //                     for such a frame is 1 ms at 640x1136.
+//  StageFlick         CPU time of one ccTouchesMoved that flicks the held player of the bench
+//                     board across its empty bottom row to the edge (and the next one back):
+//                     seven tiles in quarter-tile steps, each probing the cell ahead; median.
 #include <benchmark/benchmark.h>
 
 #include "bench/FrameCPU.h"
 #include "bench/StageBench.h"
 #include "engine/base/ResettableState.h"
 #include "engine/director/Director.h"
+#include "engine/input/Touch.h"
+#include "engine/tilemap/TMXTiledMap.h"
+#include "engine/nodes/Scene.h"
+#include "engine/testing/Harness.h"
+#include "library/values/CCScore.h"
+#include "stage/GameScene.h"
+#include "stage/TileGroup.h"
 
 namespace {
 
@@ -60,8 +70,49 @@ void StageFrame(benchmark::State& state)
     harness().reset();
 }
 
+void StageFlick(benchmark::State& state)
+{
+    if (!bench::setUpStageBench(state)) return;
+    GameScene* layer = nullptr;
+    engine::Scene* scene = stageScene(400, &layer);
+    engine::Director::getInstance()->runWithScene(scene);
+    harness().run(4, kDt);
+    const engine::Point start = layer->cellWorldPoint(engine::Point(0, 8));
+    harness().touchBegin(1, start);
+    if (!layer->boardReady || !layer->heldTileGroup) {
+        state.SkipWithError("the bench board's player is not held");
+        return;
+    }
+    // Nine cells' worth of finger in one event: the edge stops the piece after seven.
+    const engine::Point across = layer->dragWorldPoint(engine::Point(0, 8), engine::Point(9, 8));
+    engine::Touch touch(1);
+    touch.setTouchInfo(start, start, true);
+    const engine::TouchSet touches{&touch};
+    // One flick there and back before the timing: the piece must reach the edge.
+    const float x0 = layer->heldTileGroup->getPositionX();
+    touch.setTouchInfo(across, across, false);
+    layer->ccTouchesMoved(touches);
+    const float tiles = (layer->heldTileGroup->getPositionX() - x0) / layer->tileMap->getTileSize().width;
+    touch.setTouchInfo(start, start, false);
+    layer->ccTouchesMoved(touches);
+    if (tiles < 6.9f || tiles > 7.1f) {
+        state.SkipWithError("the flick did not carry the piece to the edge");
+        return;
+    }
+    bool right = true;
+    for (auto _ : state) {
+        const engine::Point to = right ? across : start;
+        touch.setTouchInfo(to, to, false);
+        layer->ccTouchesMoved(touches);
+        right = !right;
+    }
+    state.counters["tiles"] = tiles;
+    harness().reset();
+}
+
 BENCHMARK_CAPTURE(StageLoad, first, true)->Name("StageLoad/first")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(StageLoad, again, false)->Name("StageLoad/again")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StageFrame)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(StageFlick)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -157,6 +157,16 @@ public:
     virtual void moveInToThisCoord(engine::Sprite* item, const engine::Point& cell);
     virtual bool itemMeetsTileGroup(engine::Sprite* item, TileGroup* piece);
 
+    // ---- board cells as touch points (the tests and the scripted hosts aim at them) ----------
+    // The centre of cell (x from the left, y from the top row) carried from the tile map's
+    // space into world space: design points, as touches arrive.
+    engine::Point cellWorldPoint(const engine::Point& cell);
+    // World points of finger travel that drag a piece `mapUnits` along its axis: the drag
+    // multiplies a finger's travel by (1 + |zoom - 1|)(1 + |scale - 1|).
+    float fingerTravelFor(float mapUnits);
+    // Where a finger that went down on cell `from` goes to carry a piece to cell `to`.
+    engine::Point dragWorldPoint(const engine::Point& from, const engine::Point& to);
+
     // ---- lives, the end and leaving ------------------------------------------------------------
     // The life count after taking (giving back) one; 0 without user info. The flag is not used.
     unsigned decreaseLife(bool flag);

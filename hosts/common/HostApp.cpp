@@ -24,6 +24,10 @@
 #include "library/values/CCScore.h"
 #include "map/MapScene.h"
 #include "platform/desktop/DesktopJava.h"
+#include "library/ui/ScoreLabel.h"
+#include "engine/sprites/Sprite.h"
+#include "stage/GameScene.h"
+#include "stage/TileGroup.h"
 
 namespace host {
 
@@ -88,6 +92,7 @@ void HostApp::step(float dt) {
     engine::Director::getInstance()->mainLoopStep(dt);
     ++steps_;
     if (stage_ > 0 && stageEnteredAt_ < 0) advanceToStage();
+    if (boardReadyAt_ < 0) watchBoard();
 }
 
 void HostApp::advanceToStage() {
@@ -164,6 +169,73 @@ bool HostApp::titleReady() const {
         if (title && title->getMenu() && title->getMenu()->isEnabled()) return true;
     }
     return false;
+}
+
+// ---- the running stage's board -----------------------------------------------------------------
+
+namespace {
+
+GameScene* runningStage() {
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    engine::Array* children = scene ? scene->getChildren() : nullptr;
+    return children && !children->empty() ? dynamic_cast<GameScene*>(children->firstObject()) : nullptr;
+}
+
+// Head and tail cells of each player piece left, "hidden" for one whose picture is not shown.
+std::string playerCells(GameScene* stage) {
+    std::string text;
+    if (!stage->playerTileGroups) return text;
+    auto cell = [](const engine::Point& p) {
+        return "(" + std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y)) + ")";
+    };
+    for (engine::Object* o : *stage->playerTileGroups) {
+        auto* piece = static_cast<TileGroup*>(o);
+        engine::Point head, tail;
+        piece->getCoordinateOnMap(&head, &tail);
+        engine::Sprite* shown = piece->getDisplaySprite();
+        text += (text.empty() ? "" : ",") + cell(head) + "-" + cell(tail) + (shown && !shown->isVisible() ? "hidden" : "");
+    }
+    return text.empty() ? "none" : text;
+}
+
+}  // namespace
+
+void HostApp::watchBoard() {
+    GameScene* stage = runningStage();
+    if (stage && stage->boardReady && stage->tileMap) boardReadyAt_ = steps_;
+}
+
+int HostApp::boardFrame() const { return boardReadyAt_ < 0 ? -1 : steps_ - boardReadyAt_; }
+
+bool HostApp::boardTouch(const ScriptEvent& ev) {
+    GameScene* stage = runningStage();
+    engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
+    if (!stage || !stage->tileMap || !view || ev.id < 0 || ev.id > 9) return false;
+    const engine::Point cell(ev.x, ev.y);
+    engine::Point world;
+    if (ev.kind == ScriptEvent::Kind::Down) {
+        downCell_[ev.id][0] = ev.x;
+        downCell_[ev.id][1] = ev.y;
+        world = stage->cellWorldPoint(cell);
+    } else {
+        world = stage->dragWorldPoint(engine::Point(downCell_[ev.id][0], downCell_[ev.id][1]), cell);
+    }
+    const engine::Point window = view->convertToWindow(world);
+    touch(ev.kind, ev.id, window.x, window.y);
+    return true;
+}
+
+std::string HostApp::boardState() const {
+    GameScene* stage = runningStage();
+    if (!stage) return "no stage";
+    auto value = [](tavishe::CCScoreInt* n) { return n ? std::to_string(n->getValue()) : std::string("-"); };
+    const int goalsLeft = stage->goalTotal && stage->goalsReached
+                              ? stage->goalTotal->getValue() - stage->goalsReached->getValue()
+                              : -1;
+    return "moves_left=" + value(stage->remainingMoves) + " used=" + value(stage->usedMoves) +
+           " goals_left=" + std::to_string(goalsLeft) + " cleared=" + (stage->isCleared ? "1" : "0") +
+           " game_over=" + (stage->isGameOver ? "1" : "0") + " label=" +
+           (stage->limitLabel ? stage->limitLabel->getString() : std::string("-")) + " players=" + playerCells(stage);
 }
 
 bool HostApp::wantsQuit() const { return engine::Director::getInstance()->isEnded(); }

@@ -35,6 +35,15 @@ public:
     void enterForeground();
     // The title scene runs and its buttons take touches (the boot is over).
     bool titleReady() const;
+    // ---- the running stage's board: the scripts' board events --------------------------------
+    // The board frame of the next step: 0 for the first step after the running stage's board
+    // loaded, -1 before.
+    int boardFrame() const;
+    // A board event (cells of the running stage): false, with nothing sent, without a board.
+    bool boardTouch(const ScriptEvent& ev);
+    // The running stage's counters on one line: moves left and used, goals left, cleared,
+    // game over, the limit label's text and the player pieces' cells.
+    std::string boardState() const;
     // The engine asked to stop (the director's end).
     bool wantsQuit() const;
     void shutdown();
@@ -54,6 +63,10 @@ private:
     bool startPressed_ = false;
     int steps_ = 0;
     int stageEnteredAt_ = -1;
+    // The board events: the step after which the board was first seen loaded, each touch's down cell.
+    void watchBoard();
+    int boardReadyAt_ = -1;
+    float downCell_[10][2] = {};
 };
 
 }  // namespace host

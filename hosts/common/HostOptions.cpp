@@ -118,6 +118,10 @@ bool parseSize(const std::string& text, int* w, int* h) {
     return true;
 }
 
+namespace {
+bool parseBoardEvent(const std::vector<std::string>& w, std::vector<ScriptEvent>* out, std::string* error);
+}  // namespace
+
 bool parseScriptLine(const std::string& line, std::vector<ScriptEvent>* out, std::string* error) {
     const std::vector<std::string> w = words(line);
     if (w.empty()) return true;
@@ -172,6 +176,7 @@ bool parseScriptLine(const std::string& line, std::vector<ScriptEvent>* out, std
         out->push_back(ev);
         return true;
     }
+    if (cmd == "board") return parseBoardEvent(w, out, error);
     if (cmd == "shot") {
         if (!needArgs(1)) return false;
         ev.kind = ScriptEvent::Kind::Shot;
@@ -182,6 +187,26 @@ bool parseScriptLine(const std::string& line, std::vector<ScriptEvent>* out, std
     *error = "unknown command '" + cmd + "'";
     return false;
 }
+
+// ---- board events: touches on cells of the running stage, frames from its board's load ----
+
+namespace {
+
+// The plain event after the word "board", with a cell where a window point would be.
+bool parseBoardEvent(const std::vector<std::string>& w, std::vector<ScriptEvent>* out, std::string* error) {
+    if (w.size() < 3 || w[2] == "back" || w[2] == "board") {
+        *error = "a board event is tap, down, move, up, cancel or shot";
+        return false;
+    }
+    std::string plain = w[0];
+    for (size_t i = 2; i < w.size(); ++i) plain += " " + w[i];
+    const size_t first = out->size();
+    if (!parseScriptLine(plain, out, error)) return false;
+    for (size_t i = first; i < out->size(); ++i) (*out)[i].onBoard = true;
+    return true;
+}
+
+}  // namespace
 
 bool parseScript(const std::string& text, std::vector<ScriptEvent>* out, std::string* error) {
     std::istringstream in(text);
@@ -213,6 +238,9 @@ std::string usage(const char* program, bool headless) {
              "                    a word starting with '#' comments out the rest of its line;\n"
              "                    'F type TEXT' types the rest of the line into the field being\n"
              "                    edited (escapes \\s \\t \\n \\r \\v \\\\), 'F return' presses return\n"
+             "                    'F board tap cx cy', 'F board down|move|up|cancel id cx cy',\n"
+             "                    'F board shot FILE' aim at cells of the running stage's board,\n"
+             "                    F counted from its load (a move carries the piece to the cell)\n"
              "  --realtime        step by the wall time since the previous frame, not by --dt\n"
              "  --until-title     stop once the title's buttons take touches and print the time it\n"
              "                    took (without --frames: at most " +
@@ -304,6 +332,12 @@ bool parseOptions(int argc, char** argv, bool headless, Options* opts, std::stri
             return false;
         }
     }
+    // Board events wait for a board; the rest run by the frame.
+    for (const ScriptEvent& ev : opts->events)
+        if (ev.onBoard) opts->boardEvents.push_back(ev);
+    opts->events.erase(std::remove_if(opts->events.begin(), opts->events.end(),
+                                      [](const ScriptEvent& ev) { return ev.onBoard; }),
+                       opts->events.end());
     for (const ScriptEvent& ev : opts->events)
         if (ev.kind == ScriptEvent::Kind::Shot) opts->shots.push_back({ev.frame, ev.path});
     return true;

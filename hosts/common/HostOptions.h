@@ -30,6 +30,9 @@ struct ScriptEvent {
     float y = 0.f;
     std::string path;  // Shot only
     std::string text;  // Type only: the characters typed, in UTF-8
+    // Board events: x and y are a cell of the running stage's board (x from the left, y from
+    // the top row), and the frame counts from the first frame after its board loaded.
+    bool onBoard = false;
 };
 
 struct Options {
@@ -43,6 +46,7 @@ struct Options {
     int stage = 0;            // > 0: press the title's start, then enter this stage from the map
     std::vector<Shot> shots;  // from --shot and script "shot" lines
     std::vector<ScriptEvent> events;  // sorted by frame, stable
+    std::vector<ScriptEvent> boardEvents;  // the script's board events, sorted by board frame
 };
 
 // "640x1136" -> (640, 1136). False on anything else or a non-positive side.
@@ -57,6 +61,11 @@ bool parseSize(const std::string& text, int* w, int* h);
 // False, with `error` set, on a malformed line.
 bool parseScriptLine(const std::string& line, std::vector<ScriptEvent>* out, std::string* error);
 bool parseScript(const std::string& text, std::vector<ScriptEvent>* out, std::string* error);
+// Board events: "F board tap cx cy", "F board down|move|up|cancel id cx cy", "F board shot
+// path.png", with F counted from the first frame after the running stage's board loaded. A
+// down touches the centre of cell (cx, cy); a move, up or cancel puts the finger where it
+// carries a piece picked at that touch's down cell to (cx, cy). A board shot also prints the
+// stage's counters.
 
 // Parses argv. `headless` enables the headless-only options (--dt, --script). False with
 // `error` set on an unknown option or a bad value. --help sets `error` to the usage text.

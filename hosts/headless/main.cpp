@@ -68,6 +68,8 @@ int main(int argc, char** argv) {
     int status = 0;
     int framesRun = 0;
     size_t next = 0;
+    size_t nextOnBoard = 0;
+    size_t boardShotsTaken = 0;
     for (int frame = 0; frame < frames && !app.wantsQuit(); ++frame) {
         // Input is dispatched between steps, before the step of its frame.
         for (; next < opts.events.size() && opts.events[next].frame <= frame; ++next) {
@@ -81,6 +83,17 @@ int main(int argc, char** argv) {
                     if (!typeInto(app, ev)) status = 1;
                     break;
                 default: app.touch(ev.kind, ev.id, ev.x, ev.y); break;
+            }
+        }
+        // Board events by the board's own frames, once the running stage's board has loaded.
+        const int boardFrame = app.boardFrame();
+        for (; boardFrame >= 0 && nextOnBoard < opts.boardEvents.size() &&
+               opts.boardEvents[nextOnBoard].frame <= boardFrame;
+             ++nextOnBoard) {
+            const host::ScriptEvent& ev = opts.boardEvents[nextOnBoard];
+            if (ev.kind != host::ScriptEvent::Kind::Shot && !app.boardTouch(ev)) {
+                std::fprintf(stderr, "neko_headless: board frame %d: no stage board to touch\n", ev.frame);
+                status = 1;
             }
         }
         float dt = static_cast<float>(opts.dt);
@@ -101,6 +114,16 @@ int main(int argc, char** argv) {
                 status = 1;
             }
         }
+        for (const host::ScriptEvent& ev : opts.boardEvents) {
+            if (ev.kind != host::ScriptEvent::Kind::Shot || ev.frame != boardFrame) continue;
+            ++boardShotsTaken;
+            if (!ctx.savePNG(ev.path)) {
+                status = 1;
+                continue;
+            }
+            std::printf("neko_headless: board frame %d -> %s: %s\n", ev.frame, ev.path.c_str(),
+                        app.boardState().c_str());
+        }
         if (opts.untilTitle && app.titleReady()) {
             const double took = std::chrono::duration<double>(Clock::now() - started).count();
             std::printf("neko_headless: title ready after %.3f s (%d frames)\n", took, frame + 1);
@@ -109,6 +132,13 @@ int main(int argc, char** argv) {
         }
     }
     if (!host::reportShotsNotTaken(opts, framesRun, "neko_headless")) status = 1;
+    size_t boardShots = 0;
+    for (const host::ScriptEvent& ev : opts.boardEvents) boardShots += ev.kind == host::ScriptEvent::Kind::Shot;
+    if (boardShotsTaken < boardShots) {
+        std::fprintf(stderr, "neko_headless: %zu of %zu board shots not taken (board frame at the end: %d)\n",
+                     boardShots - boardShotsTaken, boardShots, app.boardFrame());
+        status = 1;
+    }
     if (opts.untilTitle && !titleReady) {
         std::fprintf(stderr, "neko_headless: the title was not ready within %d frames\n", framesRun);
         status = 1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,21 @@ TEST(HostScript, AcceptsWellFormedLinesAndRefusesTheRest) {
         {"5 return", true, 1},
         {"5 return # done", true, 1},
         {"5 return now", false, 0},
+        // board events: cells of the running stage
+        {"0 board tap 2 3", true, 2},
+        {"4 board down 1 0 3", true, 1},
+        {"5 board move 1 6.5 3", true, 1},
+        {"5 board move 0 -2 3", true, 1},  // beyond the board's edge: a drag there stops at it
+        {"6 board up 1 6 3 # to the edge", true, 1},
+        {"6 board cancel 0 6 3", true, 1},
+        {"9 board shot goal.png", true, 1},
+        {"3 board", false, 0},
+        {"3 board tap 2", false, 0},
+        {"3 board down 10 1 2", false, 0},
+        {"3 board shot", false, 0},
+        {"3 board back", false, 0},
+        {"3 board board tap 1 2", false, 0},
+        {"3 board jump 1 2", false, 0},
     };
     for (const LineCase& c : cases) {
         std::vector<host::ScriptEvent> out;
@@ -56,6 +72,8 @@ TEST(HostScript, AcceptsWellFormedLinesAndRefusesTheRest) {
         EXPECT_EQ(host::parseScriptLine(c.line, &out, &error), c.ok) << c.line;
         EXPECT_EQ(out.size(), c.events) << c.line;
         EXPECT_EQ(error.empty(), c.ok) << c.line << ": " << error;
+        for (const host::ScriptEvent& ev : out)
+            EXPECT_EQ(ev.onBoard, std::string(c.line).find(" board ") != std::string::npos) << c.line;
     }
 }
 
@@ -174,6 +192,40 @@ TEST(HostOptions, RefusesBadValues) {
         EXPECT_FALSE(parse(args, &o, &error)) << args[0];
         EXPECT_FALSE(error.empty());
     }
+}
+
+}  // namespace
+
+// ---- board events: cells of the running stage, frames from its board's load ----------------
+
+namespace {
+
+TEST(HostScript, BoardEventsAreKeptApartFromTheFrameEventsAndShots) {
+    const std::string path = ::testing::TempDir() + "board_script.txt";
+    {
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("10 board shot b.png\n2 board tap 1 3\n5 shot a.png\n3 back\n", f);
+        std::fclose(f);
+    }
+    host::Options o;
+    std::string error;
+    ASSERT_TRUE(parse({"--script", path}, &o, &error)) << error;
+    ASSERT_EQ(o.events.size(), 2u);
+    EXPECT_FALSE(o.events[0].onBoard);
+    ASSERT_EQ(o.shots.size(), 1u);
+    EXPECT_EQ(o.shots[0].path, "a.png");
+    ASSERT_EQ(o.boardEvents.size(), 3u);
+    EXPECT_EQ(o.boardEvents[0].kind, Kind::Down);
+    EXPECT_EQ(o.boardEvents[0].frame, 2);
+    EXPECT_FLOAT_EQ(o.boardEvents[0].x, 1.f);
+    EXPECT_FLOAT_EQ(o.boardEvents[0].y, 3.f);
+    EXPECT_EQ(o.boardEvents[1].kind, Kind::Up);
+    EXPECT_EQ(o.boardEvents[2].kind, Kind::Shot);
+    EXPECT_EQ(o.boardEvents[2].frame, 10);
+    // Board frames say nothing of the run's length.
+    EXPECT_EQ(host::defaultFrameCount(o, 60), 6);
+    std::remove(path.c_str());
 }
 
 }  // namespace

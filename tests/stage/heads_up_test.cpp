@@ -86,17 +86,25 @@ TEST_F(HeadsUp, ATimeStageCountsDownInItsLabel)
     EXPECT_EQ(stage->limitLabel->getString().substr(0, 5), "00:40");
 }
 
+// On the launch's 640x1136 and on a 640x900 design that the launch never picks, set on the
+// director directly: the header's bottom at H - 228, a taller picture lowered below H - 10.
 TEST_F(HeadsUp, ATallerHeaderIsLoweredBelowTheTopOfTheWindow)
 {
-    const float H = Director::getInstance()->getWinSize().height;
-    const float top = H - tavishe::CCPScaleUtil::yWithScale(10);
-    const float y0 = H - tavishe::CCPScaleUtil::yWithScale(228);
     struct Row {
+        float design;
         int height;
-        float bottom;
+        bool lowered;
     };
-    for (const Row& row : {Row{200, y0}, Row{240, top - 240}}) {
-        SCOPED_TRACE(row.height);
+    for (const Row& row : {Row{1136, 200, false}, Row{1136, 240, true}, Row{900, 200, false}, Row{900, 240, true}}) {
+        SCOPED_TRACE(std::to_string(int(row.design)) + " high, header " + std::to_string(row.height));
+        if (row.design != Director::getInstance()->getWinSize().height) {
+            harness().setFrameSize(640, int(row.design));
+            harness().setDesignSize(Size(640, row.design));
+        }
+        const float H = Director::getInstance()->getWinSize().height;
+        ASSERT_FLOAT_EQ(H, row.design);
+        const float top = H - tavishe::CCPScaleUtil::yWithScale(10);
+        const float y0 = H - tavishe::CCPScaleUtil::yWithScale(228);
         testsupport::TempDir dir;
         ASSERT_TRUE(testsupport::writeSolidPNG(dir.file("stage_header.png"), 600, row.height, testsupport::kWhite));
         FileUtils* files = FileUtils::getInstance();
@@ -107,8 +115,9 @@ TEST_F(HeadsUp, ATallerHeaderIsLoweredBelowTheTopOfTheWindow)
         ASSERT_NE(stage, nullptr);
         const Rect box = stage->limitLabel->getParent()->boundingBox();
         EXPECT_FLOAT_EQ(box.size.height, float(row.height));
-        EXPECT_FLOAT_EQ(box.getMinY(), row.bottom);
+        EXPECT_FLOAT_EQ(box.getMinY(), row.lowered ? top - row.height : y0);
         EXPECT_LE(box.getMaxY(), top);
+        EXPECT_FLOAT_EQ(box.getMidX(), 320);
         paths.erase(paths.begin());
         files->setSearchPaths(paths);
         director()->replaceScene(Scene::create());

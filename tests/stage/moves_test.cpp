@@ -674,8 +674,15 @@ TEST_F(Moves, BothClocksStandStillWhileACutInOrAnItemOrSettingsPopupIsUp)
         run(60);
         EXPECT_FLOAT_EQ(stage->timeLimitTimer->getRemaining(), left);
         EXPECT_FLOAT_EQ(stage->elapsedTimer->getRemaining(), played);
+        EXPECT_TRUE(stage->timeLimitTimer->getIsPaused());
+        EXPECT_TRUE(stage->elapsedTimer->getIsPaused());
         child->removeFromParent();
-        run(61);
+        // Both resume in the first frame without the child and count from the next.
+        step();
+        EXPECT_FALSE(stage->timersPausedByChild);
+        EXPECT_FALSE(stage->timeLimitTimer->getIsPaused());
+        EXPECT_FALSE(stage->elapsedTimer->getIsPaused());
+        run(60);
         EXPECT_NEAR(stage->timeLimitTimer->getRemaining(), left - 1, 0.05f);
         // A day in a float: steps of 1/128 s.
         EXPECT_NEAR(stage->elapsedTimer->getRemaining(), played - 1, 0.15f);
