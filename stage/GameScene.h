@@ -214,9 +214,6 @@ public:
     void showEndOfPlayCutIn(const char* picture);
     // A popup of the end of play, centred, the scene its delegate, faded in after what is queued.
     void showResultPopup(tavishe::SimplePopup* popup, int tag);
-    // The spotlight's cut-in and message members (stand-ins until they land).
-    tavishe::SimplePopup* createAndAddCutInLayer(engine::Sprite* picture);
-    void removeAllMessages();
 
     // ---- fields ------------------------------------------------------------------------------
     engine::LayerColor* popupBackLayer = nullptr;       // owned

@@ -37,6 +37,7 @@
 #include "popups/LifeLimiterLayer.h"
 #include "popups/PopupParts.h"
 #include "stage/ClearLayer.h"
+#include "stage/CutinLayer.h"
 #include "stage/GameOverLayer.h"
 #include "stage/GameScene.h"
 #include "stage/TileGroup.h"

@@ -22,29 +22,9 @@ using namespace engine;
 
 namespace {
 
-constexpr int kCutInTag = 7878;
 constexpr int kShopTag = 3333;
 
 }  // namespace
-
-tavishe::SimplePopup* GameScene::createAndAddCutInLayer(Sprite* picture)
-{
-    auto* cutIn = createAutoreleased<tavishe::SimplePopup>(&tavishe::SimplePopup::init);
-    const Size win = Director::getInstance()->getWinSize();
-    cutIn->setAnchorPoint(Point(0.5f, 0.5f));
-    cutIn->setPosition(Point(win.width / 2, win.height / 2));
-    cutIn->ignoreAnchorPointForPosition(false);
-    cutIn->setDelegate(this);
-    addChild(cutIn, 4, kCutInTag);
-    if (picture) {
-        cutIn->setContentSize(picture->getContentSize());
-        picture->setPosition(Point(picture->getContentSize().width / 2, picture->getContentSize().height / 2));
-        cutIn->addChild(picture);
-    }
-    return cutIn;
-}
-
-void GameScene::removeAllMessages() {}
 
 void GameScene::onSimplePopupMenuTouched(tavishe::SimplePopup* popup, MenuItem* item)
 {
@@ -79,11 +59,4 @@ void GameScene::onSimplePopupMenuTouched(tavishe::SimplePopup* popup, MenuItem* 
         shop->setPosition(Point(win.width / 2, -2 * shop->getContentSize().height));
         shop->show(createPopupShowActionBM(shop), true);
     }
-}
-
-void GameScene::onSimplePopupDismissFinished(tavishe::SimplePopup* popup)
-{
-    Ref<tavishe::SimplePopup> hold(popup);
-    FacebookScene::onSimplePopupDismissFinished(popup);
-    if (popup && popup->getParent()) popup->removeFromParentAndCleanup(true);
 }

@@ -17,6 +17,7 @@
 #include "engine/base/Dictionary.h"
 #include "engine/base/Value.h"
 #include "engine/nodes/RGBAProtocol.h"
+#include "engine/tilemap/TMXTiledMap.h"
 #include "library/values/CCScore.h"
 #include "stage/ClearLayer.h"
 #include "stage/EndOfPlayTest.h"

@@ -16,6 +16,7 @@
 #include "engine/textures/TextureCache.h"
 #include "engine/tilemap/TMXTiledMap.h"
 #include "library/render/CCRenderTextureExt.h"
+#include "library/tilemap/TMXUtils.h"
 #include "library/values/CCScore.h"
 #include "stage/CutinLayer.h"
 #include "stage/StageSceneTest.h"
