@@ -276,9 +276,7 @@ void GameScene::disableAllTileGroup()
     for (Object* o : *tileGroups) static_cast<TileGroup*>(o)->setIsNotMovable(true);
 }
 
-void GameScene::itemButtonTouched(Object*) {}
 void GameScene::clearSpotLight(bool) {}
-void GameScene::useItem(Sprite*, Array*) {}
 void GameScene::ccLightingNodeSpriteCreated(CCLightingNode*, Sprite*, Node*) {}
 
 void GameScene::shineASpotLightToNode(Node* node, float, float)

@@ -29,11 +29,13 @@ class TMXTiledMap;
 
 namespace tavishe {
 class CCScoreInt;
+class CCMenuItemElasticButton;
 class CCScrollViewPinch;
 class ScoreLabel;
 }  // namespace tavishe
 
 class CCMenuExt;
+class CutinLayer;
 class CCRenderTextureExt;
 class TileGroup;
 class VeskTimer;
@@ -179,7 +181,7 @@ public:
     void catWasMoved(engine::Object* piece);
     void catUnLocked(engine::Object*) {}
     void veskTimer(engine::Object*) {}
-    void itemPurchaseButtonPushed(engine::Object*) {}
+    void itemPurchaseButtonPushed(engine::Object* itemId);
     void listenToForeground(engine::Object* = nullptr) {}
     void tapjoyOnRequestSuccess(engine::Object* = nullptr);
     void tapjoyOnRequestFailure(engine::Object* = nullptr);
@@ -187,6 +189,19 @@ public:
     void tapjoyOnContentShow(engine::Object* = nullptr) {}
     void tapjoyOnContentDismiss(engine::Object* = nullptr);
     void vezuScaleDownActionEnded(engine::Object*) {}
+
+    // ---- items: the heads-up item buttons, the exchange, placing and using an item ----------------
+    // The settings, help and four item buttons by stage kind, with their badges (drawUI's menu).
+    void drawHudMenu(const engine::Rect& headerBox, float headerY);
+    // A new item button in hudMenu, its badge showing `count`; the caller places it.
+    tavishe::CCMenuItemElasticButton* addItemButton(const char* itemId, unsigned count);
+    void updateBadge(const char* itemId, unsigned count);
+    // The first free cell of the spiral from the board's middle; false when none is free.
+    bool findFreeCellForItem(engine::Point* cell);
+    // Opened by the settings and help buttons and the back key.
+    void menu(engine::Object* sender);
+    // The item's cut-in slides across the frozen stage.
+    CutinLayer* showUseItemCutin(engine::Sprite* picture);
 
     // ---- fields ------------------------------------------------------------------------------
     engine::LayerColor* popupBackLayer = nullptr;       // owned

@@ -505,7 +505,3 @@ void GameScene::update(float)
     }
 }
 
-// ---- item hooks the item issue fills in -------------------------------------------------------
-
-void GameScene::moveInToThisCoord(Sprite*, const Point&) {}
-bool GameScene::itemMeetsTileGroup(Sprite*, TileGroup*) { return false; }
