@@ -191,16 +191,22 @@ public:
     void vezuScaleDownActionEnded(engine::Object*) {}
 
     // ---- items: the heads-up item buttons, the exchange, placing and using an item ----------------
-    // The settings, help and four item buttons by stage kind, with their badges (drawUI's menu).
-    void drawHudMenu(const engine::Rect& headerBox, float headerY);
+    // The four item buttons of the stage's kind in hudMenu, in a row under the header, with
+    // their badges showing the counts owned.
+    void drawItemButtons(const engine::Rect& headerBox);
     // A new item button in hudMenu, its badge showing `count`; the caller places it.
     tavishe::CCMenuItemElasticButton* addItemButton(const char* itemId, unsigned count);
     void updateBadge(const char* itemId, unsigned count);
     // The first free cell of the spiral from the board's middle; false when none is free.
     bool findFreeCellForItem(engine::Point* cell);
-    // Opened by the settings and help buttons and the back key.
+    // Members the stage menu and the cut-ins bring (least forms until they land):
+    // the selector of the heads-up settings (tag 0) and item-help (tag 2) buttons;
     void menu(engine::Object* sender);
-    // The item's cut-in slides across the frozen stage.
+    // the settings button and the hidden help button in hudMenu;
+    void drawMenu(const engine::Rect& headerBox, float headerTop);
+    // hudMenu lifted when its settings button would end below y(10);
+    void keepMenuAboveBottom();
+    // the item's cut-in sliding across the frozen stage.
     CutinLayer* showUseItemCutin(engine::Sprite* picture);
 
     // ---- fields ------------------------------------------------------------------------------

@@ -44,7 +44,6 @@ using tavishe::CCPScaleUtil;
 
 namespace {
 
-constexpr int kSettingsButtonTag = 0;
 constexpr int kHelpButtonTag = 2;
 constexpr int kFrameTag = 1;
 constexpr int kBadgeTag = 2;
@@ -121,34 +120,11 @@ void showCount(tavishe::ScoreLabel* label, unsigned count)
 
 // ---- the heads-up menu ----------------------------------------------------------------------
 
-void GameScene::drawHudMenu(const Rect& headerBox, float headerY)
+void GameScene::drawItemButtons(const Rect& headerBox)
 {
+    if (!hudMenu) return;
     const Size win = Director::getInstance()->getWinSize();
     const float bottom = win.height * 0.5f - CCPScaleUtil::yWithScale(350);
-    auto makeButton = [this](const char* picture, int tag) {
-        Sprite* face = Sprite::create(picture);
-        if (!face) {
-            devLog("no heads-up picture %s", picture);
-            face = Sprite::create();
-        }
-        auto* button = tavishe::createCentredElasticButton(face, this, sel(&GameScene::menu));
-        button->setTag(tag);
-        button->setAnchorPoint(Point(0, 1));
-        return button;
-    };
-    auto* settings = makeButton("stage_setting_btn.png", kSettingsButtonTag);
-    settings->setPosition(Point(headerBox.getMinX() - CCPScaleUtil::xWithScale(12), bottom));
-    auto* help = makeButton("question mark_btn.png", kHelpButtonTag);
-    help->setPosition(Point(headerBox.getMaxX() - CCPScaleUtil::xWithScale(55), headerY));
-    help->setVisible(false);
-    help->setEnabled(false);
-
-    hudMenu = CCMenuExt::create(settings, help, nullptr);
-    hudMenu->setAnchorPoint(Point(0, 0));
-    hudMenu->setPosition(Point(0, 0));
-    addChild(hudMenu);
-    shineASpotLightToNode(hudMenu, 3.0f, 0.5f);
-
     const char* const* ids = isStageTypeTimeLimit ? kTimeStageItems : kMoveStageItems;
     Ref<Array> buttons = adoptRef(new Array());
     for (int i = 0; i < 4; ++i) buttons->addObject(addItemButton(ids[i], 0));
@@ -156,10 +132,6 @@ void GameScene::drawHudMenu(const Rect& headerBox, float headerY)
     tavishe::alignItemsHorizontallyWithPadding(
         Point(headerBox.getMinX() + CCPScaleUtil::xWithScale(361), bottom - CCPScaleUtil::yWithScale(20)),
         CCPScaleUtil::xWithScale(42.5f), buttons.get());
-
-    const float lowest = settings->boundingBox().getMinY();
-    if (lowest < CCPScaleUtil::yWithScale(10))
-        hudMenu->setPositionY(hudMenu->getPositionY() + CCPScaleUtil::yWithScale(10) - lowest);
 }
 
 tavishe::CCMenuItemElasticButton* GameScene::addItemButton(const char* itemId, unsigned count)

@@ -482,5 +482,8 @@ void GameScene::drawUI()
         goalLabel->setPosition(Point(CCPScaleUtil::xWithScale(525), CCPScaleUtil::yWithScale(45)));
         header->addChild(goalLabel);
     }
-    drawHudMenu(header->boundingBox(), y0);
+
+    drawMenu(header->boundingBox(), y0);
+    drawItemButtons(header->boundingBox());
+    keepMenuAboveBottom();
 }
