@@ -8,6 +8,7 @@
 #include "core/GameTables.h"
 #include "core/Globals.h"
 #include "core/Numbers.h"
+#include "core/OfferWallSteps.h"
 #include "core/RequestQueue.h"
 #include "core/SavedRequests.h"
 #include "core/UserInfo.h"
@@ -39,8 +40,6 @@ namespace {
 
 constexpr int kTouchPriority = -130;
 const char* const kUpdateTag = "update_user_info";
-const char* const kOfferWallEvents[] = {"tapjoyOnRequestSuccess", "tapjoyOnRequestFailure", "tapjoyOnContentReady",
-                                        "tapjoyOnContentShow", "tapjoyOnContentDismiss"};
 const Color3B kEnabledColour(255, 255, 255);
 const Color3B kDisabledColour(166, 166, 166);
 
@@ -389,39 +388,16 @@ void ItemLayer::matatabiNumUpdated(Object*)
 void ItemLayer::showTapjoy(Object*)
 {
     if (!VeskExt::NativeCodeAD::isTapjoyShowEnable()) return;
-    NotificationCenter* nc = NotificationCenter::getInstance();
-    nc->addObserver(this, sel(&ItemLayer::tapjoyOnRequestSuccess), kOfferWallEvents[0]);
-    nc->addObserver(this, sel(&ItemLayer::tapjoyOnRequestFailure), kOfferWallEvents[1]);
-    nc->addObserver(this, sel(&ItemLayer::tapjoyOnContentReady), kOfferWallEvents[2]);
-    nc->addObserver(this, sel(&ItemLayer::tapjoyOnContentShow), kOfferWallEvents[3]);
-    nc->addObserver(this, sel(&ItemLayer::tapjoyOnContentDismiss), kOfferWallEvents[4]);
+    offerwall::observe(this);
     VeskExt::NativeCodeAD::showTapjoyAD();
-    nc->postNotification(notificationName_showLoadingSprite);
+    NotificationCenter::getInstance()->postNotification(notificationName_showLoadingSprite);
 }
 
-void ItemLayer::stopObservingOfferWall()
-{
-    for (const char* name : kOfferWallEvents) NotificationCenter::getInstance()->removeObserver(this, name);
-}
-
-void ItemLayer::tapjoyOnRequestFailure(Object*)
-{
-    stopObservingOfferWall();
-    NotificationCenter::getInstance()->postNotification(notificationName_dismissLoadingSprite_Soon);
-}
+void ItemLayer::tapjoyOnRequestFailure(Object*) { offerwall::endAfterFailure(this); }
 
 void ItemLayer::tapjoyOnContentDismiss(Object*)
 {
-    stopObservingOfferWall();
-    NotificationCenter* nc = NotificationCenter::getInstance();
-    nc->postNotification(notificationName_dismissLoadingSprite_Soon);
-    nc->postNotification(notificationName_showLoadingSprite);
-    if (userInfo) saveUserInfo(userInfo);
-    HttpRequest* request = getSavedHttpRequestForTag(kUpdateTag);
-    if (!request) return;
-    request->setResponseCallback(this, sel(&ItemLayer::cbHttpRequest));
-    VeskHttpClient::getInstance()->send(request);
-    request->release();
+    offerwall::sendSavedUpdateAfterDismissal(this, sel(&ItemLayer::cbHttpRequest));
 }
 
 void ItemLayer::cbHttpRequest(HttpClient*, HttpResponse* response)

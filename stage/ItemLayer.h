@@ -59,7 +59,6 @@ public:
     tavishe::ScoreLabel* matatabiLabel = nullptr;  // child of the background
 
 private:
-    void stopObservingOfferWall();
     // Enabled and white below the cap, disabled and grey at it.
     static void showButtonState(engine::MenuItem* button, bool enabled);
 };

@@ -56,12 +56,8 @@ protected:
     void installPlayer(const std::string& members)
     {
         const std::string record = R"({"life_num":5,"my_vezu":"mike","play_data":[],)" + members + "}";
-        const std::string reply = adminPost("seed_user", R"({"record":)" + record + "}");
-        auto* rows = dynamic_cast<engine::Array*>(tavishe2::CCJson::JSONObjectWithString(reply));
-        auto* row = rows ? dynamic_cast<engine::Dictionary*>(rows->firstObject()) : nullptr;
-        auto* id = engine::objectForKeyAs<engine::String>(row, "udid");
-        ASSERT_NE(id, nullptr) << reply;
-        udid = id->str();
+        udid = seedPlayer(record);
+        ASSERT_FALSE(udid.empty());
         engine::UserDefault::getInstance()->setStringForKey("udid", udid);
         installUser(R"({"udid":")" + udid + "\"," + record.substr(1));
     }
@@ -150,22 +146,6 @@ protected:
                                           [&](int x, int y) { return screen.at(x, screen.h - 1 - y); }));
         std::printf("picture: %s\n", path.c_str());
         return path;
-    }
-
-    // The raw bodies the server got for that endpoint file, oldest first.
-    std::vector<std::string> bodies(const std::string& endpoint)
-    {
-        std::vector<std::string> out;
-        auto* root = dynamic_cast<engine::Array*>(tavishe2::CCJson::JSONObjectWithString(adminPost("journal", "{}")));
-        auto* journal = root ? dynamic_cast<engine::Dictionary*>(root->firstObject()) : nullptr;
-        auto* requests = engine::objectForKeyAs<engine::Array>(journal, "requests");
-        if (!requests) return out;
-        for (engine::Object* o : *requests) {
-            auto* r = static_cast<engine::Dictionary*>(o);
-            if (engine::objectForKeyAs<engine::String>(r, "endpoint")->str() == endpoint)
-                out.push_back(engine::objectForKeyAs<engine::String>(r, "body")->str());
-        }
-        return out;
     }
 
     std::string udid;
