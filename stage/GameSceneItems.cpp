@@ -116,6 +116,19 @@ void showCount(tavishe::ScoreLabel* label, unsigned count)
     label->setString(text);
 }
 
+// A popup of the scene, centred on its anchor, rising from below the window to its middle.
+void riseFromBelow(GameScene* scene, tavishe::SimplePopup* popup, int tag)
+{
+    popup->ignoreAnchorPointForPosition(false);
+    popup->setAnchorPoint(Point(0.5f, 0.5f));
+    popup->setDelegate(scene);
+    popup->setTag(tag);
+    scene->addChild(popup, kPopupZ);
+    const Size win = Director::getInstance()->getWinSize();
+    popup->setPosition(Point(win.width * 0.5f, -2 * popup->getContentSize().height));
+    popup->show(createPopupShowActionBM(popup), true);
+}
+
 }  // namespace
 
 // ---- the heads-up menu ----------------------------------------------------------------------
@@ -210,17 +223,10 @@ void GameScene::itemPurchaseButtonPushed(Object* itemId)
         auto* shop = new ShopLayer();
         Ref<ShopLayer> owned = adoptRef(shop);
         if (!shop->init()) return;
-        shop->ignoreAnchorPointForPosition(false);
-        shop->setAnchorPoint(Point(0.5f, 0.5f));
         shop->setTouchPriority(priority);
         if (shop->getMenu()) shop->getMenu()->setTouchPriority(priority - 1);
-        shop->setDelegate(this);
         shop->setShopLayerDelegate(this);
-        shop->setTag(kShopTag);
-        addChild(shop, kPopupZ);
-        const Size win = Director::getInstance()->getWinSize();
-        shop->setPosition(Point(win.width * 0.5f, -2 * shop->getContentSize().height));
-        shop->show(createPopupShowActionBM(shop), true);
+        riseFromBelow(this, shop, kShopTag);
         return;
     }
     // Nothing is written into a missing user info.
@@ -332,16 +338,7 @@ void GameScene::itemButtonTouched(Object* sender)
     if (!count) {
         auto* popup = new ItemLayer();
         Ref<ItemLayer> owned = adoptRef(popup);
-        if (popup->init()) {
-            popup->ignoreAnchorPointForPosition(false);
-            popup->setAnchorPoint(Point(0.5f, 0.5f));
-            popup->setDelegate(this);
-            popup->setTag(kItemPopupTag);
-            addChild(popup, kPopupZ);
-            const Size win = Director::getInstance()->getWinSize();
-            popup->setPosition(Point(win.width * 0.5f, -2 * popup->getContentSize().height));
-            popup->show(createPopupShowActionBM(popup), true);
-        }
+        if (popup->init()) riseFromBelow(this, popup, kItemPopupTag);
         if (placedItemSprite) takeBack();
         return;
     }

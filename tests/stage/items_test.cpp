@@ -8,6 +8,7 @@
 
 #include "core/Globals.h"
 #include "core/VeskTimer.h"
+#include "core/platform/NativeCodePartyTrack.h"
 #include "engine/base/Array.h"
 #include "engine/base/Value.h"
 #include "engine/events/NotificationCenter.h"
@@ -127,12 +128,19 @@ TEST_F(Items, TheExchangeSpendsCatnipForOneMoreUpToTheCap)
         installPlayer(row.members);
         GameScene* stage = enterStage(8);
         ASSERT_NE(stage, nullptr);
+        java().reset();
+        java().install();
         NotificationLog log({notificationName_itemNumUpdated, notificationName_matatabiNumUpdated});
         NotificationCenter::getInstance()->postNotification(notificationName_itemPurchased, String::create(row.id));
         EXPECT_EQ(ownedCount(row.id), row.count);
         EXPECT_EQ(catnip(), row.catnip);
         EXPECT_EQ(log.count(notificationName_itemNumUpdated), row.posted ? 1 : 0);
         EXPECT_EQ(log.count(notificationName_matatabiNumUpdated), row.posted ? 1 : 0);
+        const auto* event = java().last("jp/co/brinmoor/vezu/NativeCodePartyTrack", "sendEvent");
+        EXPECT_EQ(event != nullptr, row.posted);
+        if (event) {
+            EXPECT_EQ(event->args[0].asInt(), vesk::NativeCodePartyTrack::_exchangeEventId(1010));
+        }
         if (row.posted) {
             auto* report = dynamic_cast<Dictionary*>(log.posts().front().object);
             ASSERT_NE(report, nullptr);
