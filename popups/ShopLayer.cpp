@@ -11,6 +11,7 @@
 #include "core/CCJson.h"
 #include "core/Globals.h"
 #include "core/Numbers.h"
+#include "core/OfferWallSteps.h"
 #include "core/RequestQueue.h"
 #include "core/SavedRequests.h"
 #include "core/UserInfo.h"
@@ -53,8 +54,6 @@ const char* const kListTag = "get_purchase_item_list";
 const char* const kUpdateTag = "update_user_info";
 const char* const kDefaultArt = "item_kakin_matatabi1.png";
 const char* const kClawGameId = "jp.co.brinmoor.vezu_catcatcher";
-const char* const kOfferWallEvents[] = {"tapjoyOnRequestSuccess", "tapjoyOnRequestFailure", "tapjoyOnContentReady",
-                                        "tapjoyOnContentShow", "tapjoyOnContentDismiss"};
 
 // Art names come from the server: only plain names found through the search paths.
 bool isSearchPathName(const std::string& name)
@@ -371,42 +370,20 @@ void ShopLayer::purchase(Object* sender)
     if (!id->getString().empty() || !VeskExt::NativeCodeAD::isTapjoyShowEnable()) return;
     NotificationCenter* nc = NotificationCenter::getInstance();
     nc->postNotification(notificationName_showLoadingSprite);
-    nc->addObserver(this, sel(&ShopLayer::tapjoyOnRequestSuccess), kOfferWallEvents[0]);
-    nc->addObserver(this, sel(&ShopLayer::tapjoyOnRequestFailure), kOfferWallEvents[1]);
-    nc->addObserver(this, sel(&ShopLayer::tapjoyOnContentReady), kOfferWallEvents[2]);
-    nc->addObserver(this, sel(&ShopLayer::tapjoyOnContentShow), kOfferWallEvents[3]);
-    nc->addObserver(this, sel(&ShopLayer::tapjoyOnContentDismiss), kOfferWallEvents[4]);
+    offerwall::observe(this);
     VeskExt::NativeCodeAD::showTapjoyAD();
     if (shopLayerDelegate) shopLayerDelegate->onShopLayerTapjoyStarted(this);
-}
-
-void ShopLayer::stopObservingOfferWall()
-{
-    for (const char* name : kOfferWallEvents) NotificationCenter::getInstance()->removeObserver(this, name);
 }
 
 void ShopLayer::tapjoyOnRequestSuccess(Object*) {}
 void ShopLayer::tapjoyOnContentReady(Object*) {}
 void ShopLayer::tapjoyOnContentShow(Object*) {}
 
-void ShopLayer::tapjoyOnRequestFailure(Object*)
-{
-    stopObservingOfferWall();
-    NotificationCenter::getInstance()->postNotification(notificationName_dismissLoadingSprite_Soon);
-}
+void ShopLayer::tapjoyOnRequestFailure(Object*) { offerwall::endAfterFailure(this); }
 
 void ShopLayer::tapjoyOnContentDismiss(Object*)
 {
-    stopObservingOfferWall();
-    NotificationCenter* nc = NotificationCenter::getInstance();
-    nc->postNotification(notificationName_dismissLoadingSprite_Soon);
-    nc->postNotification(notificationName_showLoadingSprite);
-    if (userInfo) saveUserInfo(userInfo);
-    HttpRequest* request = getSavedHttpRequestForTag(kUpdateTag);
-    if (!request) return;
-    request->setResponseCallback(this, sel(&ShopLayer::cbHttpRequest));
-    VeskHttpClient::getInstance()->send(request);
-    request->release();
+    offerwall::sendSavedUpdateAfterDismissal(this, sel(&ShopLayer::cbHttpRequest));
 }
 
 void ShopLayer::onExit()

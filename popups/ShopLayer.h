@@ -57,7 +57,6 @@ public:
 private:
     void buildList();
     void showFailure();
-    void stopObservingOfferWall();
     engine::Rect frameRect();
 };
 

@@ -246,8 +246,6 @@ void GameScene::disableAllTileGroup()
     for (Object* o : *tileGroups) static_cast<TileGroup*>(o)->setIsNotMovable(true);
 }
 
-void GameScene::itemButtonTouched(Object*) {}
-void GameScene::useItem(Sprite*, Array*) {}
 
 int GameScene::getSearchDirection(Sprite* tile)
 {

@@ -30,11 +30,13 @@ class TMXTiledMap;
 
 namespace tavishe {
 class CCScoreInt;
+class CCMenuItemElasticButton;
 class CCScrollViewPinch;
 class ScoreLabel;
 }  // namespace tavishe
 
 class CCMenuExt;
+class CutinLayer;
 class CCRenderTextureExt;
 class CutinLayer;
 class TileGroup;
@@ -192,7 +194,7 @@ public:
     void catWasMoved(engine::Object* piece);
     void catUnLocked(engine::Object*) {}
     void veskTimer(engine::Object*) {}
-    void itemPurchaseButtonPushed(engine::Object*) {}
+    void itemPurchaseButtonPushed(engine::Object* itemId);
     // The GL context came back: a new spotlight texture, its sequence going on, the music anew.
     void listenToForeground(engine::Object* = nullptr);
     void tapjoyOnRequestSuccess(engine::Object* = nullptr);
@@ -214,6 +216,16 @@ public:
     void showEndOfPlayCutIn(const char* picture);
     // A popup of the end of play, centred, the scene its delegate, faded in after what is queued.
     void showResultPopup(tavishe::SimplePopup* popup, int tag);
+
+    // ---- items: the heads-up item buttons, the exchange, placing and using an item ----------------
+    // The four item buttons of the stage's kind in hudMenu, in a row under the header, with
+    // their badges showing the counts owned.
+    void drawItemButtons(const engine::Rect& headerBox);
+    // A new item button in hudMenu, its badge showing `count`; the caller places it.
+    tavishe::CCMenuItemElasticButton* addItemButton(const char* itemId, unsigned count);
+    void updateBadge(const char* itemId, unsigned count);
+    // The first free cell of the spiral from the board's middle; false when none is free.
+    bool findFreeCellForItem(engine::Point* cell);
 
     // ---- fields ------------------------------------------------------------------------------
     engine::LayerColor* popupBackLayer = nullptr;       // owned

@@ -495,7 +495,3 @@ void GameScene::update(float dt)
     }
 }
 
-// ---- item hooks the item issue fills in -------------------------------------------------------
-
-void GameScene::moveInToThisCoord(Sprite*, const Point&) {}
-bool GameScene::itemMeetsTileGroup(Sprite*, TileGroup*) { return false; }
