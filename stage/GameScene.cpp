@@ -238,38 +238,6 @@ void GameScene::tapjoyOnContentDismiss(Object* sender) { tapjoyOnRequestFailure(
 
 // ---- slots the moves, the display and the stage's end fill in ------------------------------------
 
-void GameScene::keyBackClicked() {}
-
-void GameScene::onSimplePopupMenuTouched(tavishe::SimplePopup* popup, MenuItem* item)
-{
-    FacebookScene::onSimplePopupMenuTouched(popup, item);
-}
-
-void GameScene::onSimplePopupShow(tavishe::SimplePopup* popup, float duration)
-{
-    FacebookScene::onSimplePopupShow(popup, duration);
-}
-
-void GameScene::onSimplePopupDismiss(tavishe::SimplePopup* popup, float duration)
-{
-    FacebookScene::onSimplePopupDismiss(popup, duration);
-}
-
-void GameScene::onSimplePopupDismissFinished(tavishe::SimplePopup* popup)
-{
-    FacebookScene::onSimplePopupDismissFinished(popup);
-}
-
-void GameScene::onSimplePopupKeyBackClicked(tavishe::SimplePopup* popup)
-{
-    FacebookScene::onSimplePopupKeyBackClicked(popup);
-}
-
-void GameScene::onSimplePopupTouchBegan(tavishe::SimplePopup* popup, Touch* touch)
-{
-    FacebookScene::onSimplePopupTouchBegan(popup, touch);
-}
-
 void GameScene::disableAllTileGroup()
 {
     if (!tileGroups) return;

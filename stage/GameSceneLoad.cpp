@@ -477,8 +477,12 @@ void GameScene::drawUI()
     header->addChild(headerCatSprite);
 
     goalLabel = tavishe::ScoreLabel::createWithFormat("stage_seigen_idou_number1.png", "%d", '.', 13);
-    if (!goalLabel) return;
-    goalLabel->setAnchorPoint(Point(0.5f, 0.5f));
-    goalLabel->setPosition(Point(CCPScaleUtil::xWithScale(525), CCPScaleUtil::yWithScale(45)));
-    header->addChild(goalLabel);
+    if (goalLabel) {
+        goalLabel->setAnchorPoint(Point(0.5f, 0.5f));
+        goalLabel->setPosition(Point(CCPScaleUtil::xWithScale(525), CCPScaleUtil::yWithScale(45)));
+        header->addChild(goalLabel);
+    }
+
+    drawMenu(header->boundingBox(), y0);
+    keepMenuAboveBottom();
 }
