@@ -58,10 +58,12 @@ public:
         return n;
     }
 
-    size_t facebookRequests(const std::string& method) const
+    // Game requests sent with that filter: "2" the app invite (to friends who do not play), "1"
+    // the request to friends who play.
+    size_t gameRequests(const std::string& filter) const
     {
         size_t n = 0;
-        for (const auto& r : fb().requests()) n += r.method == method;
+        for (const auto& r : fb().requests()) n += r.method == "sendGameRequest" && r.args.size() > 3 && r.args[3] == filter;
         return n;
     }
 };
@@ -182,13 +184,13 @@ TEST_F(StagePopups, TheWishPressedWhileLoggedOutIsSentOrDroppedAtTheNextDismissa
 {
     struct Row {
         int tag;
-        const char* method;
+        const char* filter;
         bool logInCompletes;
     };
-    for (const Row& row : {Row{SendMessageLayer::kInviteButtonTag, "appInvite", true},
-                           Row{SendMessageLayer::kAskAppUsersButtonTag, "sendGameRequest", true},
-                           Row{SendMessageLayer::kInviteButtonTag, "appInvite", false}}) {
-        SCOPED_TRACE(std::string(row.method) + (row.logInCompletes ? " after a log-in" : " without one"));
+    for (const Row& row : {Row{SendMessageLayer::kInviteButtonTag, "2", true},
+                           Row{SendMessageLayer::kAskAppUsersButtonTag, "1", true},
+                           Row{SendMessageLayer::kInviteButtonTag, "2", false}}) {
+        SCOPED_TRACE(std::string(row.filter) + (row.logInCompletes ? " after a log-in" : " without one"));
         fb().reset();
         fb().setLoggedIn(false);
         fb().setLogInOutcome(row.logInCompletes ? platform::desktop::FacebookStandIn::Outcome::Succeed
@@ -202,7 +204,8 @@ TEST_F(StagePopups, TheWishPressedWhileLoggedOutIsSentOrDroppedAtTheNextDismissa
         if (row.logInCompletes) {
             // Logged in; the "me" step after 3 s ends in the completion notice, closed by the back key.
             ASSERT_TRUE(settleUntil([&] { return stage->getChildByTag(kFacebookPopupTagLogInCompleted) != nullptr; }));
-            EXPECT_EQ(facebookRequests(row.method), 0u);
+            EXPECT_EQ(gameRequests(row.filter), 0u);
+            settle();  // the notice takes the back key once it has risen
             harness().back();
         } else {
             press(ask, SendMessageLayer::kCloseButtonTag);
@@ -210,7 +213,7 @@ TEST_F(StagePopups, TheWishPressedWhileLoggedOutIsSentOrDroppedAtTheNextDismissa
         settle();
         EXPECT_FALSE(stage->pendingFacebookInvite);
         EXPECT_FALSE(stage->pendingFacebookRequest);
-        EXPECT_EQ(facebookRequests(row.method), row.logInCompletes ? 1u : 0u);
+        EXPECT_EQ(gameRequests(row.filter), row.logInCompletes ? 1u : 0u);
         if (!row.logInCompletes) {
             // Logged in later: the next dismissal sends nothing, the wish is gone.
             fb().setLoggedIn(true);
@@ -218,7 +221,7 @@ TEST_F(StagePopups, TheWishPressedWhileLoggedOutIsSentOrDroppedAtTheNextDismissa
             settle();
             harness().back();
             settle();
-            EXPECT_EQ(facebookRequests(row.method), 0u);
+            EXPECT_EQ(gameRequests(row.filter), 0u);
         }
     }
 }
