@@ -163,7 +163,7 @@ TEST_F(BoardLoading, EachFixtureStageLoadsItsBoard)
         if (stage->warpLayers)
             for (Object* o : *stage->warpLayers) warps.push_back(static_cast<TMXLayer*>(o)->getLayerName());
         EXPECT_EQ(warps, row.warpLayers);
-        EXPECT_EQ(stage->spotLightTargets->count(), row.lit);
+        EXPECT_EQ(stage->spotLightTargets->count(), row.lit + 1);  // and the heads-up menu
         EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey("lastPlayedStageNo"), row.stage);
         EXPECT_EQ(lives(), before - 1);
         EXPECT_EQ(soundCalls(sound, "preloadEffect", "warp_idoudekinai.ogg"), row.warpSounds ? 1u : 0u);
