@@ -109,14 +109,7 @@ void GameScene::onSimplePopupDismissFinished(SimplePopup* popup)
     const bool popupsLeft = getAddedPopupCount(this) > 0;
     if (!popupsLeft && popupBackLayer && popupBackLayer->getParent()) popupBackLayer->removeFromParentAndCleanup(true);
     setKeypadEnabled(!popupsLeft);
-    // A log-in that has not completed by now drops the wish.
-    if (pendingFacebookInvite) {
-        pendingFacebookInvite = false;
-        if (VeskFacebookAgent::getInstance()->isLogIn()) fbAppInvite(nullptr);
-    } else if (pendingFacebookRequest) {
-        pendingFacebookRequest = false;
-        if (VeskFacebookAgent::getInstance()->isLogIn()) fbSendRequestToAppUser(nullptr);
-    }
+    carryOutPendingFacebookAction(pendingFacebookInvite, pendingFacebookRequest);
 }
 
 void GameScene::onSimplePopupKeyBackClicked(SimplePopup* popup)

@@ -39,26 +39,15 @@
 #include "popups/SettingLayer.h"
 #include "popups/ShopLayer.h"
 #include "popups/StageDetailLayer.h"
+#include "support/NamedScenes.h"
 
 namespace {
 
 using engine::Node;
 using tavishe::SimplePopup;
 
-// The scenes the stand-in destinations made, by name, in order.
-std::vector<std::string>& madeScenes()
-{
-    static std::vector<std::string> made;
-    return made;
-}
-
-engine::Scene* namedScene(const std::string& name)
-{
-    madeScenes().push_back(name);
-    engine::Scene* scene = engine::Scene::create();
-    scene->setUserObject(engine::String::create(name));
-    return scene;
-}
+using testsupport::madeScenes;
+using testsupport::namedScene;
 
 class MapPopups : public coretest::LocalServerTest<MapTest> {
 protected:
@@ -120,12 +109,7 @@ protected:
     }
 
     // The name of the running scene's stand-in, or "" for another scene.
-    static std::string runningName()
-    {
-        engine::Scene* s = engine::Director::getInstance()->getRunningScene();
-        auto* name = s ? dynamic_cast<engine::String*>(s->getUserObject()) : nullptr;
-        return name ? name->str() : "";
-    }
+    static std::string runningName() { return testsupport::runningSceneName(); }
 
     void tapStage(int stage)
     {

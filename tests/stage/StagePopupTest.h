@@ -2,6 +2,7 @@
 // A stage of the game on the local server, with the Facebook stand-in, the world map replaced
 // by named stand-in scenes, and helpers that put popups over the stage and press their buttons.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,11 @@
 #include "engine/data/UserDefault.h"
 #include "engine/director/Director.h"
 #include "engine/menus/MenuItem.h"
+#include "engine/network/HttpClient.h"
 #include "engine/nodes/Scene.h"
 #include "library/popup/SimplePopup.h"
 #include "stage/StageSceneTest.h"
+#include "support/NamedScenes.h"
 
 namespace stagetest {
 
@@ -68,6 +71,17 @@ protected:
         return popup;
     }
     void settle(int frames = 90) { run(frames); }
+    // Steps until the condition holds, each frame after the server's reply in flight has come
+    // in, then a few more.
+    bool settleUntil(const std::function<bool()>& done, int frames = 600)
+    {
+        for (int i = 0; i < frames && !done(); ++i) {
+            engine::HttpClient::getInstance()->waitUntilIdle();
+            run(1);
+        }
+        run(5);
+        return done();
+    }
 
     // A press of a button of that tag, as the popup's menu hands it over.
     void press(tavishe::SimplePopup* popup, int tag)
@@ -88,26 +102,9 @@ protected:
         return found;
     }
 
-    // The name of the running stand-in scene, or "" for another scene.
-    static std::string runningName()
-    {
-        engine::Scene* s = engine::Director::getInstance()->getRunningScene();
-        auto* name = s ? dynamic_cast<engine::String*>(s->getUserObject()) : nullptr;
-        return name ? name->str() : "";
-    }
-
-    static std::vector<std::string>& madeScenes()
-    {
-        static std::vector<std::string> made;
-        return made;
-    }
-    static engine::Scene* namedScene(const std::string& name)
-    {
-        madeScenes().push_back(name);
-        engine::Scene* scene = engine::Scene::create();
-        scene->setUserObject(engine::String::create(name));
-        return scene;
-    }
+    static std::string runningName() { return testsupport::runningSceneName(); }
+    static std::vector<std::string>& madeScenes() { return testsupport::madeScenes(); }
+    static engine::Scene* namedScene(const std::string& name) { return testsupport::namedScene(name); }
 
     std::string udid;  // of the seeded player
     SceneDestinations linked;

@@ -38,14 +38,6 @@ class StagePopups : public StagePopupTest {
 public:
     Node* settingsButton() const { return stage->hudMenu->getChildByTag(0); }
 
-    // Steps until the condition holds (replies come from the server's thread), then a few more.
-    bool settleUntil(const std::function<bool()>& done, int frames = 600)
-    {
-        for (int i = 0; i < frames && !done(); ++i) run(1);
-        run(5);
-        return done();
-    }
-
     bool dimmed() const { return stage->popupBackLayer && stage->popupBackLayer->getParent() == stage; }
 
     size_t eventsSentFor(int event) const

@@ -148,7 +148,7 @@ TEST_F(StageMenu, ARetryFromTheSettingsKeepsTheMusic)
     ASSERT_NE(popup, nullptr);
     sound->clear();
     press(popup, SettingLayerForGameScene::kRetry);
-    for (int i = 0; i < 600 && (!stageLayer() || stageLayer() == old.get() || !stageLayer()->boardReady); ++i) run(1);
+    settleUntil([&] { return stageLayer() && stageLayer() != old.get() && stageLayer()->boardReady; });
     ASSERT_NE(stageLayer(), old.get());
     ASSERT_TRUE(stageLayer()->boardReady);
     EXPECT_TRUE(isRetry);
