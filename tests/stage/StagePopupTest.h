@@ -42,14 +42,14 @@ protected:
         coretest::FacebookServerFixture<StageSceneTest>::TearDown();
     }
 
-    // The player's record with these lives and catnip, then stage 1 entered with its start
+    // The player's record with these lives and catnip, then the stage entered with its start
     // spotlight ended.
-    GameScene* enterWith(int lives, int catnip, bool draw = false)
+    GameScene* enterWith(int lives, int catnip, bool draw = false, int stageNumber = 1)
     {
         installUser(R"({"udid":")" + udid + R"(","my_vezu":"mike","play_data":[],"life_num":)" + std::to_string(lives) +
                     R"(,"matatabi_num":)" + std::to_string(catnip) + "}");
         harness().setNoDraw(!draw);
-        stage = enterStage(1);
+        stage = enterStage(stageNumber);
         if (stage) stage->clearSpotLight(true);
         return stage;
     }

@@ -134,6 +134,8 @@ TEST_F(StagePopups, TheBackKeyClosesTheTopmostPopupOnlyAndOpensTheSettingsOnTheB
     EXPECT_FALSE(dimmed());
     EXPECT_TRUE(stage->isKeypadEnabled());
 
+    // Also while the settings button itself is off.
+    static_cast<MenuItem*>(settingsButton())->setEnabled(false);
     harness().back();
     settle();
     EXPECT_EQ(popupsOf<SettingLayerForGameScene>().size(), 1u);

@@ -158,6 +158,33 @@ TEST_F(StageMenu, ARetryFromTheSettingsKeepsTheMusic)
     EXPECT_TRUE(sound->isMusicPlaying());
 }
 
+// The stage's timers stand still while either popup of the menu is on the stage, through its
+// rise and its leaving, and run on once it is gone.
+TEST_F(StageMenu, TheCountdownStandsStillWhileTheSettingsOrTheItemHelpIsUp)
+{
+    for (int tag : {0, 2}) {
+        SCOPED_TRACE(tag);
+        ASSERT_NE(enterWith(5, 0, false, 7), nullptr);
+        ASSERT_NE(stage->timeLimitTimer, nullptr);
+        stage->selectedItemInfo = getHelpItemInfoForID("ball");
+        stage->menu(button(tag));
+        run(1);
+        const float remaining = stage->timeLimitTimer->getRemaining();
+        settle(120);
+        EXPECT_FLOAT_EQ(stage->timeLimitTimer->getRemaining(), remaining);
+        harness().back();
+        if (tag == 0) {
+            // The settings slide out; the item help leaves at once.
+            run(10);
+            EXPECT_FLOAT_EQ(stage->timeLimitTimer->getRemaining(), remaining);
+        }
+        settle();
+        EXPECT_TRUE(popupsOf<SimplePopup>().empty());
+        settle(60);
+        EXPECT_LT(stage->timeLimitTimer->getRemaining(), remaining - 0.5f);
+    }
+}
+
 TEST_F(StageMenu, TheItemHelpShowsThePickedItemsPicturesAndOkRemovesItAtOnce)
 {
     ASSERT_NE(enterWith(5, 0), nullptr);
