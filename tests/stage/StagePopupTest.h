@@ -46,8 +46,13 @@ protected:
     // spotlight ended.
     GameScene* enterWith(int lives, int catnip, bool draw = false, int stageNumber = 1)
     {
+        return enterWithCatnip(lives, std::to_string(catnip), draw, stageNumber);
+    }
+    // The catnip as a JSON value of any kind.
+    GameScene* enterWithCatnip(int lives, const std::string& catnipJson, bool draw = false, int stageNumber = 1)
+    {
         installUser(R"({"udid":")" + udid + R"(","my_vezu":"mike","play_data":[],"life_num":)" + std::to_string(lives) +
-                    R"(,"matatabi_num":)" + std::to_string(catnip) + "}");
+                    R"(,"matatabi_num":)" + catnipJson + "}");
         harness().setNoDraw(!draw);
         stage = enterStage(stageNumber);
         if (stage) stage->clearSpotLight(true);

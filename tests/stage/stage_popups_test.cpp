@@ -359,6 +359,29 @@ const DispatchCase kDispatchCases[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, StageDispatcher, ::testing::ValuesIn(kDispatchCases),
                          [](const ::testing::TestParamInfo<DispatchCase>& info) { return std::string(info.param.name); });
 
+// The continue and the refill count the catnip by its whole part, never below 0.
+TEST_F(StagePopups, CatnipCountsByItsWholePart)
+{
+    struct Row {
+        SimplePopup* (*make)();
+        int tag;
+        const char* catnip;
+        bool paid;  // else the shop rises
+        int left;
+    };
+    for (const Row& row : {Row{made<GameOverLayer>, 2, "9.5", true, 0}, Row{made<GameOverLayer>, 2, "8.9", false, 8},
+                           Row{made<GameOverLayer>, 2, "-20", false, 0}, Row{made<GameOverLayer>, 2, "\"12\"", true, 3},
+                           Row{made<LifeLimiterLayer>, 2, "12.7", true, 3}, Row{made<LifeLimiterLayer>, 2, "-9", false, 0}}) {
+        SCOPED_TRACE(row.catnip);
+        ASSERT_NE(enterWithCatnip(5, row.catnip), nullptr);
+        SimplePopup* popup = present(row.make());
+        press(popup, row.tag);
+        settle();
+        EXPECT_EQ(popupsOf<ShopLayer>().size(), row.paid ? 0u : 1u);
+        EXPECT_EQ(catnip(), row.left);
+    }
+}
+
 // An observer that takes every life the refill gives straight back: the refill gives up after
 // five, leaves the catnip paid and closes, instead of hanging the stage.
 TEST_F(StagePopups, ARefillWhoseLivesNeverArriveStopsAfterFiveTries)
