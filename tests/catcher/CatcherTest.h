@@ -34,6 +34,7 @@
 #include "engine/sound/SoundBackend.h"
 #include "engine/sound/SoundEngine.h"
 #include "platform/desktop/DesktopJava.h"
+#include "../core/PartyTrackEvents.h"
 #include "support/EngineTest.h"
 #include "library/popup/SimplePopup.h"
 
@@ -132,15 +133,7 @@ protected:
 
     static platform::desktop::DesktopJava& java() { return platform::desktop::DesktopJava::instance(); }
     // How many times the analytics event was sent.
-    static size_t eventsSent(int event)
-    {
-        size_t n = 0;
-        for (const auto& c : java().calls())
-            if (c.classPath == platform::desktop::kNativeCodePartyTrackClass && c.method == "sendEvent" &&
-                !c.args.empty() && c.args[0].asInt() == vesk::NativeCodePartyTrack::_exchangeEventId(event))
-                ++n;
-        return n;
-    }
+    static size_t eventsSent(int event) { return coretest::partyTrackEventsSent(event); }
 
     // The claw game as the map pushes it, run until its build is done.
     CatCatcherScene* enterClawGame()

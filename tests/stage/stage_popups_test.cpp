@@ -11,13 +11,12 @@
 #include "core/Globals.h"
 #include "core/Numbers.h"
 #include "core/UserInfo.h"
-#include "core/platform/NativeCodePartyTrack.h"
 #include "core/ui/CCMenuExt.h"
 #include "engine/base/Array.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/nodes/Layer.h"
 #include "library/render/CCRenderTextureExt.h"
-#include "platform/desktop/DesktopJava.h"
+#include "../core/PartyTrackEvents.h"
 #include "popups/LifeLimiterLayer.h"
 #include "popups/ShopLayer.h"
 #include "social/SendMessageLayer.h"
@@ -40,15 +39,7 @@ public:
 
     bool dimmed() const { return stage->popupBackLayer && stage->popupBackLayer->getParent() == stage; }
 
-    size_t eventsSentFor(int event) const
-    {
-        size_t n = 0;
-        for (const auto& c : java().calls())
-            if (c.classPath == platform::desktop::kNativeCodePartyTrackClass && c.method == "sendEvent" &&
-                !c.args.empty() && c.args[0].asInt() == vesk::NativeCodePartyTrack::_exchangeEventId(event))
-                ++n;
-        return n;
-    }
+    static size_t eventsSentFor(int event) { return coretest::partyTrackEventsSent(event); }
 
     // Game requests sent with that filter: "2" the app invite (to friends who do not play), "1"
     // the request to friends who play.
