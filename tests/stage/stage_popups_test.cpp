@@ -56,6 +56,16 @@ SimplePopup* made()
 {
     return createAutoreleased<T>(&T::init);
 }
+// A popup of the class with only the base's content: what the dispatcher needs of the end of
+// play's and the items' popups is their class.
+template <class T>
+SimplePopup* bare()
+{
+    T* popup = new T();
+    popup->tavishe::SimplePopup::init();
+    popup->autorelease();
+    return popup;
+}
 SimplePopup* sendMessage()
 {
     return createAutoreleased<SendMessageLayer>(
@@ -305,19 +315,19 @@ TEST_P(StageDispatcher, APressDoesWhatItsRowSays)
 }
 
 const DispatchCase kDispatchCases[] = {
-    {"ClearRetry", made<ClearLayer>, 0, 5, 0, "stage", false, "", [](StagePopups*, SimplePopup*) { retryFlags(true, false); }},
-    {"ClearRetryWithoutLives", made<ClearLayer>, 0, 0, 0, "", false, "LifeLimiterLayer",
+    {"ClearRetry", bare<ClearLayer>, 0, 5, 0, "stage", false, "", [](StagePopups*, SimplePopup*) { retryFlags(true, false); }},
+    {"ClearRetryWithoutLives", bare<ClearLayer>, 0, 0, 0, "", false, "LifeLimiterLayer",
      [](StagePopups*, SimplePopup*) { EXPECT_FALSE(isRetry); }},
-    {"ClearMap", made<ClearLayer>, 1, 5, 0, "map true", false, "", nullptr},
-    {"ClearNextStage", made<ClearLayer>, 2, 5, 0, "map true", false, "", nullptr},
-    {"ClearOtherTag", made<ClearLayer>, 3, 5, 0, "", false, "", nullptr},
-    {"GameOverRetry", made<GameOverLayer>, 0, 5, 0, "stage", false, "", [](StagePopups*, SimplePopup*) { retryFlags(false, true); }},
-    {"GameOverMap", made<GameOverLayer>, 1, 5, 0, "map false", false, "", nullptr},
-    {"GameOverContinueWithNine", made<GameOverLayer>, 2, 5, 9, "", false, "",
+    {"ClearMap", bare<ClearLayer>, 1, 5, 0, "map true", false, "", nullptr},
+    {"ClearNextStage", bare<ClearLayer>, 2, 5, 0, "map true", false, "", nullptr},
+    {"ClearOtherTag", bare<ClearLayer>, 3, 5, 0, "", false, "", nullptr},
+    {"GameOverRetry", bare<GameOverLayer>, 0, 5, 0, "stage", false, "", [](StagePopups*, SimplePopup*) { retryFlags(false, true); }},
+    {"GameOverMap", bare<GameOverLayer>, 1, 5, 0, "map false", false, "", nullptr},
+    {"GameOverContinueWithNine", bare<GameOverLayer>, 2, 5, 9, "", false, "",
      [](StagePopups*, SimplePopup*) { EXPECT_EQ(catnip(), 0); }},
-    {"GameOverContinueWithEight", made<GameOverLayer>, 2, 5, 8, "", false, "ShopLayer",
+    {"GameOverContinueWithEight", bare<GameOverLayer>, 2, 5, 8, "", false, "ShopLayer",
      [](StagePopups*, SimplePopup*) { EXPECT_EQ(catnip(), 8); }},
-    {"GameOverContinueWithoutLives", made<GameOverLayer>, 2, 0, 20, "", false, "LifeLimiterLayer",
+    {"GameOverContinueWithoutLives", bare<GameOverLayer>, 2, 0, 20, "", false, "LifeLimiterLayer",
      [](StagePopups*, SimplePopup*) { EXPECT_EQ(catnip(), 20); }},
     {"SettingsClose", settings, 0, 5, 0, "", true, "", nullptr},
     {"SettingsMusicOff", settings, 2, 5, 0, "", false, "", [](StagePopups*, SimplePopup*) { EXPECT_EQ(setting("isMuteBGM"), 1); }},
@@ -326,8 +336,8 @@ const DispatchCase kDispatchCases[] = {
     {"SettingsMap", settings, 5, 5, 0, "map false", false, "", nullptr},
     {"SettingsRetry", settings, 6, 5, 0, "stage", false, "", [](StagePopups*, SimplePopup*) { retryFlags(false, false); }},
     {"SettingsRetryWithoutLives", settings, 6, 0, 0, "", false, "LifeLimiterLayer", nullptr},
-    {"ItemLayerClose", made<ItemLayer>, 300, 5, 0, "", true, "", nullptr},
-    {"ItemLayerOtherTag", made<ItemLayer>, 3, 5, 0, "", false, "", nullptr},
+    {"ItemLayerClose", bare<ItemLayer>, 300, 5, 0, "", true, "", nullptr},
+    {"ItemLayerOtherTag", bare<ItemLayer>, 3, 5, 0, "", false, "", nullptr},
     {"ShopClose", made<ShopLayer>, 300, 5, 0, "", true, "", nullptr},
     {"AskFriendsClose", sendMessage, 0, 5, 0, "", true, "", nullptr},
     {"AskFriendsOk", sendMessage, 1, 5, 0, "", true, "", nullptr},
@@ -342,8 +352,8 @@ const DispatchCase kDispatchCases[] = {
     {"LivesRefillWithNine", made<LifeLimiterLayer>, 2, 0, 9, "", true, "", [](StagePopups*, SimplePopup*) { EXPECT_EQ(catnip(), 0); }},
     {"LivesRefillWithEight", made<LifeLimiterLayer>, 2, 0, 8, "", false, "ShopLayer", nullptr},
     {"LivesClose", made<LifeLimiterLayer>, 3, 0, 0, "", true, "", nullptr},
-    {"ItemHelpClose", made<ItemHelpLayer>, 3, 5, 0, "", true, "", nullptr},
-    {"ItemHelpOtherTag", made<ItemHelpLayer>, 0, 5, 0, "", false, "", nullptr},
+    {"ItemHelpClose", bare<ItemHelpLayer>, 3, 5, 0, "", true, "", nullptr},
+    {"ItemHelpOtherTag", bare<ItemHelpLayer>, 0, 5, 0, "", false, "", nullptr},
     {"PlainPopupClose", made<SimplePopup>, 3, 5, 0, "", true, "", nullptr},
 };
 
@@ -360,8 +370,8 @@ TEST_F(StagePopups, CatnipCountsByItsWholePart)
         bool paid;  // else the shop rises
         int left;
     };
-    for (const Row& row : {Row{made<GameOverLayer>, 2, "9.5", true, 0}, Row{made<GameOverLayer>, 2, "8.9", false, 8},
-                           Row{made<GameOverLayer>, 2, "-20", false, 0}, Row{made<GameOverLayer>, 2, "\"12\"", true, 3},
+    for (const Row& row : {Row{bare<GameOverLayer>, 2, "9.5", true, 0}, Row{bare<GameOverLayer>, 2, "8.9", false, 8},
+                           Row{bare<GameOverLayer>, 2, "-20", false, 0}, Row{bare<GameOverLayer>, 2, "\"12\"", true, 3},
                            Row{made<LifeLimiterLayer>, 2, "12.7", true, 3}, Row{made<LifeLimiterLayer>, 2, "-9", false, 0}}) {
         SCOPED_TRACE(row.catnip);
         ASSERT_NE(enterWithCatnip(5, row.catnip), nullptr);
@@ -407,8 +417,8 @@ TEST_F(StagePopups, TheBackKeyOnTheEndOfPlayPopupsTakesTheirWayToTheMap)
         std::vector<int> buttons;
         const char* scene;
     };
-    for (const Row& row : {Row{made<ClearLayer>, {0, 1}, "map true"}, Row{made<ClearLayer>, {0, 2}, "map true"},
-                           Row{made<GameOverLayer>, {0, 1, 2}, "map false"}}) {
+    for (const Row& row : {Row{bare<ClearLayer>, {0, 1}, "map true"}, Row{bare<ClearLayer>, {0, 2}, "map true"},
+                           Row{bare<GameOverLayer>, {0, 1, 2}, "map false"}}) {
         SCOPED_TRACE(row.scene);
         madeScenes().clear();
         ASSERT_NE(enterWith(5, 0), nullptr);
