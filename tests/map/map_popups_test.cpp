@@ -482,12 +482,12 @@ TEST_F(MapPopups, AStageTapOpensItsDetailFromTheLeftAndPlayWaitsForItToLeave)
 
 TEST_F(MapPopups, AStageWithoutABoardOpensTheDetailOfStageOne)
 {
-    // Without the boards' folder no stage has its board.
-    tapStage(3);
+    // Stage 14 has no board in the game's tree.
+    tapStage(14);
     StageDetailLayer* detail = openedDetail();
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->stageNumber->getValue(), 1);
-    EXPECT_EQ(lastSelectedStageTag->getValue(), 3);
+    EXPECT_EQ(lastSelectedStageTag->getValue(), 14);
 }
 
 }  // namespace

@@ -32,17 +32,23 @@ TEST_F(StageMapsTest, FixtureStagesLoadWithTheirLayers)
                                                           {"warp1", "board"},  {"warp2", "board"},
                                                           {"cats", "vezu"},    {"player", "vezu"}};
     const struct {
-        int stage, width;
+        int stage, width, height;
         std::vector<std::string> layers;
         int heads;  // cells of the cat layers holding a head tile
     } stages[] = {
-        {1, 7, {"goal", "cats", "player"}, 3},
-        {7, 9, {"goal", "item", "cats", "player"}, 3},
-        {8, 7, {"goal", "cats", "player"}, 5},
-        {10, 7, {"goal", "item", "cats", "player"}, 4},
-        {11, 12, {"goal", "warp1", "warp2", "cats", "player"}, 3},
-        {12, 9, {"goal", "cats", "player"}, 6},
-        {13, 7, {"goal", "item", "cats", "player"}, 3},
+        {1, 7, 7, {"goal", "cats", "player"}, 3},
+        {2, 7, 7, {"goal", "cats", "player"}, 7},
+        {3, 7, 8, {"goal", "cats", "player"}, 5},
+        {4, 7, 8, {"goal", "item", "cats", "player"}, 8},
+        {5, 7, 7, {"goal", "item", "cats", "player"}, 4},
+        {6, 7, 7, {"goal", "cats", "player"}, 3},
+        {7, 9, 9, {"goal", "item", "cats", "player"}, 3},
+        {8, 7, 7, {"goal", "cats", "player"}, 5},
+        {9, 7, 7, {"goal", "warp1", "warp2", "cats", "player"}, 2},
+        {10, 7, 7, {"goal", "item", "cats", "player"}, 4},
+        {11, 12, 12, {"goal", "warp1", "warp2", "cats", "player"}, 3},
+        {12, 9, 9, {"goal", "cats", "player"}, 6},
+        {13, 7, 7, {"goal", "item", "cats", "player"}, 3},
     };
     auto* heads = dynamic_cast<Dictionary*>(groupTileListDict->objectForKey("vezu"));
     ASSERT_TRUE(heads);
@@ -50,7 +56,7 @@ TEST_F(StageMapsTest, FixtureStagesLoadWithTheirLayers)
         SCOPED_TRACE("stage " + std::to_string(s.stage));
         TMXTiledMap* map = TMXTiledMap::create("stage" + std::to_string(s.stage) + ".tmx");
         ASSERT_TRUE(map);
-        EXPECT_EQ(map->getMapSize(), Size(s.width, s.width));
+        EXPECT_EQ(map->getMapSize(), Size(s.width, s.height));
         std::vector<std::string> names;
         int headCells = 0;
         for (Object* o : *map->getMapInfo()->getLayers()) {
@@ -60,7 +66,7 @@ TEST_F(StageMapsTest, FixtureStagesLoadWithTheirLayers)
             ASSERT_TRUE(layer && layer->getTileSet());
             EXPECT_EQ(layer->getTileSet()->getName(), tilesetOf.at(info->getName()));
             if (layer->getTileSet()->getName() != "vezu") continue;
-            for (int y = 0; y < s.width; ++y)
+            for (int y = 0; y < s.height; ++y)
                 for (int x = 0; x < s.width; ++x) {
                     const uint32_t gid = tavishe::tileGIDAt(layer, Point(x, y));
                     headCells += gid && heads->objectForKey(static_cast<int>(gid));
