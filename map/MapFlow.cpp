@@ -146,13 +146,7 @@ void MapScene::onSimplePopupDismissFinished(tavishe::SimplePopup* popup)
         setKeypadEnabled(!popupsLeft);
     }
     if (!popupsLeft && dimLayer && dimLayer->getParent()) dimLayer->removeFromParentAndCleanup(true);
-    if (inviteAfterLogIn) {
-        inviteAfterLogIn = false;
-        if (VeskFacebookAgent::getInstance()->isLogIn()) fbAppInvite(nullptr);
-    } else if (requestAfterLogIn) {
-        requestAfterLogIn = false;
-        if (VeskFacebookAgent::getInstance()->isLogIn()) fbSendRequestToAppUser(nullptr);
-    }
+    carryOutPendingFacebookAction(inviteAfterLogIn, requestAfterLogIn);
     if (dynamic_cast<MoviewAdMouseLayer*>(popup)) movieAdMouseLayerDismissed();
 }
 

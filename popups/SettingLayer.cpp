@@ -9,6 +9,7 @@
 #include "library/ui/CCRadioMenu.h"
 #include "library/util/Utils.h"
 #include "popups/PopupParts.h"
+#include "popups/SoundSwitchRow.h"
 
 using namespace engine;
 using popupparts::xs;
@@ -17,15 +18,6 @@ using popupparts::ys;
 namespace {
 
 constexpr int kMenuPriority = -130;
-
-MenuItemImage* toggle(const char* normal, const char* selected, int tag, SettingLayer* popup)
-{
-    MenuItemImage* item = MenuItemImage::create(normal, selected, popup, sel(&SettingLayer::menu));
-    if (!item) item = MenuItemImage::create();
-    item->setTarget(popup, sel(&SettingLayer::menu));
-    item->setTag(tag);
-    return item;
-}
 
 }  // namespace
 
@@ -60,26 +52,9 @@ bool SettingLayer::init(const Size&)
     addChild(buttons);
     setMenu(buttons);
 
-    struct Row {
-        const char* setting;
-        Sprite* caption;
-        int onTag, offTag;
-        float y;
-        float captionShift;
-    };
-    const Row rows[] = {{"isMuteBGM", musicCaption, kMusicOn, kMusicOff, 0.7f, 20},
-                        {"isMuteEffect", effectsCaption, kEffectsOn, kEffectsOff, 0.45f, 10}};
-    for (const Row& row : rows) {
-        MenuItemImage* on = toggle("on_off_btn.png", "on_btn.png", row.onTag, this);
-        MenuItemImage* off = toggle("off_off_btn.png", "off_btn.png", row.offTag, this);
-        tavishe::CCRadioMenu* radio = tavishe::CCRadioMenu::create(on, off, nullptr);
-        popupparts::placeAtOrigin(radio, kMenuPriority);
-        addChild(radio);
-        const bool muted = UserDefault::getInstance()->getIntegerForKey(row.setting, 0) == 1;
-        radio->setSelectedRadioItem(muted ? off : on);
-        tavishe::alignItemsHorizontallyWithPadding(popupparts::at(box, 0.5f, row.y), xs(10), row.caption, on, off,
-                                                   nullptr);
-        row.caption->setPositionX(row.caption->getPositionX() - xs(row.captionShift));
-    }
+    const SoundSwitchRow rows[] = {
+        {"isMuteBGM", musicCaption, kMusicOn, kMusicOff, popupparts::at(box, 0.5f, 0.7f), 20},
+        {"isMuteEffect", effectsCaption, kEffectsOn, kEffectsOff, popupparts::at(box, 0.5f, 0.45f), 10}};
+    for (const SoundSwitchRow& row : rows) addSoundSwitchRow(this, row, kMenuPriority);
     return true;
 }

@@ -238,8 +238,6 @@ void GameScene::tapjoyOnContentDismiss(Object* sender) { tapjoyOnRequestFailure(
 
 // ---- slots the moves, the display and the stage's end fill in ------------------------------------
 
-void GameScene::keyBackClicked() {}
-
 void GameScene::disableAllTileGroup()
 {
     if (!tileGroups) return;

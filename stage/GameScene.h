@@ -343,4 +343,36 @@ private:
     static bool leadsToMap(engine::Scene* scene);
     // The owned and retained fields, released in the order of the exit.
     void releaseOwnedFields();
+
+    // ---- the stage menu and the popups over the stage -------------------------------------------
+public:
+    // Tags of the popups over the stage.
+    static constexpr int kSettingsPopupTag = 4455;
+    static constexpr int kItemHelpPopupTag = 2345;
+    static constexpr int kShopPopupTag = 3333;
+    // The selector of the heads-up settings (tag 0) and item-help (tag 2) buttons.
+    void menu(engine::Object* sender);
+    // The settings button and the hidden help button in hudMenu, spotlit with the header;
+    // `headerTop` is where the header was first placed, before any lowering.
+    void drawMenu(const engine::Rect& headerBox, float headerTop);
+    // Lifts hudMenu as a whole when its settings button would end below y(10).
+    void keepMenuAboveBottom();
+
+private:
+    void openSettings();
+    void openItemHelp();
+    // Rises from below the window over `over` (one step ahead in touches, one z above).
+    void presentOver(tavishe::SimplePopup* popup, tavishe::SimplePopup* over, int tag);
+    // The shop over the pressed popup, unless one is up already.
+    void openShopOver(tavishe::SimplePopup* pressed);
+    // Lives bought for nine catnip from the out-of-lives popup; short of catnip, the shop.
+    void refillLivesWithCatnip(tavishe::SimplePopup* pressed);
+    // Which row of the dispatcher the press is; each true when the popup is of its class.
+    bool decideClear(tavishe::SimplePopup* popup, int tag);
+    bool decideGameOver(tavishe::SimplePopup* popup, int tag);
+    bool decideSettings(tavishe::SimplePopup* popup, int tag);
+    bool decideSendMessage(tavishe::SimplePopup* popup, int tag);
+    bool decideLifeLimiter(tavishe::SimplePopup* popup, int tag);
+    // The retries of the popups: after the lives check, the three flags, then `retry`.
+    void retryWithFlags(bool afterClear, bool afterGameover);
 };

@@ -441,6 +441,18 @@ void FacebookScene::fbAppInvite(engine::Object*)
 
 void FacebookScene::appInviteFinished(VeskFacebookResponse*) {}
 
+void FacebookScene::carryOutPendingFacebookAction(bool& invite, bool& request)
+{
+    const bool loggedIn = VeskFacebookAgent::getInstance()->isLogIn();
+    if (invite) {
+        invite = false;
+        if (loggedIn) fbAppInvite(nullptr);
+    } else if (request) {
+        request = false;
+        if (loggedIn) fbSendRequestToAppUser(nullptr);
+    }
+}
+
 void FacebookScene::fbSendRequestToAppUser(engine::Object*)
 {
     VeskFacebookAgent::getInstance()->sendRequest(VeskFacebookSendRequest::createForSendRequestToAppUser(

@@ -92,6 +92,10 @@ protected:
 
     // Builds, places and shows the popup of the tag; null for an unknown tag.
     FacebookMsgPopup* showFacebookMsgPopup(int tag);
+    // The invite or the request wished for while logged out, at most one, sent when the log-in
+    // has completed by now; each flag is cleared either way, so a wish whose log-in is still
+    // under way is dropped.
+    void carryOutPendingFacebookAction(bool& invite, bool& request);
 
 private:
     // The "me" step failed, was cancelled or never answered: the log-in ends with the failure
