@@ -322,6 +322,7 @@ TEST_F(Items, TheSameButtonTwiceTakesTheItemBackAndAnotherReplacesIt)
     press(stage, kNekojarashi);
     Sprite* first = stage->placedItemSprite;
     ASSERT_NE(first, nullptr);
+    run(1);  // the held spotlight shows its targets again once the frame is drawn
     EXPECT_TRUE(help->isVisible());
     EXPECT_EQ(stage->selectedItemTag, kNekojarashi);
     EXPECT_EQ(stagetest::text(stage->selectedItemInfo->objectForKey("id")), "nekojarashi");
@@ -398,6 +399,7 @@ TEST_F(Items, ThePlacedItemWithItsTargetsLitAndTheItemHelpAsPictures)
     run(30);
     writeScreen("stage8_nezumi_over_cat.png");
     harness().touchCancel(1, to);
+    run(300);  // the item's cut-in has slid out
 
     stage->menu(stage->hudMenu->getChildByTag(2));
     auto* help = dynamic_cast<ItemHelpLayer*>(stage->getChildByTag(2345));

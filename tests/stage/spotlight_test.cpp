@@ -143,6 +143,8 @@ TEST_F(SpotLight, TheStageStartLightsTheHeaderTheTilesAndThePlayerWhileTheRestDi
         const testsupport::Pixels after = testsupport::readScreen();
         EXPECT_TRUE(testsupport::nearRgb(screenAt(during, empty), dimmed(screenAt(after, empty))));
         for (Node* node : lit) {
+            // The menu draws only its buttons: its settings button stands for it.
+            if (node == reinterpret_cast<Node*>(stage->hudMenu)) node = node->getChildByTag(0);
             const Point p = worldCentre(node);
             EXPECT_TRUE(testsupport::nearRgb(screenAt(during, p), screenAt(after, p))) << p.x << ", " << p.y;
         }
@@ -464,6 +466,8 @@ TEST_F(SpotLight, ALostContextRebuildsTheTextureAndReplaysTheSequence)
         EXPECT_EQ(sound->count("stopMusic"), 1u);
         EXPECT_EQ(sound->count("playMusic"), row.over ? 0u : 1u);
         EXPECT_FLOAT_EQ(stage->spotLightAlpha, alpha);
+        // A lost stage goes on to its game over, which takes the spotlight away.
+        if (row.over) continue;
 
         // The darkness goes on from where it was, the full life again.
         step();
