@@ -53,6 +53,11 @@ void TutorialAbstract::nextTutorial()
                                 Integer::create(tutorialStep)));
 }
 
+CallFunc* TutorialAbstract::callNextTutorial()
+{
+    return CallFunc::create(this, sel(static_cast<void (TutorialAbstract::*)()>(&TutorialAbstract::nextTutorial)));
+}
+
 void TutorialAbstract::nextTutorial(Object* sender)
 {
     if (auto* step = dynamic_cast<Integer*>(sender)) tutorialForIdx(static_cast<unsigned>(step->getValue()));
@@ -202,24 +207,8 @@ void TutorialAbstract::onSimplePopupTouchBegan(tavishe::SimplePopup* popup, Touc
 
 // ---- step patterns -------------------------------------------------------------------------------
 
-namespace {
 
-Sprite* messagePicture(const char* picture, const Rect& frame, float fx, float fy)
-{
-    Sprite* sprite = Sprite::create(picture);
-    if (!sprite) {
-        devLog("lesson message: no picture \"%s\"", picture);
-        return nullptr;
-    }
-    sprite->setPosition(Point(static_cast<float>(frame.origin.x + double(fx) * frame.size.width),
-                              static_cast<float>(frame.origin.y + double(fy) * frame.size.height)));
-    sprite->setTag(kTutorialMessageTag);
-    return sprite;
-}
-
-}  // namespace
-
-void TutorialAbstract::openMessage(const char* picture)
+void TutorialAbstract::openMessagePopup()
 {
     auto* popup = createAutoreleased<tavishe::SimplePopup>(&tavishe::SimplePopup::init);
     if (!popup) return;
@@ -238,17 +227,36 @@ void TutorialAbstract::openMessage(const char* picture)
         popup->addChild(frame);
         popupFrame = frame;
     }
-    const Rect r = popupFrame ? popupFrame->boundingBox() : Rect();
-    if (Sprite* message = messagePicture(picture, r, 0.5f, 0.5f)) popup->addChild(message);
+}
+
+void TutorialAbstract::openMessage(const char* picture)
+{
+    openMessagePopup();
+    if (Sprite* message = addMessagePicture(picture, 0.5f, 0.5f)) message->setTag(kTutorialMessageTag);
     startTouchGate();
 }
+
+Sprite* TutorialAbstract::addMessagePicture(const char* picture, float fx, float fy)
+{
+    Sprite* sprite = messagePopup ? Sprite::create(picture) : nullptr;
+    if (!sprite) {
+        devLog("lesson message: no picture \"%s\"", picture);
+        return nullptr;
+    }
+    const Rect r = frameBox();
+    sprite->setPosition(Point(static_cast<float>(r.origin.x + double(fx) * r.size.width),
+                              static_cast<float>(r.origin.y + double(fy) * r.size.height)));
+    messagePopup->addChild(sprite);
+    return sprite;
+}
+
+Rect TutorialAbstract::frameBox() const { return popupFrame ? popupFrame->boundingBox() : Rect(); }
 
 void TutorialAbstract::changeMessage(const char* picture, float fx, float fy)
 {
     if (!messagePopup) return;
-    const Rect r = popupFrame ? popupFrame->boundingBox() : Rect();
     messagePopup->removeChildByTag(kTutorialMessageTag, true);
-    if (Sprite* message = messagePicture(picture, r, fx, fy)) messagePopup->addChild(message);
+    if (Sprite* message = addMessagePicture(picture, fx, fy)) message->setTag(kTutorialMessageTag);
     startTouchGate();
 }
 

@@ -7,6 +7,7 @@
 #include "stage/GameScene.h"
 
 namespace engine {
+class CallFunc;
 class Scene;
 class Sprite;
 }  // namespace engine
@@ -57,6 +58,12 @@ protected:
     // The step patterns the lessons' scripts are made of.
     // Opens the message popup with the picture, behind the touch gate.
     void openMessage(const char* picture);
+    // The message popup with its frame, shown, without a picture.
+    void openMessagePopup();
+    // A picture added to the message popup at fractions of the frame; null when it does not load.
+    engine::Sprite* addMessagePicture(const char* picture, float fx, float fy);
+    // The frame's bounding box in the popup.
+    engine::Rect frameBox() const;
     // Puts another picture in the message, at fractions of the frame, behind the touch gate.
     void changeMessage(const char* picture, float fx = 0.5f, float fy = 0.5f);
     // Touches on the message count only 0.5 s after it changed.
@@ -64,6 +71,8 @@ protected:
     // Only the piece on `pieceCell` moves; the step waits for it to be left on `to`.
     void dragStep(const engine::Point& pieceCell, const engine::Point& from, const engine::Point& to);
     void dismissMessage();
+    // An instant action that asks for the next step, for sequences that wait before it.
+    engine::CallFunc* callNextTutorial();
     // Past a lesson's last step.
     void endOfScript();
 

@@ -4,8 +4,10 @@
 #include "stage/TutorialAbstract.h"
 
 namespace engine {
+class Layer;
 class Scene;
-}
+class Sprite;
+}  // namespace engine
 
 // Lesson 1 (stage 1): two messages, then one drag across the board.
 class Tutorial1 : public TutorialAbstract {
@@ -25,4 +27,36 @@ public:
     void onPopupTouched() override { nextTutorial(); }
     void onOneMissionClear() override { nextTutorial(); }
     void tutorialForIdx(unsigned step) override;
+};
+
+// Lesson 6 (stage 6): free play; the goal is held back for four pages, two of them pictures
+// of the claw game and the cat room taken off screen.
+class Tutorial6 : public TutorialAbstract {
+public:
+    static engine::Scene* scene();
+    void retry(engine::Object* sender) override;
+    void onPopupTouched() override { nextTutorial(); }
+    void onOneMissionClear() override {}
+    void tutorialForIdx(unsigned step) override;
+    void goal(TileGroup* piece) override;
+
+    TileGroup* goalPiece = nullptr;  // weak: from the goal until the clear takes it
+
+private:
+    void clawGamePage();
+    void catRoomPage();
+    void catPage();
+    // A quarter-size picture of a screen built, drawn and taken down off screen; null without one.
+    engine::Sprite* snapshot(engine::Layer* screen, const engine::Point& position);
+};
+
+// Lesson 7 (stage 9): two messages on the warps, then free play with the heads-up buttons.
+class Tutorial7 : public TutorialAbstract {
+public:
+    static engine::Scene* scene();
+    void retry(engine::Object* sender) override;
+    void onPopupTouched() override { nextTutorial(); }
+    void onOneMissionClear() override { nextTutorial(); }
+    void tutorialForIdx(unsigned step) override;
+    void onStageStart() override;
 };

@@ -7,6 +7,10 @@
 #include "engine/base/Array.h"
 #include "engine/base/Dictionary.h"
 #include "engine/director/Director.h"
+#include "engine/events/NotificationCenter.h"
+#include "engine/sound/SoundBackend.h"
+#include "engine/textures/Texture.h"
+#include "library/ui/ScoreLabel.h"
 #include "engine/input/KeypadDispatcher.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/textures/TextureCache.h"
@@ -269,6 +273,97 @@ TEST_F(Lessons, RunningOutOfMovesChangesNothingAndTheBackKeyLeavesTheMessage)
     drag(lesson, Point(1, 3), Point(2 * T, 0));
     EXPECT_FALSE(lesson->isGameOver);
     EXPECT_EQ(lesson->tutorialStep, 3);
+}
+
+TEST_F(Lessons, LessonSevenAdvancesOnceADoubleTapAndThenLeavesTheBoardFree)
+{
+    Tutorial7* lesson = enterLesson<Tutorial7>(9);
+    ASSERT_NE(lesson, nullptr);
+    ASSERT_TRUE(reachStep(lesson, 1));
+    for (int tag : {1, 2, 3}) EXPECT_NE(lesson->messagePopup->getChildByTag(tag), nullptr) << tag;
+    EXPECT_EQ(lesson->messagePopup->getChildByTag(kTutorialMessageTag), nullptr);
+    run(30);
+    tap();
+    tap();
+    run(2);
+    EXPECT_EQ(lesson->tutorialStep, 2);
+    for (int tag : {1, 2, 3}) EXPECT_EQ(lesson->messagePopup->getChildByTag(tag), nullptr) << tag;
+    run(30);
+    tap();
+    ASSERT_TRUE(reachStep(lesson, 3));
+    run(60);
+    EXPECT_FALSE(lesson->messagePopup->isVisible());
+    EXPECT_EQ(lesson->tileMap->getChildByTag(kTutorialArrowTag), nullptr);
+    EXPECT_EQ(lesson->tileMap->getChildByTag(kTutorialFingerTag), nullptr);
+    // Every cat moves as on any stage.
+    TileGroup* cat = pieceAt(lesson, Point(4, 5));
+    ASSERT_NE(cat, nullptr);
+    drag(lesson, Point(4, 5), Point(-5 * T, 0));
+    EXPECT_EQ(pieceAt(lesson, Point(0, 5)), cat);
+}
+
+TEST_F(Lessons, LessonSixHoldsTheGoalForItsPagesAndPicturesTheClawGameAndTheCatRoom)
+{
+    Tutorial6* lesson = enterLesson<Tutorial6>(6);
+    ASSERT_NE(lesson, nullptr);
+    ASSERT_TRUE(reachStep(lesson, 1));
+    run(30);
+    tap();
+    ASSERT_TRUE(reachStep(lesson, 2));
+    run(60);
+    // The blocker up two cells, then the player to the goal.
+    drag(lesson, Point(3, 3), Point(0, 2 * T));
+    TileGroup* player = pieceAt(lesson, Point(0, 3));
+    ASSERT_NE(player, nullptr);
+    drag(lesson, Point(1, 3), Point(7 * T, 0));
+    ASSERT_EQ(lesson->goalPiece, player);
+    EXPECT_FALSE(lesson->boardReady);
+    EXPECT_FALSE(lesson->isCleared);
+    EXPECT_EQ(lesson->tutorialStep, 2);  // the cat still jumps in place
+    ASSERT_TRUE(reachStep(lesson, 3, 120));
+    EXPECT_TRUE(shows(lesson->messagePopup, kTutorialMessageTag, "mongon150.png"));
+    run(30);
+
+    const size_t musicBefore = sound->count("playMusic");
+    const Projection projection = director()->getProjection();
+    tap();
+    ASSERT_TRUE(reachStep(lesson, 4));
+    Node* group = lesson->messagePopup->getChildByTag(kTutorialMessageTag);
+    ASSERT_NE(group, nullptr);
+    bool costShown = false;
+    for (Object* o : *group->getChildren())
+        if (auto* label = dynamic_cast<tavishe::ScoreLabel*>(o)) costShown = label->getString() == "30";
+    EXPECT_TRUE(costShown);
+    auto* claw = dynamic_cast<Sprite*>(lesson->messagePopup->getChildByTag(kTutorialSecondMessageTag));
+    ASSERT_NE(claw, nullptr);
+    EXPECT_EQ(claw->getTexture()->getPixelsWide(), 160);
+    EXPECT_EQ(claw->getTexture()->getPixelsHigh(), 225);
+    // The stage's projection and depth test again, and neither screen's music.
+    EXPECT_EQ(director()->getProjection(), projection);
+    EXPECT_FALSE(director()->isDepthTest());
+
+    run(30);
+    tap();
+    ASSERT_TRUE(reachStep(lesson, 5));
+    auto* room = dynamic_cast<Sprite*>(lesson->messagePopup->getChildByTag(kTutorialSecondMessageTag));
+    ASSERT_NE(room, nullptr);
+    EXPECT_NE(room, claw);
+    EXPECT_EQ(director()->getProjection(), projection);
+    EXPECT_EQ(sound->count("playMusic"), musicBefore);
+
+    run(30);
+    tap();
+    ASSERT_TRUE(reachStep(lesson, 6));
+    auto* cat = dynamic_cast<Sprite*>(lesson->messagePopup->getChildByTag(kTutorialSecondMessageTag));
+    ASSERT_NE(cat, nullptr);
+    EXPECT_FLOAT_EQ(cat->getScale(), 0.8f);
+    EXPECT_EQ(cat->getTexture(), TextureCache::getInstance()->addImage("mike_s02.png"));
+
+    run(30);
+    tap();
+    ASSERT_TRUE(reachStep(lesson, 7));
+    run(60);
+    EXPECT_TRUE(lesson->isCleared);
 }
 
 }  // namespace
