@@ -11,6 +11,7 @@ engine::Scene* lessonScene(int lesson)
     switch (lesson) {
         case 1: return Tutorial1::scene();
         case 2: return Tutorial2::scene();
+        case 5: return Tutorial5::scene();
         case 6: return Tutorial6::scene();
         case 7: return Tutorial7::scene();
         // Lessons still to come play as ordinary stages.

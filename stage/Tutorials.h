@@ -7,6 +7,8 @@ namespace engine {
 class Layer;
 class Scene;
 class Sprite;
+class SpriteFrame;
+class TMXTiledMap;
 }  // namespace engine
 
 // Lesson 1 (stage 1): two messages, then one drag across the board.
@@ -59,4 +61,28 @@ public:
     void onOneMissionClear() override { nextTutorial(); }
     void tutorialForIdx(unsigned step) override;
     void onStageStart() override;
+};
+
+// Lesson 5 (stage 5): a cat dragged onto a board item, then a two-page catalogue of the board
+// items with their pictures from the items' tile map.
+class Tutorial5 : public TutorialAbstract {
+public:
+    static engine::Scene* scene();
+    ~Tutorial5() override;
+    void retry(engine::Object* sender) override;
+    void onPopupTouched() override { nextTutorial(); }
+    void onOneMissionClear() override { nextTutorial(); }
+    void tutorialForIdx(unsigned step) override;
+    void onSimplePopupShow(tavishe::SimplePopup* popup, float duration) override;
+    void clearSpotLight(bool immediately) override;
+    void onExit() override;
+
+    engine::TMXTiledMap* itemCatalogMap = nullptr;  // owned from the catalogue's first page
+
+private:
+    void boardItemStep();
+    void catalogue(bool firstPage);
+    // The display frame of the last tile named `name` in the catalogue, searched row by row
+    // from the bottom, the last column left out; null when none is.
+    engine::SpriteFrame* catalogueFrame(const char* name);
 };

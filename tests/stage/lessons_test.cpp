@@ -91,6 +91,16 @@ protected:
         return sprite && sprite->getTexture() == TextureCache::getInstance()->addImage(picture);
     }
 
+    // Whether one of the node's children shows the picture.
+    static bool holds(Node* parent, const char* picture)
+    {
+        if (!parent || !parent->getChildren()) return false;
+        Texture* texture = TextureCache::getInstance()->addImage(picture);
+        for (Object* o : *parent->getChildren())
+            if (auto* sprite = dynamic_cast<Sprite*>(o); sprite && sprite->getTexture() == texture) return true;
+        return false;
+    }
+
     static TileGroup* pieceAt(GameScene* stage, const Point& cell) { return stage->occupantAt(cell); }
 
     static void drag(GameScene* stage, const Point& from, const Point& mapDelta)
@@ -364,6 +374,82 @@ TEST_F(Lessons, LessonSixHoldsTheGoalForItsPagesAndPicturesTheClawGameAndTheCatR
     ASSERT_TRUE(reachStep(lesson, 7));
     run(60);
     EXPECT_TRUE(lesson->isCleared);
+}
+
+TEST_F(Lessons, LessonFiveLeadsOneCatOntoTheBoardItemThenShowsTheCatalogue)
+{
+    Tutorial5* lesson = enterLesson<Tutorial5>(5);
+    ASSERT_NE(lesson, nullptr);
+    ASSERT_TRUE(reachStep(lesson, 1));
+    run(30);
+    tap();
+    ASSERT_TRUE(reachStep(lesson, 2));
+    drag(lesson, Point(4, 2), Point(-5 * T, 0));
+    ASSERT_TRUE(reachStep(lesson, 3));
+    drag(lesson, Point(3, 3), Point(0, 4 * T));
+    ASSERT_TRUE(reachStep(lesson, 4));
+    EXPECT_TRUE(shows(lesson->messagePopup, kTutorialMessageTag, "mongon143.png"));
+    run(30);
+    tap();
+    ASSERT_TRUE(reachStep(lesson, 5));
+    run(30);
+
+    // Only the cat on (4, 3) moves; short of the board item the step waits.
+    TileGroup* cat = pieceAt(lesson, Point(4, 3));
+    ASSERT_NE(cat, nullptr);
+    for (Object* o : *lesson->tileGroups)
+        EXPECT_EQ(static_cast<TileGroup*>(o)->getIsNotMovable(), o != cat);
+    drag(lesson, Point(4, 3), Point(0, 0.2f * T));
+    EXPECT_EQ(lesson->tutorialStep, 5);
+    drag(lesson, Point(4, 3), Point(0, 4 * T));
+    EXPECT_EQ(pieceAt(lesson, Point(4, 0)), cat);
+    ASSERT_TRUE(reachStep(lesson, 8, 600));
+
+    Node* rows = lesson->messagePopup->getChildByTag(kTutorialSecondMessageTag);
+    ASSERT_NE(rows, nullptr);
+    ASSERT_NE(lesson->itemCatalogMap, nullptr);
+    for (int tag : {1, 2}) {
+        Node* row = rows->getChildByTag(tag);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->getChildrenCount(), 2u) << tag;
+    }
+    EXPECT_TRUE(shows(lesson->messagePopup, kTutorialMessageTag, "mongon144.png"));
+    EXPECT_TRUE(holds(rows->getChildByTag(1), "mongon145.png"));
+    EXPECT_TRUE(holds(rows->getChildByTag(2), "mongon146.png"));
+    run(30);
+    tap();
+    ASSERT_TRUE(reachStep(lesson, 9));
+    // The second page changes the rows and keeps the heading.
+    EXPECT_TRUE(shows(lesson->messagePopup, kTutorialMessageTag, "mongon144.png"));
+    EXPECT_TRUE(holds(rows->getChildByTag(1), "mongon147.png"));
+    EXPECT_TRUE(holds(rows->getChildByTag(2), "mongon148.png"));
+    EXPECT_FALSE(holds(rows->getChildByTag(2), "mongon146.png"));
+    run(30);
+    tap();
+    ASSERT_TRUE(reachStep(lesson, 10));
+    drag(lesson, Point(1, 3), Point(7 * T, 0));
+    EXPECT_TRUE(lesson->isCleared);
+}
+
+TEST_F(Lessons, TheCatalogueShowsTheBoardItemFoundLast)
+{
+    FileUtils* files = FileUtils::getInstance();
+    std::vector<std::string> paths = files->getSearchPaths();
+    paths.insert(paths.begin(), testsupport::fixtureFolder(__FILE__) + "catalogue/twomice/");
+    files->setSearchPaths(paths);
+    Tutorial5* lesson = enterLesson<Tutorial5>(5);
+    ASSERT_NE(lesson, nullptr);
+    ASSERT_TRUE(reachStep(lesson, 1));
+    lesson->tutorialForIdx(8);
+    Node* rows = lesson->messagePopup->getChildByTag(kTutorialSecondMessageTag);
+    ASSERT_NE(rows, nullptr);
+    Node* row = rows->getChildByTag(1);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->getChildrenCount(), 2u);
+    // The lowest row first, then the rightest column short of the last: the fourth tile.
+    auto* mouse = dynamic_cast<Sprite*>(row->getChildren()->firstObject());
+    ASSERT_NE(mouse, nullptr);
+    EXPECT_EQ(mouse->getTextureRect().origin.x, 3 * T);
 }
 
 }  // namespace
