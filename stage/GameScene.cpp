@@ -27,6 +27,7 @@
 #include "engine/textures/TextureCache.h"
 #include "library/values/CCScore.h"
 #include "stage/TileGroup.h"
+#include "stage/TutorialAbstract.h"
 
 using namespace engine;
 
@@ -36,12 +37,13 @@ const char* const kStageTunes[] = {"stage_honwakapuppu", "stage_letsosannpo", "s
 
 }  // namespace
 
-Scene* GameScene::scene()
+Scene* GameScene::scene() { return sceneHolding(new GameScene()); }
+
+Scene* GameScene::sceneHolding(GameScene* fresh)
 {
+    Ref<GameScene> layer = adoptRef(fresh);
     Scene* scene = Scene::create();
-    if (!scene) return nullptr;
-    Ref<GameScene> layer = adoptRef(new GameScene());
-    if (!layer->init()) return nullptr;
+    if (!scene || !layer->init()) return nullptr;
     scene->addChild(layer.get());
     return scene;
 }
@@ -61,7 +63,7 @@ bool GameScene::init()
 {
     if (!FacebookScene::init()) return false;
     assignRetained(stageInfo, getStageInfo(static_cast<unsigned>(truncNonNegative(lastSelectedStageTag->getValue()))));
-    isTutorialScene = false;
+    isTutorialScene = dynamic_cast<TutorialAbstract*>(this) != nullptr;
     isTutorial = isTutorialScene;
     return true;
 }

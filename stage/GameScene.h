@@ -53,6 +53,9 @@ class GameScene : public FacebookScene, public engine::ScrollViewDelegate, publi
 public:
     // A new engine scene holding one new, initialised stage scene of lastSelectedStageTag.
     static engine::Scene* scene();
+    // A new engine scene holding `layer` (just made with new, owned from here) once initialised;
+    // null when it fails. The lessons make their scenes through it too.
+    static engine::Scene* sceneHolding(GameScene* layer);
     GameScene() = default;
     // A scene made but never entered still lets go of what its exit would have released.
     ~GameScene() override;
@@ -138,6 +141,8 @@ public:
     // remove: the piece leaves the occupancy table; else it is registered on the cells under it
     // now, which sets its head and tail.
     void moveGroupCoordinateToCurrentScreenPosition(TileGroup* piece, bool remove);
+    // The occupant of a cell; null for an empty cell or one outside the map.
+    TileGroup* occupantAt(const engine::Point& cell);
     // Writes the cells under the middle 80 % of the piece into `points`; returns that rectangle.
     engine::Rect tileGroupCoordinateArray(TileGroup* piece, engine::PointArray* points);
     // -1 records a used move; more adds moves (a fish). The last move of a move stage loses it.
@@ -315,8 +320,6 @@ public:
 
 private:
     void loadOnce(float dt);
-    // The occupant of a cell; null for an empty cell or one outside the map.
-    TileGroup* occupantAt(const engine::Point& cell);
     // The movable piece under a map point whose picture lies nearest; the first of a tie.
     TileGroup* pieceNearest(const engine::Point& mapPoint);
     // Quarter-tile steps toward the finger, stopped flush by an obstacle or the board's edge.

@@ -1,10 +1,27 @@
 // The stage's destinations in the scene flow. Compiled into every program that links the stage
-// (neko_scene_folder), so the map's stages and a retry find the stage scene.
+// (neko_scene_folder), so the map's stages, lessons and a retry find the stage scene.
 #include "core/SceneFlow.h"
 #include "stage/GameScene.h"
+#include "stage/Tutorials.h"
 
 namespace {
 
-const SceneFlowRegistration registration([](SceneDestinations& d) { d.stage = &GameScene::scene; });
+engine::Scene* lessonScene(int lesson)
+{
+    switch (lesson) {
+        case 1: return Tutorial1::scene();
+        case 2: return Tutorial2::scene();
+        case 5: return Tutorial5::scene();
+        case 6: return Tutorial6::scene();
+        case 7: return Tutorial7::scene();
+        // Lessons still to come play as ordinary stages.
+        default: return GameScene::scene();
+    }
+}
+
+const SceneFlowRegistration registration([](SceneDestinations& d) {
+    d.stage = &GameScene::scene;
+    d.lesson = &lessonScene;
+});
 
 }  // namespace

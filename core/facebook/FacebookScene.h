@@ -10,6 +10,7 @@
 
 #include "core/RequestQueue.h"
 #include "core/facebook/VeskFacebookAgent.h"
+#include "engine/base/Dictionary.h"
 #include "engine/nodes/Layer.h"
 #include "library/popup/SimplePopup.h"
 

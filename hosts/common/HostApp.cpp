@@ -115,12 +115,15 @@ void HostApp::advanceToStage() {
     isRetryAfterGameover = false;
     lastSelectedStageTag->setValue(stage_);
     stageBgImgFile = "stage_room1.png";
-    if (!SceneFlow::replaceWithFade(SceneFlow::stage())) {
+    if (!SceneFlow::replaceWithFade(lesson_ ? SceneFlow::lesson(lesson_) : SceneFlow::stage())) {
         stage_ = 0;
         return;
     }
     stageEnteredAt_ = steps_;
-    std::printf("host: stage %d entered after step %d\n", stage_, steps_);
+    if (lesson_)
+        std::printf("host: lesson %d entered on stage %d after step %d\n", lesson_, stage_, steps_);
+    else
+        std::printf("host: stage %d entered after step %d\n", stage_, steps_);
 }
 
 void HostApp::touch(ScriptEvent::Kind kind, int id, float x, float y) {

@@ -21,6 +21,12 @@ public:
     // From the next steps on: press the title's start once it takes touches, and once the map
     // runs enter the stage as the map does. The number of the step that entered it, or -1.
     void enterStage(int stage) { stage_ = stage; }
+    // The same for a lesson, on its stage (lessons 1 to 6 on stages 1 to 6, lesson 7 on 9).
+    void enterLesson(int lesson)
+    {
+        lesson_ = lesson;
+        stage_ = lesson == 7 ? 9 : lesson;
+    }
     int stageEnteredAtStep() const { return stageEnteredAt_; }
     // Input between steps. Window pixels, y down.
     void touch(ScriptEvent::Kind kind, int id, float x, float y);
@@ -60,6 +66,7 @@ private:
     // Towards --stage: the stage, whether the title's start was pressed, the step it was entered.
     void advanceToStage();
     int stage_ = 0;
+    int lesson_ = 0;
     bool startPressed_ = false;
     int steps_ = 0;
     int stageEnteredAt_ = -1;

@@ -230,7 +230,8 @@ std::string usage(const char* program, bool headless) {
                     "  --frames N        quit after N frames\n"
                     "  --shot N:FILE     write a PNG of frame N, counted from 0 (repeatable)\n"
                     "  --demo            run the engine's demo scene instead of the game\n"
-                    "  --stage N         press the title's start, then enter stage N from the map\n";
+                    "  --stage N         press the title's start, then enter stage N from the map\n"
+                    "  --lesson N        the same with lesson N (1 to 7) on its stage\n";
     if (headless) {
         u += "  --dt S            fixed frame step in seconds (default 1/60)\n"
              "  --script FILE     replay input: lines 'F tap x y', 'F down|move|up|cancel id x y',\n"
@@ -276,6 +277,12 @@ bool parseOptions(int argc, char** argv, bool headless, Options* opts, std::stri
             if (!value(&v)) return false;
             if (!parseInt(v, &opts->stage) || opts->stage < 1 || opts->stage > 500) {
                 *error = "bad --stage '" + v + "' (want 1 to 500)";
+                return false;
+            }
+        } else if (a == "--lesson") {
+            if (!value(&v)) return false;
+            if (!parseInt(v, &opts->lesson) || opts->lesson < 1 || opts->lesson > 7) {
+                *error = "bad --lesson '" + v + "' (want 1 to 7)";
                 return false;
             }
         } else if (a == "--size") {

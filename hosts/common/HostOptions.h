@@ -44,6 +44,7 @@ struct Options {
     bool realtime = false;    // headless: each step takes the wall time since the previous one
     bool untilTitle = false;  // headless: stop once the title's buttons take touches
     int stage = 0;            // > 0: press the title's start, then enter this stage from the map
+    int lesson = 0;           // > 0: the same, entering this lesson on its stage instead
     std::vector<Shot> shots;  // from --shot and script "shot" lines
     std::vector<ScriptEvent> events;  // sorted by frame, stable
     std::vector<ScriptEvent> boardEvents;  // the script's board events, sorted by board frame

@@ -152,6 +152,8 @@ TEST(HostOptions, DefaultsAndValues) {
     host::Options s;
     ASSERT_TRUE(parse({"--stage", "12"}, &s, &error)) << error;
     EXPECT_EQ(s.stage, 12);
+    ASSERT_TRUE(parse({"--lesson", "7"}, &s, &error)) << error;
+    EXPECT_EQ(s.lesson, 7);
 
     // --until-title alone runs as long as a boot can take, early shots or not.
     host::Options t;
@@ -184,6 +186,7 @@ TEST(HostOptions, RefusesBadValues) {
         {"--frames", "-2"},  {"--frames", "3x"},  {"--dt", "0"},       {"--dt", "abc"},
         {"--shot", "4"},     {"--shot", "a:x.png"}, {"--shot", "4:"},  {"--script", "/nonexistent"},
         {"--stage", "0"},    {"--stage", "501"}, {"--stage", "x"},    {"--stage"},
+        {"--lesson", "0"},   {"--lesson", "8"},  {"--lesson"},
         {"--bogus"},
     };
     for (const auto& args : bad) {
