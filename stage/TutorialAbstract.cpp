@@ -23,6 +23,7 @@
 #include "library/popup/SimplePopup.h"
 #include "library/tilemap/TMXUtils.h"
 #include "library/ui/CCPScaleUtil.h"
+#include "stage/ClearLayer.h"
 #include "stage/TileGroup.h"
 
 using namespace engine;
@@ -171,6 +172,11 @@ void TutorialAbstract::resumeTimers()
 void TutorialAbstract::onSimplePopupShow(tavishe::SimplePopup* popup, float duration)
 {
     GameScene::onSimplePopupShow(popup, duration);
+    // A lesson's clear leaves through its next-stage button only.
+    if (auto* clear = dynamic_cast<ClearLayer*>(popup)) {
+        clear->setEnableMenuItem(false, ClearLayerMenuTagMap);
+        clear->setEnableMenuItem(false, ClearLayerMenuTagRetry);
+    }
     if (isMessagePopup(popup)) pauseTimers();
 }
 

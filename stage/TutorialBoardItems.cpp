@@ -15,6 +15,7 @@
 #include "library/tilemap/TMXUtils.h"
 #include "library/ui/CCPScaleUtil.h"
 #include "library/util/Utils.h"
+#include "stage/CutinLayer.h"
 #include "stage/TileGroup.h"
 #include "stage/Tutorials.h"
 
@@ -53,6 +54,11 @@ void Tutorial5::clearSpotLight(bool immediately)
 
 void Tutorial5::onSimplePopupShow(tavishe::SimplePopup* popup, float duration)
 {
+    // A board item's cut-in plays without the lesson's highlights and darkening.
+    if (dynamic_cast<CutinLayer*>(popup)) {
+        removeAllTargets(lightingNode);
+        clearSpotLight(true);
+    }
     TutorialAbstract::onSimplePopupShow(popup, duration);
 }
 
