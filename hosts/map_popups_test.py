@@ -187,7 +187,7 @@ def run_stage_detail(exe, server, out):
     s.tap(*BIG_POPUP_CLOSE, wait=3)
     shots["detail_tya"] = s.shot("stage_detail_new_cat", wait=0.25)
     s.tap(428, 707, wait=3)  # play
-    shots["stage"] = s.shot("stage_entered")
+    shots["stage"] = s.shot("stage_entered", wait=5)  # after the start spotlight
     run_host(exe, server, out, s)
 
     detail = shots["detail"]
