@@ -19,25 +19,14 @@
 #include "library/popup/SimplePopup.h"
 #include "library/ui/CCMenuItemButtons.h"
 #include "popups/StageDetailLayer.h"
+#include "support/NamedScenes.h"
 
 namespace maptest {
 
 using tavishe::SimplePopup;
 
-// The scenes the stand-in destinations made, by name, in order.
-inline std::vector<std::string>& madeScenes()
-{
-    static std::vector<std::string> made;
-    return made;
-}
-
-inline engine::Scene* namedScene(const std::string& name)
-{
-    madeScenes().push_back(name);
-    engine::Scene* scene = engine::Scene::create();
-    scene->setUserObject(engine::String::create(name));
-    return scene;
-}
+using testsupport::madeScenes;
+using testsupport::namedScene;
 
 class MapPopupsTest : public coretest::LocalServerTest<MapTest> {
 protected:
