@@ -4,6 +4,9 @@
 // 9 by 9, twenty cats), a player with lives, and stage scenes made as the map makes them.
 #include <benchmark/benchmark.h>
 
+#include <string>
+#include <vector>
+
 #include "core/CCDictionaryNoCheat.h"
 #include "core/Globals.h"
 #include "core/UserInfo.h"
@@ -23,8 +26,19 @@ constexpr int kBenchBoard = 400;
 
 inline engine::testing::Harness& harness() { return engine::testing::Harness::instance(); }
 
+// The folders searched: the bench boards' in front of the generated pictures.
+inline std::vector<std::string> stageBenchSearchPaths()
+{
+#ifdef NEKO_BENCH_DIR
+    return {NEKO_BENCH_DIR "/stage_board/", "images/hd", "images/hd/cutin"};
+#else
+    return {"images/hd", "images/hd/cutin"};
+#endif
+}
+
 // False, with the reason given to the state, without a GL context.
-inline bool setUpStageBench(benchmark::State& state)
+inline bool setUpStageBench(benchmark::State& state,
+                            const std::vector<std::string>& searchPaths = stageBenchSearchPaths())
 {
     if (!harness().setUp(kStageWidth, kStageHeight, engine::Size(kStageWidth, kStageHeight))) {
         state.SkipWithError("no headless GLES2 context");
@@ -33,7 +47,7 @@ inline bool setUpStageBench(benchmark::State& state)
     initializeGlobalState();
     engine::FileUtils* files = engine::FileUtils::getInstance();
     files->setResourceRoot(NEKO_RESOURCES_DIR);
-    files->setSearchPaths({NEKO_BENCH_DIR "/stage_board/", "images/hd", "images/hd/cutin"});
+    files->setSearchPaths(searchPaths);
     auto* user = new CCDictionaryNoCheat();
     user->setObject(engine::String::create("bench"), "udid");
     user->setObject(engine::Float::create(99), "life_num");

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/FrameCPU.h"
+#include "bench/StageBench.h"
 #include "core/CCDictionaryNoCheat.h"
 #include "core/Globals.h"
 #include "core/UserInfo.h"
@@ -23,30 +24,15 @@
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 1136;
-constexpr float kDt = 1.f / 60;
+using bench::harness;
 
-engine::testing::Harness& harness() { return engine::testing::Harness::instance(); }
+constexpr float kDt = 1.f / 60;
 
 // Lesson 6 running on its stage, its message popup up.
 Tutorial6* startLesson(benchmark::State& state)
 {
-    if (!harness().setUp(kWidth, kHeight, engine::Size(kWidth, kHeight))) {
-        state.SkipWithError("no headless GLES2 context");
+    if (!bench::setUpStageBench(state, {"images/hd", "images/hd/mongon", "images/hd/catroom", "images/hd/cutin"}))
         return nullptr;
-    }
-    initializeGlobalState();
-    engine::FileUtils* files = engine::FileUtils::getInstance();
-    files->setResourceRoot(NEKO_RESOURCES_DIR);
-    files->setSearchPaths({"images/hd", "images/hd/mongon", "images/hd/catroom", "images/hd/cutin"});
-    auto* user = new CCDictionaryNoCheat();
-    user->setObject(engine::String::create("bench"), "udid");
-    user->setObject(engine::Float::create(5), "life_num");
-    updateUserInfo(user);
-    user->release();
-    stageBgImgFile = "stage_room1.png";
-    isRetry = false;
     lastSelectedStageTag->setValue(6);
     engine::Scene* scene = Tutorial6::scene();
     engine::Director::getInstance()->runWithScene(scene);

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "bench/FrameCPU.h"
+#include "bench/StageBench.h"
 #include "core/CCDictionaryNoCheat.h"
 #include "core/Globals.h"
 #include "core/UserInfo.h"
@@ -30,23 +31,14 @@
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 1136;
-constexpr float kDt = 1.f / 60;
+using bench::harness;
 
-engine::testing::Harness& harness() { return engine::testing::Harness::instance(); }
+constexpr float kDt = 1.f / 60;
 
 // Stage 8 running, its board loaded, with three of each item but none of the heater.
 GameScene* runStage8(benchmark::State& state)
 {
-    if (!harness().setUp(kWidth, kHeight, engine::Size(kWidth, kHeight))) {
-        state.SkipWithError("no headless GLES2 context");
-        return nullptr;
-    }
-    initializeGlobalState();
-    engine::FileUtils* files = engine::FileUtils::getInstance();
-    files->setResourceRoot(NEKO_RESOURCES_DIR);
-    files->setSearchPaths({"images/hd", "images/hd/mongon", "images/hd/cutin"});
+    if (!bench::setUpStageBench(state, {"images/hd", "images/hd/mongon", "images/hd/cutin"})) return nullptr;
     auto* user = new CCDictionaryNoCheat();
     user->setObject(engine::String::create("bench"), "udid");
     user->setObject(engine::Float::create(99), "life_num");
@@ -57,8 +49,6 @@ GameScene* runStage8(benchmark::State& state)
     items->release();
     updateUserInfo(user);
     user->release();
-    stageBgImgFile = "stage_room1.png";
-    isRetry = false;
     lastSelectedStageTag->setValue(8);
     engine::Scene* scene = GameScene::scene();
     auto* layer = static_cast<GameScene*>(scene->getChildren()->firstObject());
