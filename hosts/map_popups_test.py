@@ -368,47 +368,81 @@ def run_claw_restart(exe, server, out):
     print("ok: the failed update sent once after the restart")
 
 
-# ---- runs that wait for the map's own requests and openers ------------------------------------
-# (the transfer code's request, the review answers, the inbox, the ask-friends popup and the code
-# screen opened from the map); not registered with ctest until the map sends and opens them.
+# ---- the map's own requests and openers: the transfer code, the review answers, the inbox, the
+# ask-friends popup and the code screen -------------------------------------------------------
 
 def client_udid(out):
     with open(os.path.join(out, "data", "nekopuzzle", "UserDefault.xml"), "rb") as f:
         return plistlib.load(f).get("udid", "")
 
 
-def run_transfer(exe, server, out):
-    """The code entry sends the typed code trimmed and byte for byte (& + % = " and a blank
-    inside); the server moves the old phone's account here, the transfer-succeeded notice shows,
-    and 3 s later the game is back at the title, playing the old phone's player."""
-    code = 'AB& +%="CD'
-    old_phone = server.admin("seed_user", {"record": dict(PLAYER, device_transfer_code=code, niku9_num=77)})
-    new_phone = server.seed_player(PLAYER)
-    s = Script(out)
-    boot_to_map(s)
+def open_code_entry(s):
+    """Main menu, settings, data transfer, enter a code; the code box being edited."""
     s.tap(*MENU_BUTTON, wait=1.5)
     s.tap(*MAIN_MENU["settings"])
     s.tap(320, 680, wait=2.5)  # data transfer
     s.tap(320, 698, wait=2.5)  # enter a code
     s.tap(320, 540, wait=0.25)
+
+
+# The code entry's buttons and the close button of a notice over it.
+CODE_OK, CODE_CANCEL, NOTICE_CLOSE = (215, 678), (425, 678), (608, 356)
+# The loading indicator stays up 1.5 s of frame time counted at most 0.04 s a frame, so 1.9 s
+# at the runs' 1/20 s step: what a reply brings shows only after that.
+AFTER_LOADING = 2.5
+
+
+def run_transfer(exe, server, out):
+    """An unknown code gets the transfer-failed notice, which closes and leaves this phone's
+    player. The code entry then sends the typed code trimmed and byte for byte (& + % = " and a
+    blank inside); the server moves the old phone's account here, the transfer-succeeded notice
+    shows and the back key leaves it up, and 3 s later the game is back at the title, playing
+    the old phone's player."""
+    code = 'AB& +%="CD'
+    old_phone = server.admin("seed_user", {"record": dict(PLAYER, device_transfer_code=code, niku9_num=77)})
+    new_phone = server.seed_player(PLAYER)
+    s = Script(out)
+    boot_to_map(s)
+    shots = {}
+    open_code_entry(s)
+    s.type("NOSUCHCODE")
+    s.tap(*CODE_OK, wait=AFTER_LOADING)
+    shots["failed"] = s.shot("transfer_failed", wait=0.25)
+    s.tap(*NOTICE_CLOSE, wait=1.5)
+    shots["after_failure"] = s.shot("transfer_failed_closed", wait=0.25)
+    s.tap(*CODE_CANCEL, wait=2)
+    open_code_entry(s)
     s.type(" \t" + code + "  ")
-    typed = s.shot("transfer_code_typed", wait=0.25)
-    s.tap(215, 678, wait=1.5)  # OK
-    succeeded = s.shot("transfer_succeeded", wait=4)
-    title = s.shot("transfer_back_at_title")
+    shots["typed"] = s.shot("transfer_code_typed", wait=0.25)
+    s.tap(*CODE_OK, wait=AFTER_LOADING)
+    shots["succeeded"] = s.shot("transfer_succeeded", wait=0.25)
+    s.back(wait=1.5)
+    shots["back_key"] = s.shot("transfer_succeeded_back_key", wait=8)
+    shots["title"] = s.shot("transfer_back_at_title")
     run_host(exe, server, out, s)
 
     sent = server.requests("send_device_transfer_code.php")
-    assert len(sent) == 1 and sent[0].startswith("json="), "transfer bodies: %r" % sent
-    assert list(json.loads(sent[0][5:]).items()) == [("udid", new_phone["udid"]), ("device_transfer_code", code)], \
-        "the transfer body: %r" % sent[0]
-    assert ink_in(typed, (95, 510, 545, 570), (255, 255, 255)) > 800, "transfer_code_typed.png: no code"
-    expect_pixel(succeeded, 320, 700, CREAM, "the transfer-succeeded notice")
-    expect_pixel(title, 320, 200, (143, 208, 240), "the title")
+    assert len(sent) == 2 and all(body.startswith("json=") for body in sent), "transfer bodies: %r" % sent
+    assert [list(json.loads(body[5:]).items()) for body in sent] == \
+        [[("udid", new_phone["udid"]), ("device_transfer_code", c)] for c in ("NOSUCHCODE", code)], \
+        "the transfer bodies: %r" % sent
+    # The failure's notice over the entry, then the entry with its code again.
+    expect_pixel(shots["failed"], 320, 700, CREAM, "the transfer-failed notice")
+    assert ink_in(shots["failed"], (100, 420, 540, 640)) > 1500, "transfer_failed.png: no notice text"
+    assert ink_in(shots["failed"], (100, 640, 540, 740)) < 200, "transfer_failed.png: the entry's buttons show through"
+    assert ink_in(shots["after_failure"], (95, 510, 545, 570), (255, 255, 255)) > 800, \
+        "transfer_failed_closed.png: the entry and its code are gone"
+    assert ink_in(shots["typed"], (95, 510, 545, 570), (255, 255, 255)) > 800, "transfer_code_typed.png: no code"
+    # The succeeded notice, which the back key leaves up; then the title, its boot done.
+    for name in ("succeeded", "back_key"):
+        expect_pixel(shots[name], 320, 700, CREAM, name + ": the transfer-succeeded notice")
+        assert ink_in(shots[name], (100, 420, 540, 640)) > 1500, name + ": no notice text"
+    assert dimmed(shots["back_key"], (108, 194, 74), 70, 915), "transfer_succeeded_back_key.png: the map is not dimmed"
+    expect_pixel(shots["title"], 320, 200, (143, 208, 240), "the title")
     moved = client_udid(out)
     assert moved not in ("", new_phone["udid"], old_phone["udid"]), "the client's udid is %r" % moved
     assert server.record(moved)["niku9_num"] == 77, "the client plays another player than the old phone's"
-    print("ok: the transfer code arrived intact and moved the account")
+    print("ok: a wrong code refused; the transfer code arrived intact and moved the account")
 
 
 def run_review_answers(exe, server, out):
