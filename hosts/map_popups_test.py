@@ -261,6 +261,72 @@ def run_entry_popups(exe, server, out):
     print("ok: scratch card (won %s), review request" % won)
 
 
+# ---- the rewarded-video mouse, and the review request it kept waiting ------------------------
+
+MOUSE_POPUP = (320, 738)  # the introduction, at 0.35 of the height from the bottom
+MOUSE_SEAT = (472, 961)   # where the mouse sits beside it: its frame's lower right corner
+
+
+def run_mouse(exe, server, out):
+    """A mouse visit due at every entry and a video ready: the mouse runs in beside its
+    introduction, which fades in after 3 s; a tap on it closes it, and the mouse, tapped as it
+    sets off, plays the video to its end: one catnip, recorded on the server, and the cut-in
+    with the counter's new number once it has landed. The review request that waited behind the
+    mouse comes at the next stage tap, a second later; the tap after opens the stage."""
+    server.admin("mode", {"movie_ad_timing": 1})
+    player = server.seed_player(dict(PLAYER, matatabi_num=5, review_request_flag=1))
+    s = Script(out)
+    boot_to_map(s)
+    shots = {"entering": s.shot("mouse_entering", wait=2.5)}
+    shots["introduced"] = s.shot("mouse_introduction", wait=0.25)
+    s.tap(*MOUSE_POPUP, wait=0.1)
+    s.tap(*MOUSE_SEAT, wait=0.5)  # as it sets off: the video
+    shots["video"] = s.shot("mouse_video_watched", wait=0.2)
+    s.wait(AFTER_LOADING + 1)
+    shots["cut_in"] = s.shot("mouse_catnip_cut_in", wait=0.25)
+    s.tap(320, 568, wait=1.5)  # the cut-in closes at a touch
+    shots["after"] = s.shot("mouse_cut_in_closed", wait=0.25)
+    s.tap(*STAGE_1, wait=0.5)
+    shots["waiting"] = s.shot("stage_tap_waiting_popup", wait=1.5)
+    shots["review"] = s.shot("stage_tap_review", wait=0.25)
+    s.tap(440, 555, wait=AFTER_LOADING + 1)  # later: it leaves once its update is answered
+    shots["answered"] = s.shot("stage_tap_review_answered")
+    s.tap(*STAGE_1, wait=1.5)
+    shots["detail"] = s.shot("stage_tap_detail", wait=0.25)
+    run_host(exe, server, out, s, options=["--video-ready"])
+
+    # The mouse at its seat, bright over the dimmed map, beside its introduction, unseen at first.
+    entering, introduced = shots["entering"], shots["introduced"]
+    for shot in (entering, introduced):
+        r, g, b = pixel(shot, *MOUSE_SEAT)
+        assert r == g == b and r >= 150, "%s: no mouse at its seat: %s" % (os.path.basename(shot), (r, g, b))
+    assert dimmed(entering, (150, 200, 120), 40, 568), "mouse_entering.png: the map is not dimmed"
+    assert not near(pixel(entering, *MOUSE_POPUP), CREAM, 40), "mouse_entering.png: the introduction shows at once"
+    expect_pixel(introduced, *MOUSE_POPUP, CREAM, "the mouse's introduction")
+    assert ink_in(introduced, (180, 700, 460, 770)) > 1500, "mouse_introduction.png: no text"
+    # One catnip: sent once with the reward, then the review's answer; the server holds 6.
+    updates = [json.loads(body[len("json="):]) for body in server.requests("update_user_info.php")]
+    assert [(u["matatabi_num"], u["review_request_flag"]) for u in updates] == [(6, 1), (6, 0)], \
+        "the updates sent: %r" % [(u["matatabi_num"], u["review_request_flag"]) for u in updates]
+    stored = server.record(player["udid"])
+    assert (stored["matatabi_num"], stored["review_request_flag"]) == (6, 0), "the server holds %r catnip" % stored
+    # The cut-in over the dimmed map, the counter showing the new number; a touch closes it.
+    cut_in = shots["cut_in"]
+    expect_pixel(cut_in, 40, 568, (143, 208, 106), "the catnip cut-in")
+    assert ink_in(cut_in, (100, 540, 540, 600), (143, 208, 106)) > 1500, "mouse_catnip_cut_in.png: no text"
+    number = (230, 100, 290, 145)
+    assert region_counts(cut_in, *number) != region_counts(introduced, *number), \
+        "mouse_catnip_cut_in.png: the catnip counter still shows the old number"
+    assert not dimmed(shots["after"], (150, 200, 120)), "mouse_cut_in_closed.png: the cut-in and its dimming stayed"
+    # The stage tap shows the waiting review a second later, and nothing else; the next opens the stage.
+    assert not near(pixel(shots["waiting"], 320, 700), CREAM, 40), "stage_tap_waiting_popup.png: a popup at once"
+    expect_pixel(shots["review"], 320, 700, CREAM, "the review request's frame")
+    assert ink_in(shots["review"], (60, 380, 580, 560)) > 1500, "stage_tap_review.png: no request text"
+    assert not near(pixel(shots["answered"], 320, 700), CREAM, 40), "stage_tap_review_answered.png: the review stayed"
+    expect_pixel(shots["detail"], 320, 420, CREAM, "the stage detail's frame")
+    print("ok: the mouse's video earned a catnip; the waiting review went before the stage")
+
+
 # ---- the claw game and the cat room -----------------------------------------------------------
 
 CLAW_PAY_PAW_PADS, CLAW_PAY_BACK = (440, 395), (215, 868)
@@ -525,7 +591,7 @@ def run_friends(exe, server, out):
 
 RUNS = {"menus": run_menus, "settings": run_settings, "stage_detail": run_stage_detail, "entry_popups": run_entry_popups,
         "claw_game": run_claw_game, "claw_restart": run_claw_restart,
-        "transfer": run_transfer, "review_answers": run_review_answers, "friends": run_friends}
+        "mouse": run_mouse, "transfer": run_transfer, "review_answers": run_review_answers, "friends": run_friends}
 
 
 def main():
