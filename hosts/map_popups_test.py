@@ -115,6 +115,41 @@ def run_menus(exe, server, out):
     print("ok: main menu, help, news, records, shop")
 
 
+def run_help_1024(exe, server, out):
+    """Help on a 640x1024 window, the shortest design: page 1 and the two-picture page, their
+    view 361 high between the tab frame and the top."""
+    server.seed_player(PLAYER)
+    s = Script(out)
+    s.at(7.0)
+    s.tap(160, 941, wait=3.0)  # start
+    shots = {"map": s.shot("map_1024", wait=0.25)}
+    s.tap(70, 978, wait=1.5)
+    shots["menu"] = s.shot("main_menu_1024", wait=0.25)
+    s.tap(130, 580)
+    shots["page1"] = s.shot("help_page1_1024", wait=0.25)
+    s.tap(140, 878, wait=1.5)
+    shots["page7"] = s.shot("help_purchases_1024", wait=0.25)
+    run_host(exe, server, out, s, options=["--size", "640x1024"])
+
+    expect_pixel(shots["menu"], 320, 674, CREAM, "the main menu's frame")
+    page1, page7 = shots["page1"], shots["page7"]
+    for shot in (page1, page7):
+        name = os.path.basename(shot)
+        expect_pixel(shot, 130, 698, (240, 138, 60), name + ": the first tab", 10)
+        expect_pixel(shot, 580, 960, CREAM, name + ": the tab frame")
+        # The page ends 20 above the tab frame: nothing of it over the frame's top.
+        assert ink_in(shot, (40, 625, 600, 650)) == 0, name + ": the page runs over the tab frame"
+    ground = pixel(page1, 320, 300)
+    # Page 1, taller than the 361 of its view, shows its top: its heading just above the frame.
+    assert ink_in(page1, (40, 500, 600, 594), ground) > 3000, "help_page1_1024.png: no page text"
+    # The two pictures one over the other from the view's top at 233: the first's line at its
+    # middle, the second's top line at the view's foot.
+    assert ink_in(page7, (40, 300, 600, 370), ground) > 3000, "help_purchases_1024.png: no first picture"
+    assert ink_in(page7, (40, 560, 600, 594), ground) > 2000, "help_purchases_1024.png: no second picture"
+    assert ink_in(page7, (40, 440, 600, 540), ground) < 300, "help_purchases_1024.png: the pictures overlap"
+    print("ok: help at 640x1024")
+
+
 def run_settings(exe, server, out):
     """Settings with the music off, the data-transfer menu, the own code and its copied notice,
     the code entry with typed text."""
@@ -589,7 +624,7 @@ def run_friends(exe, server, out):
     print("ok: inbox, ask friends, codes")
 
 
-RUNS = {"menus": run_menus, "settings": run_settings, "stage_detail": run_stage_detail, "entry_popups": run_entry_popups,
+RUNS = {"menus": run_menus, "help_1024": run_help_1024, "settings": run_settings, "stage_detail": run_stage_detail, "entry_popups": run_entry_popups,
         "claw_game": run_claw_game, "claw_restart": run_claw_restart,
         "mouse": run_mouse, "transfer": run_transfer, "review_answers": run_review_answers, "friends": run_friends}
 
