@@ -26,6 +26,9 @@ BIG_POPUP_CLOSE = (608, 148)
 CREAM = (255, 244, 224)  # the popup frames' ground
 # A player done with the lessons: no spotlight, and a stage's start enters the stage itself.
 PLAYER = {"tutorial_idx": 7}
+# The loading indicator stays up 1.5 s of frame time counted at most 0.04 s a frame, so 1.9 s
+# at the runs' 1/20 s step: what a reply brings shows only after that.
+AFTER_LOADING = 2.5
 
 
 def dimmed(shot, undimmed_rgb, x=600, y=60):
@@ -120,14 +123,16 @@ def run_help_1024(exe, server, out):
     view 361 high between the tab frame and the top."""
     server.seed_player(PLAYER)
     s = Script(out)
+    # Window points at 640x1024: what stands on the bottom edge is 112 higher than at 1136,
+    # what is centred 56.
     s.at(7.0)
-    s.tap(160, 941, wait=3.0)  # start
+    s.tap(160, 941, wait=3.0)  # the title's start
     shots = {"map": s.shot("map_1024", wait=0.25)}
-    s.tap(70, 978, wait=1.5)
+    s.tap(70, 978, wait=1.5)  # the menu button
     shots["menu"] = s.shot("main_menu_1024", wait=0.25)
-    s.tap(130, 580)
+    s.tap(130, 580)  # help
     shots["page1"] = s.shot("help_page1_1024", wait=0.25)
-    s.tap(140, 878, wait=1.5)
+    s.tap(140, 878, wait=1.5)  # the last tab
     shots["page7"] = s.shot("help_purchases_1024", wait=0.25)
     run_host(exe, server, out, s, options=["--size", "640x1024"])
 
@@ -488,9 +493,6 @@ def open_code_entry(s):
 
 # The code entry's buttons and the close button of a notice over it.
 CODE_OK, CODE_CANCEL, NOTICE_CLOSE = (215, 678), (425, 678), (608, 356)
-# The loading indicator stays up 1.5 s of frame time counted at most 0.04 s a frame, so 1.9 s
-# at the runs' 1/20 s step: what a reply brings shows only after that.
-AFTER_LOADING = 2.5
 
 
 def run_transfer(exe, server, out):
@@ -624,8 +626,8 @@ def run_friends(exe, server, out):
     print("ok: inbox, ask friends, codes")
 
 
-RUNS = {"menus": run_menus, "help_1024": run_help_1024, "settings": run_settings, "stage_detail": run_stage_detail, "entry_popups": run_entry_popups,
-        "claw_game": run_claw_game, "claw_restart": run_claw_restart,
+RUNS = {"menus": run_menus, "help_1024": run_help_1024, "settings": run_settings, "stage_detail": run_stage_detail,
+        "entry_popups": run_entry_popups, "claw_game": run_claw_game, "claw_restart": run_claw_restart,
         "mouse": run_mouse, "transfer": run_transfer, "review_answers": run_review_answers, "friends": run_friends}
 
 
