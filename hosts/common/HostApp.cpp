@@ -211,6 +211,13 @@ void HostApp::watchBoard() {
 int HostApp::boardFrame() const { return boardReadyAt_ < 0 ? -1 : steps_ - boardReadyAt_; }
 
 bool HostApp::boardTouch(const ScriptEvent& ev) {
+    if (ev.inWindow) {
+        if (ev.kind == ScriptEvent::Kind::Back)
+            back();
+        else
+            touch(ev.kind, ev.id, ev.x, ev.y);
+        return true;
+    }
     GameScene* stage = runningStage();
     engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
     if (!stage || !stage->tileMap || !view || ev.id < 0 || ev.id > 9) return false;

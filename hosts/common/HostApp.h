@@ -46,6 +46,7 @@ public:
     // loaded, -1 before.
     int boardFrame() const;
     // A board event (cells of the running stage): false, with nothing sent, without a board.
+    // One in window pixels goes as it stands, board or not.
     bool boardTouch(const ScriptEvent& ev);
     // The running stage's counters on one line: moves left and used, goals left, cleared,
     // game over, the limit label's text and the player pieces' cells.

@@ -198,11 +198,22 @@ bool parseBoardEvent(const std::vector<std::string>& w, std::vector<ScriptEvent>
         *error = "a board event is tap, down, move, up, cancel or shot";
         return false;
     }
+    // "window": the plain touch or back key, in window pixels.
+    const bool inWindow = w[2] == "window";
+    const size_t from = inWindow ? 3 : 2;
+    if (inWindow && (w.size() < 4 || (w[3] != "tap" && w[3] != "down" && w[3] != "move" && w[3] != "up" &&
+                                      w[3] != "cancel" && w[3] != "back"))) {
+        *error = "a board window event is tap, down, move, up, cancel or back";
+        return false;
+    }
     std::string plain = w[0];
-    for (size_t i = 2; i < w.size(); ++i) plain += " " + w[i];
+    for (size_t i = from; i < w.size(); ++i) plain += " " + w[i];
     const size_t first = out->size();
     if (!parseScriptLine(plain, out, error)) return false;
-    for (size_t i = first; i < out->size(); ++i) (*out)[i].onBoard = true;
+    for (size_t i = first; i < out->size(); ++i) {
+        (*out)[i].onBoard = true;
+        (*out)[i].inWindow = inWindow;
+    }
     return true;
 }
 
@@ -241,7 +252,9 @@ std::string usage(const char* program, bool headless) {
              "                    edited (escapes \\s \\t \\n \\r \\v \\\\), 'F return' presses return\n"
              "                    'F board tap cx cy', 'F board down|move|up|cancel id cx cy',\n"
              "                    'F board shot FILE' aim at cells of the running stage's board,\n"
-             "                    F counted from its load (a move carries the piece to the cell)\n"
+             "                    F counted from its load (a move carries the piece to the cell);\n"
+             "                    'F board window EVENT' is a tap, down, move, up, cancel or back\n"
+             "                    in window pixels, timed the same way\n"
              "  --realtime        step by the wall time since the previous frame, not by --dt\n"
              "  --until-title     stop once the title's buttons take touches and print the time it\n"
              "                    took (without --frames: at most " +

@@ -33,6 +33,9 @@ struct ScriptEvent {
     // Board events: x and y are a cell of the running stage's board (x from the left, y from
     // the top row), and the frame counts from the first frame after its board loaded.
     bool onBoard = false;
+    // A board event in window pixels ("F board window ..."): timed by the board, aimed as a
+    // plain event, for a popup's buttons over the stage.
+    bool inWindow = false;
 };
 
 struct Options {
@@ -66,7 +69,8 @@ bool parseScript(const std::string& text, std::vector<ScriptEvent>* out, std::st
 // path.png", with F counted from the first frame after the running stage's board loaded. A
 // down touches the centre of cell (cx, cy); a move, up or cancel puts the finger where it
 // carries a piece picked at that touch's down cell to (cx, cy). A board shot also prints the
-// stage's counters.
+// stage's counters. "F board window tap x y", "F board window down|move|up|cancel id x y" and
+// "F board window back" are the plain events in window pixels, timed by the board's frames.
 
 // Parses argv. `headless` enables the headless-only options (--dt, --script). False with
 // `error` set on an unknown option or a bad value. --help sets `error` to the usage text.

@@ -65,6 +65,16 @@ TEST(HostScript, AcceptsWellFormedLinesAndRefusesTheRest) {
         {"3 board back", false, 0},
         {"3 board board tap 1 2", false, 0},
         {"3 board jump 1 2", false, 0},
+        // board events in window pixels: a popup's buttons over the stage
+        {"7 board window tap 320 600", true, 2},
+        {"7 board window down 2 320 600", true, 1},
+        {"7 board window up 2 320 600", true, 1},
+        {"7 board window back", true, 1},
+        {"7 board window", false, 0},
+        {"7 board window shot a.png", false, 0},
+        {"7 board window type ab", false, 0},
+        {"7 board window window tap 1 2", false, 0},
+        {"7 board window tap 320", false, 0},
     };
     for (const LineCase& c : cases) {
         std::vector<host::ScriptEvent> out;
@@ -72,8 +82,10 @@ TEST(HostScript, AcceptsWellFormedLinesAndRefusesTheRest) {
         EXPECT_EQ(host::parseScriptLine(c.line, &out, &error), c.ok) << c.line;
         EXPECT_EQ(out.size(), c.events) << c.line;
         EXPECT_EQ(error.empty(), c.ok) << c.line << ": " << error;
-        for (const host::ScriptEvent& ev : out)
+        for (const host::ScriptEvent& ev : out) {
             EXPECT_EQ(ev.onBoard, std::string(c.line).find(" board ") != std::string::npos) << c.line;
+            EXPECT_EQ(ev.inWindow, std::string(c.line).find(" window ") != std::string::npos) << c.line;
+        }
     }
 }
 
@@ -208,7 +220,7 @@ TEST(HostScript, BoardEventsAreKeptApartFromTheFrameEventsAndShots) {
     {
         std::FILE* f = std::fopen(path.c_str(), "w");
         ASSERT_NE(f, nullptr);
-        std::fputs("10 board shot b.png\n2 board tap 1 3\n5 shot a.png\n3 back\n", f);
+        std::fputs("10 board shot b.png\n2 board tap 1 3\n5 shot a.png\n3 back\n4 board window tap 320 600\n", f);
         std::fclose(f);
     }
     host::Options o;
@@ -218,14 +230,21 @@ TEST(HostScript, BoardEventsAreKeptApartFromTheFrameEventsAndShots) {
     EXPECT_FALSE(o.events[0].onBoard);
     ASSERT_EQ(o.shots.size(), 1u);
     EXPECT_EQ(o.shots[0].path, "a.png");
-    ASSERT_EQ(o.boardEvents.size(), 3u);
+    ASSERT_EQ(o.boardEvents.size(), 5u);
     EXPECT_EQ(o.boardEvents[0].kind, Kind::Down);
     EXPECT_EQ(o.boardEvents[0].frame, 2);
     EXPECT_FLOAT_EQ(o.boardEvents[0].x, 1.f);
     EXPECT_FLOAT_EQ(o.boardEvents[0].y, 3.f);
     EXPECT_EQ(o.boardEvents[1].kind, Kind::Up);
-    EXPECT_EQ(o.boardEvents[2].kind, Kind::Shot);
-    EXPECT_EQ(o.boardEvents[2].frame, 10);
+    // The window tap in its board frames, its point as written.
+    EXPECT_EQ(o.boardEvents[2].kind, Kind::Down);
+    EXPECT_EQ(o.boardEvents[2].frame, 4);
+    EXPECT_TRUE(o.boardEvents[2].inWindow);
+    EXPECT_FLOAT_EQ(o.boardEvents[2].x, 320.f);
+    EXPECT_FLOAT_EQ(o.boardEvents[2].y, 600.f);
+    EXPECT_EQ(o.boardEvents[3].frame, 5);
+    EXPECT_EQ(o.boardEvents[4].kind, Kind::Shot);
+    EXPECT_EQ(o.boardEvents[4].frame, 10);
     // Board frames say nothing of the run's length.
     EXPECT_EQ(host::defaultFrameCount(o, 60), 6);
     std::remove(path.c_str());
