@@ -190,3 +190,21 @@ def region_counts(shot, x0, y0, x1, y1):
             key = bytes(line[x * bpp:x * bpp + 3])
             counts[key] = counts.get(key, 0) + 1
     return counts
+
+
+def run_named(runs, argv):
+    """The runs' script: `SCRIPT RUN NEKO_HEADLESS NEKO_DEVSERVER OUTDIR` runs the run of that name
+    against a local server of its own, in OUTDIR emptied of the last run's pictures and log."""
+    script = os.path.basename(argv[0])
+    if len(argv) != 5 or argv[1] not in runs:
+        sys.exit("usage: %s {%s} NEKO_HEADLESS NEKO_DEVSERVER OUTDIR" % (script, ",".join(runs)))
+    name, exe, devserver, out = argv[1:]
+    os.makedirs(out, exist_ok=True)
+    for old in os.listdir(out):
+        if old.endswith(".png") or old == "run.log":
+            os.remove(os.path.join(out, old))
+    server = LocalServer(devserver, os.path.join(out, "server"))
+    try:
+        runs[name](exe, server, out)
+    finally:
+        server.stop()

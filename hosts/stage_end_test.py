@@ -14,7 +14,7 @@ import plistlib
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from host_run import LocalServer, Script, expect_pixel, near, region_counts, run_host  # noqa: E402
+from host_run import Script, expect_pixel, near, region_counts, run_host, run_named  # noqa: E402
 from png_rows import pixel  # noqa: E402
 
 # Frames of 1/20 s the boot may take before the stage's board stands.
@@ -35,19 +35,19 @@ class BoardScript(Script):
 
     def drag(self, cell, to, wait=1.0):
         """A piece picked on `cell` carried to the cell `to` and let go."""
-        self.add("board down 1 %g %g" % cell)
-        self.now += 1
-        self.add("board move 1 %g %g" % to)
-        self.now += 1
-        self.add("board up 1 %g %g" % to, wait)
+        self.carry("board", cell, to, wait)
 
     def slide(self, start, end, wait=1.0):
         """A finger down on a window point, moved to another and lifted there."""
-        self.add("board window down 1 %g %g" % start)
+        self.carry("board window", start, end, wait)
+
+    def carry(self, form, start, end, wait):
+        """Down, a move a frame later, up the frame after, in the board events' form given."""
+        self.add("%s down 1 %g %g" % (form, start[0], start[1]))
         self.now += 1
-        self.add("board window move 1 %g %g" % end)
+        self.add("%s move 1 %g %g" % (form, end[0], end[1]))
         self.now += 1
-        self.add("board window up 1 %g %g" % end, wait)
+        self.add("%s up 1 %g %g" % (form, end[0], end[1]), wait)
 
     def shot(self, name, wait=0.0):
         path = os.path.join(self.out, name + ".png")
@@ -313,20 +313,5 @@ RUNS = {"clear": run_clear, "game_over_moves": run_game_over_moves, "game_over_t
         "settings": run_settings, "items": run_items}
 
 
-def main():
-    if len(sys.argv) != 5 or sys.argv[1] not in RUNS:
-        sys.exit("usage: stage_end_test.py {%s} NEKO_HEADLESS NEKO_DEVSERVER OUTDIR" % ",".join(RUNS))
-    name, exe, devserver, out = sys.argv[1:]
-    os.makedirs(out, exist_ok=True)
-    for old in os.listdir(out):
-        if old.endswith(".png") or old == "run.log":
-            os.remove(os.path.join(out, old))
-    server = LocalServer(devserver, os.path.join(out, "server"))
-    try:
-        RUNS[name](exe, server, out)
-    finally:
-        server.stop()
-
-
 if __name__ == "__main__":
-    main()
+    run_named(RUNS, sys.argv)
