@@ -28,10 +28,7 @@ class BoardScript(Script):
     for the pieces, window points for the buttons and popups."""
 
     def tap(self, x, y, wait=2.0):
-        self.add("board window tap %g %g" % (x, y), wait)
-
-    def back(self, wait=2.0):
-        self.add("board window back", wait)
+        self.add("board screen tap %g %g" % (x, y), wait)
 
     def drag(self, cell, to, wait=1.0):
         """A piece picked on `cell` carried to the cell `to` and let go."""
@@ -39,7 +36,7 @@ class BoardScript(Script):
 
     def slide(self, start, end, wait=1.0):
         """A finger down on a window point, moved to another and lifted there."""
-        self.carry("board window", start, end, wait)
+        self.carry("board screen", start, end, wait)
 
     def carry(self, form, start, end, wait):
         """Down, a move a frame later, up the frame after, in the board events' form given."""

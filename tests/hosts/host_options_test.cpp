@@ -65,16 +65,23 @@ TEST(HostScript, AcceptsWellFormedLinesAndRefusesTheRest) {
         {"3 board back", false, 0},
         {"3 board board tap 1 2", false, 0},
         {"3 board jump 1 2", false, 0},
-        // board events in window pixels: a popup's buttons over the stage
-        {"7 board window tap 320 600", true, 2},
-        {"7 board window down 2 320 600", true, 1},
-        {"7 board window up 2 320 600", true, 1},
-        {"7 board window back", true, 1},
-        {"7 board window", false, 0},
-        {"7 board window shot a.png", false, 0},
-        {"7 board window type ab", false, 0},
-        {"7 board window window tap 1 2", false, 0},
-        {"7 board window tap 320", false, 0},
+        // board touches at window pixels, and the waits for the stage's states
+        {"3 board screen tap 320 700", true, 2},
+        {"3 board screen up 1 320 700", true, 1},
+        {"3 board screen shot a.png", false, 0},
+        {"3 board screen wait clear", false, 0},
+        {"3 board screen", false, 0},
+        {"3 board wait message 2", true, 1},
+        {"3 board wait arrow 3 # the drag hint", true, 1},
+        {"3 board wait play 2", true, 1},
+        {"3 board wait cutin", true, 1},
+        {"3 board wait clear", true, 1},
+        {"3 board wait message", false, 0},
+        {"3 board wait arrow 0", false, 0},
+        {"3 board wait play two", false, 0},
+        {"3 board wait clear 2", false, 0},
+        {"3 board wait goal", false, 0},
+        {"3 board wait", false, 0},
     };
     for (const LineCase& c : cases) {
         std::vector<host::ScriptEvent> out;
@@ -82,10 +89,8 @@ TEST(HostScript, AcceptsWellFormedLinesAndRefusesTheRest) {
         EXPECT_EQ(host::parseScriptLine(c.line, &out, &error), c.ok) << c.line;
         EXPECT_EQ(out.size(), c.events) << c.line;
         EXPECT_EQ(error.empty(), c.ok) << c.line << ": " << error;
-        for (const host::ScriptEvent& ev : out) {
+        for (const host::ScriptEvent& ev : out)
             EXPECT_EQ(ev.onBoard, std::string(c.line).find(" board ") != std::string::npos) << c.line;
-            EXPECT_EQ(ev.inWindow, std::string(c.line).find(" window ") != std::string::npos) << c.line;
-        }
     }
 }
 
@@ -220,7 +225,7 @@ TEST(HostScript, BoardEventsAreKeptApartFromTheFrameEventsAndShots) {
     {
         std::FILE* f = std::fopen(path.c_str(), "w");
         ASSERT_NE(f, nullptr);
-        std::fputs("10 board shot b.png\n2 board tap 1 3\n5 shot a.png\n3 back\n4 board window tap 320 600\n", f);
+        std::fputs("10 board shot b.png\n2 board tap 1 3\n5 shot a.png\n3 back\n", f);
         std::fclose(f);
     }
     host::Options o;
@@ -230,24 +235,52 @@ TEST(HostScript, BoardEventsAreKeptApartFromTheFrameEventsAndShots) {
     EXPECT_FALSE(o.events[0].onBoard);
     ASSERT_EQ(o.shots.size(), 1u);
     EXPECT_EQ(o.shots[0].path, "a.png");
-    ASSERT_EQ(o.boardEvents.size(), 5u);
+    ASSERT_EQ(o.boardEvents.size(), 3u);
     EXPECT_EQ(o.boardEvents[0].kind, Kind::Down);
     EXPECT_EQ(o.boardEvents[0].frame, 2);
     EXPECT_FLOAT_EQ(o.boardEvents[0].x, 1.f);
     EXPECT_FLOAT_EQ(o.boardEvents[0].y, 3.f);
     EXPECT_EQ(o.boardEvents[1].kind, Kind::Up);
-    // The window tap in its board frames, its point as written.
-    EXPECT_EQ(o.boardEvents[2].kind, Kind::Down);
-    EXPECT_EQ(o.boardEvents[2].frame, 4);
-    EXPECT_TRUE(o.boardEvents[2].inWindow);
-    EXPECT_FLOAT_EQ(o.boardEvents[2].x, 320.f);
-    EXPECT_FLOAT_EQ(o.boardEvents[2].y, 600.f);
-    EXPECT_EQ(o.boardEvents[3].frame, 5);
-    EXPECT_EQ(o.boardEvents[4].kind, Kind::Shot);
-    EXPECT_EQ(o.boardEvents[4].frame, 10);
+    EXPECT_EQ(o.boardEvents[2].kind, Kind::Shot);
+    EXPECT_EQ(o.boardEvents[2].frame, 10);
     // Board frames say nothing of the run's length.
     EXPECT_EQ(host::defaultFrameCount(o, 60), 6);
     std::remove(path.c_str());
+}
+
+TEST(HostScript, BoardWaitsKeepTheirStateAndStepAndScreenTouchesTheirPixels) {
+    using Until = host::ScriptEvent::Until;
+    std::vector<host::ScriptEvent> ev;
+    std::string error;
+    ASSERT_TRUE(host::parseScript("7 board wait clear\n4 board wait arrow 3\n8 board screen tap 210 860\n"
+                                  "2 board wait message 12\n5 board tap 1 3\n",
+                                  &ev, &error))
+        << error;
+    ASSERT_EQ(ev.size(), 7u);
+    const struct {
+        int frame;
+        Kind kind;
+        Until until;
+        int step;
+        bool screen;
+    } want[] = {
+        {2, Kind::Wait, Until::Message, 12, false}, {4, Kind::Wait, Until::Arrow, 3, false},
+        {5, Kind::Down, Until::Message, 0, false},  {6, Kind::Up, Until::Message, 0, false},
+        {7, Kind::Wait, Until::Clear, 0, false},    {8, Kind::Down, Until::Message, 0, true},
+        {9, Kind::Up, Until::Message, 0, true},
+    };
+    for (size_t i = 0; i < ev.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ev[i].frame, want[i].frame);
+        EXPECT_EQ(ev[i].kind, want[i].kind);
+        EXPECT_TRUE(ev[i].onBoard);
+        EXPECT_EQ(ev[i].onScreen, want[i].screen);
+        if (ev[i].kind != Kind::Wait) continue;
+        EXPECT_EQ(ev[i].until, want[i].until);
+        EXPECT_EQ(ev[i].step, want[i].step);
+    }
+    EXPECT_FLOAT_EQ(ev[5].x, 210.f);
+    EXPECT_FLOAT_EQ(ev[5].y, 860.f);
 }
 
 }  // namespace
