@@ -197,7 +197,7 @@ def run_game_over_time(exe, server, out):
     """Stage 7's 45 s run out: the game-over popup of a time stage; its retry sends the life the
     stage took and starts the stage again."""
     player = server.seed_player(PLAYER)
-    s = BoardScript(out)
+    s = BoardScript(out, dt=0.1)  # the 45 s in fewer frames
     s.at(50)
     shots = {"popup": s.shot("game_over_time", wait=1)}
     s.tap(*GAME_OVER_POPUP["retry"], wait=5)
