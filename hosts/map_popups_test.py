@@ -13,8 +13,8 @@ import plistlib
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from host_run import (LocalServer, Script, boot_to_map, expect_colour, expect_pixel, near, region_counts,  # noqa: E402
-                      run_host, wait_for_request)
+from host_run import (Script, boot_to_map, expect_colour, expect_pixel, near, region_counts,  # noqa: E402
+                      run_host, run_named, wait_for_request)
 from png_rows import pixel  # noqa: E402
 
 # Window points at 640x1136.
@@ -631,20 +631,5 @@ RUNS = {"menus": run_menus, "help_1024": run_help_1024, "settings": run_settings
         "mouse": run_mouse, "transfer": run_transfer, "review_answers": run_review_answers, "friends": run_friends}
 
 
-def main():
-    if len(sys.argv) != 5 or sys.argv[1] not in RUNS:
-        sys.exit("usage: map_popups_test.py {%s} NEKO_HEADLESS NEKO_DEVSERVER OUTDIR" % ",".join(RUNS))
-    name, exe, devserver, out = sys.argv[1:]
-    os.makedirs(out, exist_ok=True)
-    for old in os.listdir(out):
-        if old.endswith(".png") or old == "run.log":
-            os.remove(os.path.join(out, old))
-    server = LocalServer(devserver, os.path.join(out, "server"))
-    try:
-        RUNS[name](exe, server, out)
-    finally:
-        server.stop()
-
-
 if __name__ == "__main__":
-    main()
+    run_named(RUNS, sys.argv)
