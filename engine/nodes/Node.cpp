@@ -413,19 +413,8 @@ void Node::cleanup()
 void Node::transform()
 {
     MatrixStack& ms = MatrixStack::instance();
-    const AffineTransform t = nodeToParentTransform();
-    // mv · A for the affine A (with the vertex z translation), without a full 4x4 product.
-    const float* mv = ms.modelView().m;
-    Mat4 r;
-    float* o = r.m;
-    for (int i = 0; i < 4; ++i) {
-        o[i] = t.a * mv[i] + t.b * mv[4 + i];
-        o[4 + i] = t.c * mv[i] + t.d * mv[4 + i];
-        o[8 + i] = mv[8 + i];
-        o[12 + i] = t.tx * mv[i] + t.ty * mv[4 + i] + m_vertexZ * mv[8 + i] + mv[12 + i];
-    }
     ms.setMode(MatrixStack::kModelView);
-    ms.load(r);
+    ms.multiplyAffine(nodeToParentTransform(), m_vertexZ);
 
     if (m_camera && m_camera->isDirty()) {
         // The look-at turns the content about the anchor.
