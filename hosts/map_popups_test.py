@@ -13,8 +13,8 @@ import plistlib
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from host_run import (LocalServer, Script, boot_to_map, expect_colour, expect_pixel, near, region_counts,  # noqa: E402
-                      run_host, wait_for_request)
+from host_run import (Script, boot_to_map, expect_colour, expect_pixel, near, region_counts,  # noqa: E402
+                      run_host, run_named, wait_for_request)
 from png_rows import pixel  # noqa: E402
 
 # Window points at 640x1136.
@@ -134,7 +134,7 @@ def run_help_1024(exe, server, out):
     shots["page1"] = s.shot("help_page1_1024", wait=0.25)
     s.tap(140, 878, wait=1.5)  # the last tab
     shots["page7"] = s.shot("help_purchases_1024", wait=0.25)
-    run_host(exe, server, out, s, options=["--size", "640x1024"])
+    run_host(exe, server, out, s, args=["--size", "640x1024"])
 
     expect_pixel(shots["menu"], 320, 674, CREAM, "the main menu's frame")
     page1, page7 = shots["page1"], shots["page7"]
@@ -333,7 +333,7 @@ def run_mouse(exe, server, out):
     shots["answered"] = s.shot("stage_tap_review_answered")
     s.tap(*STAGE_1, wait=1.5)
     shots["detail"] = s.shot("stage_tap_detail", wait=0.25)
-    run_host(exe, server, out, s, options=["--video-ready"])
+    run_host(exe, server, out, s, args=["--video-ready"])
 
     # The mouse at its seat, bright over the dimmed map, beside its introduction, unseen at first.
     entering, introduced = shots["entering"], shots["introduced"]
@@ -631,20 +631,5 @@ RUNS = {"menus": run_menus, "help_1024": run_help_1024, "settings": run_settings
         "mouse": run_mouse, "transfer": run_transfer, "review_answers": run_review_answers, "friends": run_friends}
 
 
-def main():
-    if len(sys.argv) != 5 or sys.argv[1] not in RUNS:
-        sys.exit("usage: map_popups_test.py {%s} NEKO_HEADLESS NEKO_DEVSERVER OUTDIR" % ",".join(RUNS))
-    name, exe, devserver, out = sys.argv[1:]
-    os.makedirs(out, exist_ok=True)
-    for old in os.listdir(out):
-        if old.endswith(".png") or old == "run.log":
-            os.remove(os.path.join(out, old))
-    server = LocalServer(devserver, os.path.join(out, "server"))
-    try:
-        RUNS[name](exe, server, out)
-    finally:
-        server.stop()
-
-
 if __name__ == "__main__":
-    main()
+    run_named(RUNS, sys.argv)

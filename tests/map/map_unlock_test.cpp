@@ -67,6 +67,8 @@ TEST_F(MapUnlock, ATimerEndedUnderAPushedScreenIsCaughtUpOnThePop)
     // a slow build) and let the pair go before it is looked at.
     adminPost("fault", R"({"count":1,"endpoint":"update_user_info.php","delay_ms":500})");
     coretest::NotificationLog loading({notificationName_showLoadingSprite});
+    // The reply is held back, so a quick server cannot answer before the pair is looked at.
+    adminPost("fault", R"({"count":1,"endpoint":"update_user_info.php","delay_ms":500})");
     director()->popScene();
     // The pair is kept from the catch-up until its reply.
     for (int i = 0; i < 5 && loading.count(notificationName_showLoadingSprite) == 0; ++i) step();
