@@ -63,9 +63,6 @@ TEST_F(MapUnlock, ATimerEndedUnderAPushedScreenIsCaughtUpOnThePop)
     run(2);
     EXPECT_EQ(journal().find("update_unlock_stage_info"), std::string::npos) << "nothing while covered";
 
-    // A slow reply, so that it cannot come back within the frame of the catch-up (it does on
-    // a slow build) and let the pair go before it is looked at.
-    adminPost("fault", R"({"count":1,"endpoint":"update_user_info.php","delay_ms":500})");
     coretest::NotificationLog loading({notificationName_showLoadingSprite});
     // The reply is held back, so a quick server cannot answer before the pair is looked at.
     adminPost("fault", R"({"count":1,"endpoint":"update_user_info.php","delay_ms":500})");
