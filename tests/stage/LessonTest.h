@@ -5,12 +5,10 @@
 
 #include "engine/base/Array.h"
 #include "engine/director/Director.h"
-#include "engine/nodes/Scene.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/textures/Texture.h"
 #include "engine/textures/TextureCache.h"
 #include "engine/tilemap/TMXTiledMap.h"
-#include "core/Globals.h"
 #include "stage/TutorialAbstract.h"
 #include "stage/TileGroup.h"
 #include "support/BoardCells.h"
@@ -30,17 +28,7 @@ protected:
     template <class Lesson>
     Lesson* enterLesson(int stage)
     {
-        isRetry = isRetryAfterClear = isRetryAfterGameover = false;
-        lastSelectedStageTag->setValue(stage);
-        stageBgImgFile = "stage_room1.png";
-        engine::Scene* scene = Lesson::scene();
-        if (!scene) return nullptr;
-        if (director()->getRunningScene())
-            director()->replaceScene(scene);
-        else
-            director()->runWithScene(scene);
-        run(3);
-        return dynamic_cast<Lesson*>(Base::stageLayer());
+        return dynamic_cast<Lesson*>(Base::enterStage(stage, false, false, false, &Lesson::scene));
     }
 
     // Frames until the step has started and its script has run.
