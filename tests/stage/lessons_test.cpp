@@ -46,7 +46,7 @@ class Lessons : public stagetest::LessonTest<StageSceneTest> {
 protected:
     void SetUp() override
     {
-        LessonTest::SetUp();
+        StageSceneTest::SetUp();
         installUser(R"({"udid":"u1","life_num":5,"my_vezu":"mike","tutorial_idx":0,"play_data":[]})");
     }
 };
