@@ -183,6 +183,8 @@ struct ItemLessonScript {
             finger->runAction(RepeatForever::create(Sequence::create(EaseOut::create(MoveTo::create(0.5f, lowered), 2),
                                                                      EaseOut::create(MoveTo::create(0.125f, at), 2),
                                                                      nullptr)));
+        } else if (button && map) {
+            devLog("lesson item: \"yubimark.png\" does not load");
         }
 
         // Nothing is written into a missing user info.
