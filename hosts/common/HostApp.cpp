@@ -26,8 +26,13 @@
 #include "platform/desktop/DesktopJava.h"
 #include "library/ui/ScoreLabel.h"
 #include "engine/sprites/Sprite.h"
+#include "engine/tilemap/TMXTiledMap.h"
+#include "library/popup/SimplePopup.h"
+#include "stage/ClearLayer.h"
+#include "stage/CutinLayer.h"
 #include "stage/GameScene.h"
 #include "stage/TileGroup.h"
+#include "stage/TutorialAbstract.h"
 
 namespace host {
 
@@ -214,6 +219,10 @@ bool HostApp::boardTouch(const ScriptEvent& ev) {
     GameScene* stage = runningStage();
     engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
     if (!stage || !stage->tileMap || !view || ev.id < 0 || ev.id > 9) return false;
+    if (ev.onScreen) {
+        touch(ev.kind, ev.id, ev.x, ev.y);
+        return true;
+    }
     const engine::Point cell(ev.x, ev.y);
     engine::Point world;
     if (ev.kind == ScriptEvent::Kind::Down) {
@@ -228,9 +237,43 @@ bool HostApp::boardTouch(const ScriptEvent& ev) {
     return true;
 }
 
+namespace {
+
+bool resting(const tavishe::SimplePopup* popup) {
+    return popup && popup->getIsShowing() && !popup->getIsShowActionRunning() && popup->isVisible();
+}
+
+}  // namespace
+
+bool HostApp::boardWaitHolds(const ScriptEvent& wait) const {
+    GameScene* stage = runningStage();
+    if (!stage) return false;
+    using Until = ScriptEvent::Until;
+    if (wait.until == Until::CutIn) return resting(dynamic_cast<tavishe::SimplePopup*>(stage->getChildByTag(kCutInTag)));
+    if (wait.until == Until::Clear) {
+        for (engine::Object* child : *stage->getChildren())
+            if (resting(dynamic_cast<ClearLayer*>(child))) return true;
+        return false;
+    }
+    auto* lesson = dynamic_cast<TutorialAbstract*>(stage);
+    if (!lesson || lesson->tutorialStep != wait.step) return false;
+    tavishe::SimplePopup* message = lesson->messagePopup;
+    switch (wait.until) {
+        case Until::Message: return resting(message) && lesson->isPopupTouchable;
+        case Until::Arrow: {
+            engine::Node* arrow = stage->tileMap ? stage->tileMap->getChildByTag(kTutorialArrowTag) : nullptr;
+            return arrow && arrow->isVisible();
+        }
+        default:
+            return stage->boardReady && !stage->getChildByTag(kCutInTag) &&
+                   !(message && (message->getIsShowing() || message->getIsDismissActionRunning()));
+    }
+}
+
 std::string HostApp::boardState() const {
     GameScene* stage = runningStage();
     if (!stage) return "no stage";
+    auto* lesson = dynamic_cast<TutorialAbstract*>(stage);
     auto value = [](tavishe::CCScoreInt* n) { return n ? std::to_string(n->getValue()) : std::string("-"); };
     const int goalsLeft = stage->goalTotal && stage->goalsReached
                               ? stage->goalTotal->getValue() - stage->goalsReached->getValue()
@@ -238,7 +281,8 @@ std::string HostApp::boardState() const {
     return "moves_left=" + value(stage->remainingMoves) + " used=" + value(stage->usedMoves) +
            " goals_left=" + std::to_string(goalsLeft) + " cleared=" + (stage->isCleared ? "1" : "0") +
            " game_over=" + (stage->isGameOver ? "1" : "0") + " label=" +
-           (stage->limitLabel ? stage->limitLabel->getString() : std::string("-")) + " players=" + playerCells(stage);
+           (stage->limitLabel ? stage->limitLabel->getString() : std::string("-")) + " players=" + playerCells(stage) +
+           (lesson ? " lesson_step=" + std::to_string(lesson->tutorialStep) : std::string());
 }
 
 bool HostApp::wantsQuit() const { return engine::Director::getInstance()->isEnded(); }

@@ -45,10 +45,13 @@ public:
     // The board frame of the next step: 0 for the first step after the running stage's board
     // loaded, -1 before.
     int boardFrame() const;
-    // A board event (cells of the running stage): false, with nothing sent, without a board.
+    // A board event (cells of the running stage, or window pixels): false, with nothing sent,
+    // without a board.
     bool boardTouch(const ScriptEvent& ev);
+    // Whether the running stage is in the state a board wait waits for.
+    bool boardWaitHolds(const ScriptEvent& wait) const;
     // The running stage's counters on one line: moves left and used, goals left, cleared,
-    // game over, the limit label's text and the player pieces' cells.
+    // game over, the limit label's text and the player pieces' cells; in a lesson its step.
     std::string boardState() const;
     // The engine asked to stop (the director's end).
     bool wantsQuit() const;

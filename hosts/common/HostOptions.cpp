@@ -192,17 +192,54 @@ bool parseScriptLine(const std::string& line, std::vector<ScriptEvent>* out, std
 
 namespace {
 
-// The plain event after the word "board", with a cell where a window point would be.
+// "F board wait WHAT [S]".
+bool parseBoardWait(const std::vector<std::string>& w, std::vector<ScriptEvent>* out, std::string* error) {
+    using Until = ScriptEvent::Until;
+    const struct {
+        const char* word;
+        Until until;
+        bool step;
+    } kinds[] = {{"message", Until::Message, true}, {"arrow", Until::Arrow, true}, {"play", Until::Play, true},
+                 {"cutin", Until::CutIn, false},    {"clear", Until::Clear, false}};
+    ScriptEvent ev;
+    ev.frame = std::atoi(w[0].c_str());
+    ev.kind = ScriptEvent::Kind::Wait;
+    ev.onBoard = true;
+    for (const auto& k : kinds) {
+        if (w.size() < 4 || w[3] != k.word) continue;
+        ev.until = k.until;
+        const bool ok = k.step ? w.size() == 5 && parseInt(w[4], &ev.step) && ev.step > 0 : w.size() == 4;
+        if (!ok) {
+            *error = std::string("'board wait ") + k.word + (k.step ? "' takes a step number from 1" : "' takes nothing");
+            return false;
+        }
+        out->push_back(ev);
+        return true;
+    }
+    *error = "a board wait is for message S, arrow S, play S, cutin or clear";
+    return false;
+}
+
+// The plain event after the word "board", with a cell where a window point would be; after
+// "board screen", a touch at window pixels.
 bool parseBoardEvent(const std::vector<std::string>& w, std::vector<ScriptEvent>* out, std::string* error) {
-    if (w.size() < 3 || w[2] == "back" || w[2] == "board") {
-        *error = "a board event is tap, down, move, up, cancel or shot";
+    if (w.size() >= 3 && w[2] == "wait") return parseBoardWait(w, out, error);
+    const bool screen = w.size() >= 3 && w[2] == "screen";
+    const size_t verb = screen ? 3 : 2;
+    if (w.size() <= verb || w[verb] == "back" || w[verb] == "board" || w[verb] == "screen" ||
+        (screen && w[verb] == "shot")) {
+        *error = screen ? "a board screen event is tap, down, move, up or cancel"
+                        : "a board event is tap, down, move, up, cancel, shot, screen or wait";
         return false;
     }
     std::string plain = w[0];
-    for (size_t i = 2; i < w.size(); ++i) plain += " " + w[i];
+    for (size_t i = verb; i < w.size(); ++i) plain += " " + w[i];
     const size_t first = out->size();
     if (!parseScriptLine(plain, out, error)) return false;
-    for (size_t i = first; i < out->size(); ++i) (*out)[i].onBoard = true;
+    for (size_t i = first; i < out->size(); ++i) {
+        (*out)[i].onBoard = true;
+        (*out)[i].onScreen = screen;
+    }
     return true;
 }
 
@@ -241,7 +278,10 @@ std::string usage(const char* program, bool headless) {
              "                    edited (escapes \\s \\t \\n \\r \\v \\\\), 'F return' presses return\n"
              "                    'F board tap cx cy', 'F board down|move|up|cancel id cx cy',\n"
              "                    'F board shot FILE' aim at cells of the running stage's board,\n"
-             "                    F counted from its load (a move carries the piece to the cell)\n"
+             "                    F counted from its load (a move carries the piece to the cell);\n"
+             "                    'F board screen tap x y' (and down|move|up|cancel) at window pixels;\n"
+             "                    'F board wait message|arrow|play S', 'F board wait cutin|clear'\n"
+             "                    hold the board events after them until the stage is so\n"
              "  --realtime        step by the wall time since the previous frame, not by --dt\n"
              "  --until-title     stop once the title's buttons take touches and print the time it\n"
              "                    took (without --frames: at most " +

@@ -22,6 +22,16 @@ struct ScriptEvent {
         // Typing into the text field being edited.
         Type,
         Return,
+        // Board only: holds the board events after it until the running stage is in a state.
+        Wait,
+    };
+    // What a board wait waits for (a lesson's step S, or the stage's popups).
+    enum class Until {
+        Message,  // step S shows its message, and a touch on it now counts
+        Arrow,    // step S shows its drag hint
+        Play,     // step S leaves the board to the player: no message up, no cut-in
+        CutIn,    // a cut-in rests on the stage
+        Clear,    // the clear popup is up and its buttons answer
     };
     int frame = 0;
     Kind kind = Kind::Down;
@@ -33,6 +43,10 @@ struct ScriptEvent {
     // Board events: x and y are a cell of the running stage's board (x from the left, y from
     // the top row), and the frame counts from the first frame after its board loaded.
     bool onBoard = false;
+    // Board touches at window pixels instead of a cell, for a popup over the board.
+    bool onScreen = false;
+    Until until = Until::Message;  // Wait only
+    int step = 0;                  // Wait only: the lesson's step, for the waits on one
 };
 
 struct Options {
@@ -67,6 +81,12 @@ bool parseScript(const std::string& text, std::vector<ScriptEvent>* out, std::st
 // down touches the centre of cell (cx, cy); a move, up or cancel puts the finger where it
 // carries a piece picked at that touch's down cell to (cx, cy). A board shot also prints the
 // stage's counters.
+// "F board screen tap x y" and "F board screen down|move|up|cancel id x y" touch window pixels
+// in the board's timeline. "F board wait message|arrow|play S" and "F board wait cutin|clear"
+// hold the board events after them until the running stage is in that state (a lesson's step
+// S waiting on a touch on its message, showing its drag hint, or leaving the board to the
+// player; a cut-in at rest; the clear popup answering); the events after a wait keep their
+// distances in frames from it.
 
 // Parses argv. `headless` enables the headless-only options (--dt, --script). False with
 // `error` set on an unknown option or a bad value. --help sets `error` to the usage text.

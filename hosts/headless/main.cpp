@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/gl/HeadlessContext.h"
 #include "hosts/common/FramePacer.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
     int framesRun = 0;
     size_t next = 0;
     size_t nextOnBoard = 0;
+    int boardHeld = 0;  // frames the board waits held the board events
     size_t boardShotsTaken = 0;
     for (int frame = 0; frame < frames && !app.wantsQuit(); ++frame) {
         // Input is dispatched between steps, before the step of its frame.
@@ -86,13 +88,22 @@ int main(int argc, char** argv) {
                 default: app.touch(ev.kind, ev.id, ev.x, ev.y); break;
             }
         }
-        // Board events by the board's own frames, once the running stage's board has loaded.
+        // Board events by the board's own frames, once the running stage's board has loaded; a
+        // wait holds the rest, which then run as many frames later as it held them.
         const int boardFrame = app.boardFrame();
+        std::vector<const host::ScriptEvent*> shotsDue;
         for (; boardFrame >= 0 && nextOnBoard < opts.boardEvents.size() &&
-               opts.boardEvents[nextOnBoard].frame <= boardFrame;
+               opts.boardEvents[nextOnBoard].frame + boardHeld <= boardFrame;
              ++nextOnBoard) {
             const host::ScriptEvent& ev = opts.boardEvents[nextOnBoard];
-            if (ev.kind != host::ScriptEvent::Kind::Shot && !app.boardTouch(ev)) {
+            if (ev.kind == host::ScriptEvent::Kind::Wait) {
+                if (app.boardWaitHolds(ev)) continue;
+                ++boardHeld;
+                break;
+            }
+            if (ev.kind == host::ScriptEvent::Kind::Shot) {
+                shotsDue.push_back(&ev);
+            } else if (!app.boardTouch(ev)) {
                 std::fprintf(stderr, "neko_headless: board frame %d: no stage board to touch\n", ev.frame);
                 status = 1;
             }
@@ -115,14 +126,13 @@ int main(int argc, char** argv) {
                 status = 1;
             }
         }
-        for (const host::ScriptEvent& ev : opts.boardEvents) {
-            if (ev.kind != host::ScriptEvent::Kind::Shot || ev.frame != boardFrame) continue;
+        for (const host::ScriptEvent* ev : shotsDue) {
             ++boardShotsTaken;
-            if (!ctx.savePNG(ev.path)) {
+            if (!ctx.savePNG(ev->path)) {
                 status = 1;
                 continue;
             }
-            std::printf("neko_headless: board frame %d -> %s: %s\n", ev.frame, ev.path.c_str(),
+            std::printf("neko_headless: board frame %d -> %s: %s\n", boardFrame, ev->path.c_str(),
                         app.boardState().c_str());
         }
         if (opts.untilTitle && app.titleReady()) {
@@ -138,6 +148,9 @@ int main(int argc, char** argv) {
     if (boardShotsTaken < boardShots) {
         std::fprintf(stderr, "neko_headless: %zu of %zu board shots not taken (board frame at the end: %d)\n",
                      boardShots - boardShotsTaken, boardShots, app.boardFrame());
+        if (nextOnBoard < opts.boardEvents.size() && opts.boardEvents[nextOnBoard].kind == host::ScriptEvent::Kind::Wait)
+            std::fprintf(stderr, "neko_headless: still waiting at the board wait of frame %d: %s\n",
+                         opts.boardEvents[nextOnBoard].frame, app.boardState().c_str());
         status = 1;
     }
     if (opts.untilTitle && !titleReady) {

@@ -65,6 +65,23 @@ TEST(HostScript, AcceptsWellFormedLinesAndRefusesTheRest) {
         {"3 board back", false, 0},
         {"3 board board tap 1 2", false, 0},
         {"3 board jump 1 2", false, 0},
+        // board touches at window pixels, and the waits for the stage's states
+        {"3 board screen tap 320 700", true, 2},
+        {"3 board screen up 1 320 700", true, 1},
+        {"3 board screen shot a.png", false, 0},
+        {"3 board screen wait clear", false, 0},
+        {"3 board screen", false, 0},
+        {"3 board wait message 2", true, 1},
+        {"3 board wait arrow 3 # the drag hint", true, 1},
+        {"3 board wait play 2", true, 1},
+        {"3 board wait cutin", true, 1},
+        {"3 board wait clear", true, 1},
+        {"3 board wait message", false, 0},
+        {"3 board wait arrow 0", false, 0},
+        {"3 board wait play two", false, 0},
+        {"3 board wait clear 2", false, 0},
+        {"3 board wait goal", false, 0},
+        {"3 board wait", false, 0},
     };
     for (const LineCase& c : cases) {
         std::vector<host::ScriptEvent> out;
@@ -229,6 +246,41 @@ TEST(HostScript, BoardEventsAreKeptApartFromTheFrameEventsAndShots) {
     // Board frames say nothing of the run's length.
     EXPECT_EQ(host::defaultFrameCount(o, 60), 6);
     std::remove(path.c_str());
+}
+
+TEST(HostScript, BoardWaitsKeepTheirStateAndStepAndScreenTouchesTheirPixels) {
+    using Until = host::ScriptEvent::Until;
+    std::vector<host::ScriptEvent> ev;
+    std::string error;
+    ASSERT_TRUE(host::parseScript("7 board wait clear\n4 board wait arrow 3\n8 board screen tap 210 860\n"
+                                  "2 board wait message 12\n5 board tap 1 3\n",
+                                  &ev, &error))
+        << error;
+    ASSERT_EQ(ev.size(), 7u);
+    const struct {
+        int frame;
+        Kind kind;
+        Until until;
+        int step;
+        bool screen;
+    } want[] = {
+        {2, Kind::Wait, Until::Message, 12, false}, {4, Kind::Wait, Until::Arrow, 3, false},
+        {5, Kind::Down, Until::Message, 0, false},  {6, Kind::Up, Until::Message, 0, false},
+        {7, Kind::Wait, Until::Clear, 0, false},    {8, Kind::Down, Until::Message, 0, true},
+        {9, Kind::Up, Until::Message, 0, true},
+    };
+    for (size_t i = 0; i < ev.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ev[i].frame, want[i].frame);
+        EXPECT_EQ(ev[i].kind, want[i].kind);
+        EXPECT_TRUE(ev[i].onBoard);
+        EXPECT_EQ(ev[i].onScreen, want[i].screen);
+        if (ev[i].kind != Kind::Wait) continue;
+        EXPECT_EQ(ev[i].until, want[i].until);
+        EXPECT_EQ(ev[i].step, want[i].step);
+    }
+    EXPECT_FLOAT_EQ(ev[5].x, 210.f);
+    EXPECT_FLOAT_EQ(ev[5].y, 860.f);
 }
 
 }  // namespace
