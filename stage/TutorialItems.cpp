@@ -2,6 +2,8 @@
 // number the player gets, the item handed over with a finger bobbing at its button, put on the
 // board, dropped on the player's cat, used with its cut-in, and a last guided drag.
 
+#include <iterator>
+
 #include "core/CCDictionaryNoCheat.h"
 #include "core/Globals.h"
 #include "core/UserInfo.h"
@@ -38,10 +40,10 @@ struct GuidedDrag {
 
 // What tells the two lessons apart.
 struct ItemLessonValues {
-    const char* item;           // the item's key in the item table and "item_data"
-    const char* explanation;    // the message's first picture
+    const char* item;             // the item's key in the item table and "item_data"
+    const char* explanation;      // the message's first picture
     const char* explanationTail;  // the picture that leads to the number
-    float gapLeftOfTail;        // layout units the tail starts left of the first picture
+    float gapLeftOfTail;          // layout units the tail starts left of the first picture
     const GuidedDrag* dragsBefore;
     unsigned dragsBeforeCount;
     const GuidedDrag* dragsAfter;
@@ -53,8 +55,10 @@ struct ItemLessonValues {
 
 const GuidedDrag kCatFoodDragsBefore[] = {{{3, 2}, {3, 2}, {0, 2}}, {{4, 3}, {4, 3}, {4, 0}}};
 const GuidedDrag kCatFoodDragsAfter[] = {{{1, 3}, {0, 3}, {6, 3}}};
-const ItemLessonValues kCatFoodLesson = {
-    "catfood", "mongon203.png", "mongon204.png", 60, kCatFoodDragsBefore, 2, kCatFoodDragsAfter, 1};
+const ItemLessonValues kCatFoodLesson = {"catfood",           "mongon203.png",
+                                         "mongon204.png",     60,
+                                         kCatFoodDragsBefore, std::size(kCatFoodDragsBefore),
+                                         kCatFoodDragsAfter,  std::size(kCatFoodDragsAfter)};
 
 const GuidedDrag kBallDragsBefore[] = {{{2, 5}, {1, 5}, {0, 5}},
                                        {{2, 6}, {1, 6}, {0, 6}},
@@ -62,7 +66,10 @@ const GuidedDrag kBallDragsBefore[] = {{{2, 5}, {1, 5}, {0, 5}},
                                        {{5, 5}, {4, 5}, {2, 5}},
                                        {{5, 6}, {4, 6}, {2, 6}}};
 const GuidedDrag kBallDragsAfter[] = {{{5, 4}, {5, 4}, {5, 6}}, {{1, 3}, {0, 3}, {6, 3}}};
-const ItemLessonValues kBallLesson = {"ball", "mongon207.png", "mongon208.png", 10, kBallDragsBefore, 5, kBallDragsAfter, 2};
+const ItemLessonValues kBallLesson = {"ball",           "mongon207.png",
+                                      "mongon208.png",  10,
+                                      kBallDragsBefore, std::size(kBallDragsBefore),
+                                      kBallDragsAfter,  std::size(kBallDragsAfter)};
 
 void removeAllTargets(CCLightingNode* node)
 {
