@@ -9,13 +9,13 @@ cut-in, the clear popup). Each step writes "lesson<N>-step<S>.png", checked here
 pixels; the server's journal and record show the lesson recorded.
 
     lesson_item_plays_test.py N NEKO_HEADLESS NEKO_DEVSERVER OUTDIR"""
+import functools
 import json
 import os
-import stat
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from host_run import LocalServer, Script, expect_pixel, near, region_counts, run_host  # noqa: E402
+from host_run import Script, expect_pixel, near, region_counts, run_host, run_named  # noqa: E402
 from png_rows import pixel  # noqa: E402
 
 # Window points and colours at 640x1136 (the placeholder art's).
@@ -171,15 +171,6 @@ LESSONS = {
 }
 
 
-def lesson_host(exe, out, n):
-    """The headless host entering lesson N, as one program for the shared run."""
-    path = os.path.join(out, "neko_headless_lesson%d" % n)
-    with open(path, "w") as f:
-        f.write('#!/bin/sh\nexec "%s" --lesson %d "$@"\n' % (exe, n))
-    os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
-    return path
-
-
 def play_lesson(n, exe, server, out):
     s = Script(out)
     s.at(0.5)
@@ -192,7 +183,7 @@ def play_lesson(n, exe, server, out):
     for step in LESSONS[n]:
         step.play(s, shot)
     s.last = s.now + s.frames(60)  # the boot and every wait's hold fit in it
-    run_host(lesson_host(exe, out, n), server, out, s)
+    run_host(exe, server, out, s, args=("--lesson", str(n)))
 
     previous = None
     for step in LESSONS[n]:
@@ -209,20 +200,9 @@ def play_lesson(n, exe, server, out):
     print("ok: lesson %d played to its clear, tutorial_idx %d on the server" % (n, n))
 
 
-def main():
-    if len(sys.argv) != 5 or not sys.argv[1].isdigit() or int(sys.argv[1]) not in LESSONS:
-        sys.exit("usage: lesson_item_plays_test.py {3,4} NEKO_HEADLESS NEKO_DEVSERVER OUTDIR")
-    n, exe, devserver, out = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
-    os.makedirs(out, exist_ok=True)
-    for old in os.listdir(out):
-        if old.endswith(".png") or old == "run.log":
-            os.remove(os.path.join(out, old))
-    server = LocalServer(devserver, os.path.join(out, "server"))
-    try:
-        play_lesson(n, exe, server, out)
-    finally:
-        server.stop()
+# The runs by name: a lesson's number.
+RUNS = {str(n): functools.partial(play_lesson, n) for n in LESSONS}
 
 
 if __name__ == "__main__":
-    main()
+    run_named(RUNS, sys.argv)

@@ -19,7 +19,7 @@
 #include "stage/ClearLayer.h"
 #include "stage/CutinLayer.h"
 #include "stage/EndOfPlayTest.h"
-#include "stage/ItemSteps.h"
+#include "stage/ItemsTest.h"
 #include "stage/LessonTest.h"
 #include "stage/TileGroup.h"
 #include "stage/Tutorials.h"
@@ -76,7 +76,7 @@ const ItemLesson kBall{"lesson4",
                        {{{5, 4}, {0, -2 * T}}, {{1, 3}, {7 * T, 0}}},
                        true};
 
-class ItemLessons : public stagetest::LessonTest<EndOfPlayServerTest>, public stagetest::ItemSteps {
+class ItemLessons : public stagetest::LessonTest<EndOfPlayServerTest>, protected stagetest::ItemBoard {
 protected:
     using EndOfPlayServerTest::tap;
     using LessonTest::tap;
