@@ -232,6 +232,12 @@ public:
     // The first free cell of the spiral from the board's middle; false when none is free.
     bool findFreeCellForItem(engine::Point* cell);
 
+    // ---- items as the lessons read them ----------------------------------------------------------
+    // The count of the item owned in the user info's "item_data", 0 when there is none.
+    static unsigned ownedCount(const char* itemId);
+    // The tag of the item's heads-up button, from the item table; 0 for an unknown item.
+    static int itemButtonTag(const char* itemId);
+
     // ---- fields ------------------------------------------------------------------------------
     engine::LayerColor* popupBackLayer = nullptr;       // owned
     engine::Dictionary* tileGroupsByTileTag = nullptr;  // owned: tile tag -> TileGroup

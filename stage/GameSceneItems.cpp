@@ -70,12 +70,6 @@ CCDictionaryNoCheat* itemData()
     return userInfo ? dynamic_cast<CCDictionaryNoCheat*>(userInfo->objectForKey("item_data")) : nullptr;
 }
 
-unsigned ownedCount(const char* itemId)
-{
-    CCDictionaryNoCheat* items = itemData();
-    return items && itemId ? countReading(items->objectForKey(itemId)) : 0;
-}
-
 // "tag" and "matatabi" are whole numbers: a text's integer reading or an integer object.
 int wholeEntry(const Dictionary* item, const char* key)
 {
@@ -131,6 +125,19 @@ void riseFromBelow(GameScene* scene, tavishe::SimplePopup* popup, int tag)
 
 }  // namespace
 
+// ---- items as the lessons read them ------------------------------------------------------------
+
+unsigned GameScene::ownedCount(const char* itemId)
+{
+    CCDictionaryNoCheat* items = itemData();
+    return items && itemId ? countReading(items->objectForKey(itemId)) : 0;
+}
+
+int GameScene::itemButtonTag(const char* itemId)
+{
+    return wholeEntry(itemId ? getHelpItemInfoForID(itemId) : nullptr, "tag");
+}
+
 // ---- the heads-up menu ----------------------------------------------------------------------
 
 void GameScene::drawItemButtons(const Rect& headerBox)
@@ -185,7 +192,7 @@ tavishe::CCMenuItemElasticButton* GameScene::addItemButton(const char* itemId, u
 
 void GameScene::updateBadge(const char* itemId, unsigned count)
 {
-    const int tag = wholeEntry(itemId ? getHelpItemInfoForID(itemId) : nullptr, "tag");
+    const int tag = itemButtonTag(itemId);
     auto* button = hudMenu ? dynamic_cast<MenuItemSprite*>(hudMenu->getChildByTag(tag)) : nullptr;
     Node* face = button ? button->getNormalImage() : nullptr;
     auto* badge = face ? dynamic_cast<Sprite*>(face->getChildByTag(kBadgeTag)) : nullptr;

@@ -11,10 +11,12 @@ engine::Scene* lessonScene(int lesson)
     switch (lesson) {
         case 1: return Tutorial1::scene();
         case 2: return Tutorial2::scene();
+        case 3: return Tutorial3::scene();
+        case 4: return Tutorial4::scene();
         case 5: return Tutorial5::scene();
         case 6: return Tutorial6::scene();
         case 7: return Tutorial7::scene();
-        // Lessons still to come play as ordinary stages.
+        // No lesson of that number: the ordinary stage.
         default: return GameScene::scene();
     }
 }

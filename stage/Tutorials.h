@@ -4,6 +4,7 @@
 #include "stage/TutorialAbstract.h"
 
 namespace engine {
+class Array;
 class Layer;
 class Scene;
 class Sprite;
@@ -29,6 +30,44 @@ public:
     void onPopupTouched() override { nextTutorial(); }
     void onOneMissionClear() override { nextTutorial(); }
     void tutorialForIdx(unsigned step) override;
+};
+
+// Lessons 3 and 4 (stages 3 and 4): a few guided drags, then an item explained, handed over,
+// put on the board, dropped on the player's cat and used, and a last guided drag. One script
+// with the values of each lesson's item (ItemLessonScript in TutorialItems.cpp).
+template <class Lesson>
+struct ItemLessonScript;
+
+// Lesson 3: five more moves from the cat food.
+class Tutorial3 : public TutorialAbstract {
+public:
+    static engine::Scene* scene();
+    void retry(engine::Object* sender) override;
+    void onPopupTouched() override { nextTutorial(); }
+    void onOneMissionClear() override { nextTutorial(); }
+    void tutorialForIdx(unsigned step) override;
+    void itemButtonTouched(engine::Object* sender) override;
+    void useItem(engine::Sprite* itemSprite, engine::Array* targets) override;
+    void clearSpotLight(bool immediately) override;
+
+private:
+    friend struct ItemLessonScript<Tutorial3>;
+};
+
+// Lesson 4: thirty more seconds from the ball.
+class Tutorial4 : public TutorialAbstract {
+public:
+    static engine::Scene* scene();
+    void retry(engine::Object* sender) override;
+    void onPopupTouched() override { nextTutorial(); }
+    void onOneMissionClear() override { nextTutorial(); }
+    void tutorialForIdx(unsigned step) override;
+    void itemButtonTouched(engine::Object* sender) override;
+    void useItem(engine::Sprite* itemSprite, engine::Array* targets) override;
+    void clearSpotLight(bool immediately) override;
+
+private:
+    friend struct ItemLessonScript<Tutorial4>;
 };
 
 // Lesson 6 (stage 6): free play; the goal is held back for four pages, two of them pictures

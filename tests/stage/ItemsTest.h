@@ -34,8 +34,18 @@
 
 namespace stagetest {
 
-// The heads-up item buttons and their badges, the counts owned and an item dragged from where it
-// lies onto a board cell, for any running stage's tests.
+// The saved update's body, "" without one.
+inline std::string savedUpdateBody()
+{
+    engine::HttpRequest* saved = getSavedHttpRequestForTag("update_user_info");
+    if (!saved) return {};
+    const std::vector<char> data = saved->getRequestData();
+    saved->release();
+    return std::string(data.begin(), data.end());
+}
+
+// The heads-up item buttons and their badges, the counts owned and saved and an item dragged
+// from where it lies onto a board cell, for any running stage's tests.
 struct ItemBoard {
     static TileGroup* pieceAt(GameScene* stage, const engine::Point& cell)
     {
@@ -73,6 +83,21 @@ struct ItemBoard {
         return items ? intReading(lookupValue(items, id)) : -1;
     }
     static int catnip() { return userInfo ? intReading(lookupValue(userInfo, "matatabi_num")) : -1; }
+
+    // The saved update's record, or null: what leaving the stage will send.
+    static engine::Dictionary* savedRecord()
+    {
+        const std::string body = savedUpdateBody();
+        if (body.compare(0, 5, "json=") != 0) return nullptr;
+        auto* rows = dynamic_cast<engine::Array*>(tavishe2::CCJson::JSONObjectWithString("[" + body.substr(5) + "]"));
+        return rows ? dynamic_cast<engine::Dictionary*>(rows->firstObject()) : nullptr;
+    }
+    static int savedCount(const char* id)
+    {
+        engine::Dictionary* record = savedRecord();
+        auto* items = record ? dynamic_cast<engine::Dictionary*>(record->objectForKey("item_data")) : nullptr;
+        return items ? intReading(lookupValue(items, id)) : -1;
+    }
 
     // A finger on the placed item carried so that the item comes to rest on `cell`, then lifted:
     // the item drag moves the item 1.5 times the finger's travel at the board's scale.
@@ -124,28 +149,7 @@ protected:
     }
 
     // The saved update's body, "" without one: what leaving the stage will send.
-    static std::string savedBody()
-    {
-        engine::HttpRequest* saved = getSavedHttpRequestForTag("update_user_info");
-        if (!saved) return {};
-        const std::vector<char> data = saved->getRequestData();
-        saved->release();
-        return std::string(data.begin(), data.end());
-    }
-    // Its record, or null.
-    static engine::Dictionary* savedRecord()
-    {
-        const std::string body = savedBody();
-        if (body.compare(0, 5, "json=") != 0) return nullptr;
-        auto* rows = dynamic_cast<engine::Array*>(tavishe2::CCJson::JSONObjectWithString("[" + body.substr(5) + "]"));
-        return rows ? dynamic_cast<engine::Dictionary*>(rows->firstObject()) : nullptr;
-    }
-    static int savedCount(const char* id)
-    {
-        engine::Dictionary* record = savedRecord();
-        auto* items = record ? dynamic_cast<engine::Dictionary*>(record->objectForKey("item_data")) : nullptr;
-        return items ? intReading(lookupValue(items, id)) : -1;
-    }
+    static std::string savedBody() { return savedUpdateBody(); }
 
     // The window as drawn in the last frame, written top row first.
     static std::string writeScreen(const std::string& name)

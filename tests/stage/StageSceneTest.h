@@ -57,15 +57,17 @@ protected:
     }
 
     // What the map does before a stage: the retry flags cleared (unless given), the stage and
-    // its room chosen; then the new stage scene runs and its board loads.
-    GameScene* enterStage(int stage, bool retry = false, bool afterClear = false, bool afterGameover = false)
+    // its room chosen; then the new stage scene (or the lesson's, from `make`) runs and its
+    // board loads.
+    GameScene* enterStage(int stage, bool retry = false, bool afterClear = false, bool afterGameover = false,
+                          engine::Scene* (*make)() = &GameScene::scene)
     {
         isRetry = retry;
         isRetryAfterClear = afterClear;
         isRetryAfterGameover = afterGameover;
         lastSelectedStageTag->setValue(stage);
         stageBgImgFile = "stage_room1.png";
-        engine::Scene* scene = GameScene::scene();
+        engine::Scene* scene = make();
         if (!scene) return nullptr;
         if (director()->getRunningScene())
             director()->replaceScene(scene);

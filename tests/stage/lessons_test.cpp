@@ -19,6 +19,7 @@
 #include "library/tilemap/TMXUtils.h"
 #include "library/values/CCScore.h"
 #include "core/Globals.h"
+#include "stage/LessonTest.h"
 #include "stage/StageSceneTest.h"
 #include "stage/TileGroup.h"
 #include "stage/Tutorials.h"
@@ -31,8 +32,6 @@ using testsupport::fingerTravelFor;
 
 namespace {
 
-constexpr float T = 80;  // the boards' tile size
-
 // A lesson whose script only records the steps it is asked to run.
 class RecordingLesson : public TutorialAbstract {
 public:
@@ -43,79 +42,12 @@ public:
     std::vector<unsigned> steps;
 };
 
-class Lessons : public StageSceneTest {
+class Lessons : public stagetest::LessonTest<StageSceneTest> {
 protected:
     void SetUp() override
     {
         StageSceneTest::SetUp();
         installUser(R"({"udid":"u1","life_num":5,"my_vezu":"mike","tutorial_idx":0,"play_data":[]})");
-    }
-
-    // As the map enters a lesson: the stage chosen, then the lesson's own scene.
-    template <class Lesson>
-    Lesson* enterLesson(int stage)
-    {
-        isRetry = isRetryAfterClear = isRetryAfterGameover = false;
-        lastSelectedStageTag->setValue(stage);
-        stageBgImgFile = "stage_room1.png";
-        Scene* scene = Lesson::scene();
-        if (!scene) return nullptr;
-        if (director()->getRunningScene())
-            director()->replaceScene(scene);
-        else
-            director()->runWithScene(scene);
-        run(3);
-        return dynamic_cast<Lesson*>(stageLayer());
-    }
-
-    // Frames until the step has started and its script has run.
-    static bool reachStep(TutorialAbstract* lesson, int step, int frames = 300)
-    {
-        for (int i = 0; i < frames && lesson->tutorialStep < step; ++i) run(1);
-        run(2);
-        return lesson->tutorialStep == step;
-    }
-
-    // A tap anywhere: the message popup takes every touch while it is up.
-    static void tap()
-    {
-        const Size win = director()->getWinSize();
-        harness().touchBegin(1, Point(win.width / 2, 80));
-        harness().touchEnd(1, Point(win.width / 2, 80));
-        run(1);
-    }
-
-    static bool shows(Node* parent, int tag, const char* picture)
-    {
-        auto* sprite = dynamic_cast<Sprite*>(parent ? parent->getChildByTag(tag) : nullptr);
-        return sprite && sprite->getTexture() == TextureCache::getInstance()->addImage(picture);
-    }
-
-    // Whether one of the node's children shows the picture.
-    static bool holds(Node* parent, const char* picture)
-    {
-        if (!parent || !parent->getChildren()) return false;
-        Texture* texture = TextureCache::getInstance()->addImage(picture);
-        for (Object* o : *parent->getChildren())
-            if (auto* sprite = dynamic_cast<Sprite*>(o); sprite && sprite->getTexture() == texture) return true;
-        return false;
-    }
-
-    static TileGroup* pieceAt(GameScene* stage, const Point& cell) { return stage->occupantAt(cell); }
-
-    static void drag(GameScene* stage, const Point& from, const Point& mapDelta)
-    {
-        const Point start = boardCellPoint(stage, from);
-        const Point finger = mapDelta * fingerTravelFor(stage, 1);
-        harness().touchBegin(1, start);
-        for (int i = 1; i <= 6; ++i) harness().touchMove(1, start + finger * (float(i) / 6));
-        harness().touchEnd(1, start + finger);
-        run(45);  // the snap and any bounce
-    }
-
-    static Sprite* arrowOf(GameScene* stage)
-    {
-        return dynamic_cast<Sprite*>(stage->tileMap->getChildByTag(kTutorialArrowTag));
     }
 };
 
