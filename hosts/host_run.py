@@ -114,9 +114,10 @@ class Script:
             f.write("\n".join(self.lines) + "\n")
 
 
-def run_host(exe, server, out, script, fresh=True, during=None):
+def run_host(exe, server, out, script, fresh=True, during=None, args=()):
     """Runs the game in the headless host against the server, on a fresh data folder unless told
-    to go on with the last run's (a restart); `during` is called while it runs. Its output."""
+    to go on with the last run's (a restart); `during` is called while it runs; `args` are more
+    of the host's options (--lesson N). Its output."""
     data = os.path.join(out, "data")
     if fresh:
         shutil.rmtree(data, ignore_errors=True)
@@ -128,7 +129,7 @@ def run_host(exe, server, out, script, fresh=True, during=None):
     log_path = os.path.join(out, "run.log")
     with open(log_path, "a") as log:
         start = log.tell()
-        run = subprocess.Popen([exe, "--dt", str(script.dt), "--frames", str(script.last), "--script", path], env=env,
+        run = subprocess.Popen([exe, *args, "--dt", str(script.dt), "--frames", str(script.last), "--script", path], env=env,
                                stdout=log, stderr=subprocess.STDOUT)
         try:
             if during:
