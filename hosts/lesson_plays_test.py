@@ -67,6 +67,7 @@ class FreePlay:
         s.add("board wait play %d" % self.step)
         shots = {"step%d" % self.step: shot(s, "step%d" % self.step)}
         for down, to in self.drags:
+            s.add("board wait play %d" % self.step)
             drag_lines(s, down, to)
             s.wait(1.0)  # the snap and any bounce
         return shots
@@ -98,8 +99,8 @@ LESSONS = {
     5: [Message(1), Drag(2, (4, 2), (-2, 2)), Drag(3, (3, 3), (3, -3)), Message(4),
         Drag(5, (4, 3), (4, -3), cut_in=True), Message(8), Message(9), Drag(10, (1, 3), (8, 3)), Clear(11)],
     6: [Message(1), FreePlay(2, [((3, 3), (3, 1)), ((1, 3), (8, 3))]), Message(3), Message(4), Message(5),
-        Message(6), Clear(8)],
-    7: [Message(1), Message(2), FreePlay(3, [((1, 1), (8, 1))]), Clear(4)],
+        Message(6), Clear(7)],
+    7: [Message(1), Message(2), FreePlay(3, [((1, 1), (3, 1)), ((3, 4), (3, 9))]), Clear(4)],
 }
 
 
