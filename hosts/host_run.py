@@ -114,6 +114,20 @@ class Script:
             f.write("\n".join(self.lines) + "\n")
 
 
+def with_local_server(devserver, out, run):
+    """`run(server)` in the output folder, cleared of the last run's pictures and log, against a
+    local server of its own, which is stopped after."""
+    os.makedirs(out, exist_ok=True)
+    for old in os.listdir(out):
+        if old.endswith(".png") or old == "run.log":
+            os.remove(os.path.join(out, old))
+    server = LocalServer(devserver, os.path.join(out, "server"))
+    try:
+        run(server)
+    finally:
+        server.stop()
+
+
 def run_host(exe, server, out, script, fresh=True, during=None, args=()):
     """Runs the game in the headless host against the server, on a fresh data folder unless told
     to go on with the last run's (a restart); `during` is called while it runs; `args` are more

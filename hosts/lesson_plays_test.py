@@ -13,7 +13,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from host_run import LocalServer, Script, expect_pixel, near, region_counts, run_host  # noqa: E402
+from host_run import Script, expect_pixel, near, region_counts, run_host, with_local_server  # noqa: E402
 from png_rows import pixel  # noqa: E402
 
 # Window points and colours at 640x1136 (the placeholder art's).
@@ -214,15 +214,7 @@ def main():
     if len(sys.argv) != 5 or not sys.argv[1].isdigit() or int(sys.argv[1]) not in LESSONS:
         sys.exit("usage: lesson_plays_test.py {%s} NEKO_HEADLESS NEKO_DEVSERVER OUTDIR" % ",".join(map(str, LESSONS)))
     n, exe, devserver, out = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
-    os.makedirs(out, exist_ok=True)
-    for old in os.listdir(out):
-        if old.endswith(".png") or old == "run.log":
-            os.remove(os.path.join(out, old))
-    server = LocalServer(devserver, os.path.join(out, "server"))
-    try:
-        play_lesson(n, exe, server, out)
-    finally:
-        server.stop()
+    with_local_server(devserver, out, lambda server: play_lesson(n, exe, server, out))
 
 
 if __name__ == "__main__":
