@@ -38,18 +38,20 @@ def darkened(shot, x, y, undimmed):
 # ---- a lesson's steps, as a player meets them, each with what its pictures must show ---------
 
 class Message:
-    """A message (or page): pictured once a touch counts, then touched."""
+    """A message (or page): pictured once a touch counts, then touched, on the board or at
+    `touch`, a window point (a touch anywhere is the message's)."""
 
-    def __init__(self, step, check=None):
-        self.step, self.check = step, check
+    def __init__(self, step, check=None, name=None, touch=None):
+        self.step, self.check, self.touch = step, check, touch
+        self.name = name or "step%d" % step
 
     def play(self, s, shot):
         s.add("board wait message %d" % self.step)
-        shot("step%d" % self.step)
-        s.add("board tap 3 3", wait=0.1)  # anywhere: the message takes every touch
+        shot(self.name)
+        s.add("board screen tap %d %d" % self.touch if self.touch else "board tap 3 3", wait=0.1)
 
     def expect(self, shots, previous_message):
-        got = shots["step%d" % self.step]
+        got = shots[self.name]
         expect_pixel(got, 320, 400, CREAM, "the message popup's frame")
         box = (40, 380, 600, 760)
         text = region_counts(got, *box)
@@ -105,19 +107,20 @@ class Drag:
 class FreePlay:
     """A step that leaves the board to the player: pictured, then the drags that solve it."""
 
-    def __init__(self, step, drags):
+    def __init__(self, step, drags, name=None):
         self.step, self.drags = step, drags
+        self.name = name or "step%d" % step
 
     def play(self, s, shot):
         s.add("board wait play %d" % self.step)
-        shot("step%d" % self.step)
+        shot(self.name)
         for down, to in self.drags:
             s.add("board wait play %d" % self.step)
             drag_lines(s, down, to)
             s.wait(1.0)  # the snap and any bounce
 
     def expect(self, shots, previous_message):
-        got = shots["step%d" % self.step]
+        got = shots[self.name]
         expect_pixel(got, *EMPTY_CELL_AT, EMPTY_CELL, "the board, free")
         assert count_of(got, ARROW, BOARD) < 50, "%s: an arrow in free play" % got
         return previous_message
@@ -145,6 +148,33 @@ class Clear:
             expect_pixel(got, *RETRY_BUTTON, RETRY_GREYED, "the retry button, greyed")
         left = shots["step%d-map" % self.step]
         assert not near(pixel(left, *NEXT_STAGE_BUTTON), NEXT_STAGE, 10), "%s: still the clear popup" % left
+        return previous_message
+
+
+SETTINGS_BUTTON, SETTINGS_RETRY = (57, 967), (320, 650)
+
+
+class RetryFromSettings:
+    """In free play the settings button opens the in-stage settings, pictured; its retry starts
+    the lesson again from its first message, with nothing sent to the server."""
+
+    def __init__(self, step, first_message):
+        self.step, self.first_message = step, first_message
+
+    def play(self, s, shot):
+        s.add("board wait play %d" % self.step)
+        s.add("board screen tap %d %d" % SETTINGS_BUTTON, wait=1.5)
+        shot("step%d-settings" % self.step)
+        s.add("board screen tap %d %d" % SETTINGS_RETRY, wait=0.1)  # its up before the next wait
+
+    def expect(self, shots, previous_message):
+        got = shots["step%d-settings" % self.step]
+        expect_pixel(got, 230, 640, (240, 160, 64), "the settings popup's retry button", 6)
+        # The lesson's first message again, as it first was.
+        box = (40, 380, 600, 760)
+        again = shots[self.first_message]
+        assert region_counts(again, *box) == region_counts(shots["step1"], *box), \
+            "%s: not the lesson's first message" % again
         return previous_message
 
 
@@ -178,8 +208,12 @@ LESSONS = {
     # The blocker up two cells, then the player right: the held goal's pages, then the clear.
     6: [Message(1), FreePlay(2, [((3, 3), (3, 1)), ((1, 3), (8, 3))]), Message(3), Message(4, claw_game_picture),
         Message(5, cat_room_picture), Message(6), Clear(7)],
-    # Onto the warp; its copy comes out at (3, 4) running down and goes on to the goal.
-    7: [Message(1), Message(2), FreePlay(3, [((1, 1), (3, 1)), ((3, 4), (3, 9))]), Clear(3)],
+    # Retried from the settings in free play: the first message again, whose touch on the
+    # settings button is the message's. Then onto the warp; its copy comes out at (3, 4)
+    # running down and goes on to the goal.
+    7: [Message(1), Message(2), FreePlay(3, []), RetryFromSettings(3, "retried-step1"),
+        Message(1, name="retried-step1", touch=SETTINGS_BUTTON), Message(2, name="retried-step2"),
+        FreePlay(3, [((1, 1), (3, 1)), ((3, 4), (3, 9))], name="retried-step3"), Clear(3)],
 }
 
 
@@ -200,11 +234,11 @@ def play_lesson(n, exe, server, out):
     previous = None
     for step in LESSONS[n]:
         previous = step.expect(shots, previous)
-    # The next-stage button sent the record, once, with the lesson in it; the server holds it.
+    # The next-stage button sent the record with the lesson in it, the one update of the run (a
+    # retry sends none); the server holds it.
     udid = server.admin("last_udid")["udid"]
     sent = [json.loads(b[len("json="):]) for b in server.requests("update_user_info.php")]
-    recorded = [b for b in sent if b.get("tutorial_idx") == n]
-    assert len(recorded) == 1, "updates with tutorial_idx %d: %d of %d" % (n, len(recorded), len(sent))
+    assert [b.get("tutorial_idx") for b in sent] == [n], "tutorial_idx of the updates sent: %r" % sent
     stored = server.record(udid)
     assert stored["tutorial_idx"] == n, "the server holds tutorial_idx %r, not %d" % (stored["tutorial_idx"], n)
     print("ok: lesson %d played to its clear, tutorial_idx %d on the server" % (n, n))
