@@ -249,7 +249,8 @@ bool HostApp::boardWaitHolds(const ScriptEvent& wait) const {
     GameScene* stage = runningStage();
     if (!stage) return false;
     using Until = ScriptEvent::Until;
-    if (wait.until == Until::CutIn) return resting(dynamic_cast<tavishe::SimplePopup*>(stage->getChildByTag(kCutInTag)));
+    if (wait.until == Until::CutIn)
+        return resting(dynamic_cast<tavishe::SimplePopup*>(stage->getChildByTag(kCutInTag)));
     if (wait.until == Until::Clear) {
         for (engine::Object* child : *stage->getChildren())
             if (resting(dynamic_cast<ClearLayer*>(child))) return true;
