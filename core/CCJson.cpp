@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string_view>
 #include <typeinfo>
@@ -20,20 +21,40 @@ namespace tavishe2 {
 
 namespace {
 
+// The classes the writer knows, in the order of their table below.
+enum class Kind { Double, NoCheatDictionary, String, Array, Integer, Float, Bool, Dictionary, ScoreFloat, ScoreInt, Other };
+
+Kind kindOf(const Object* value)
+{
+    static const std::type_info* const kTypes[] = {
+        &typeid(engine::Double),  &typeid(CCDictionaryNoCheat), &typeid(engine::String),
+        &typeid(engine::Array),   &typeid(engine::Integer),     &typeid(engine::Float),
+        &typeid(engine::Bool),    &typeid(engine::Dictionary),  &typeid(tavishe::CCScoreFloat),
+        &typeid(tavishe::CCScoreInt)};
+    const std::type_info& type = typeid(*value);
+    // A class has one type_info in the program as a rule, so the addresses settle nearly every
+    // value; comparing them by name too (a string comparison for each miss) is the fallback.
+    for (size_t i = 0; i < std::size(kTypes); ++i)
+        if (&type == kTypes[i]) return static_cast<Kind>(i);
+    for (size_t i = 0; i < std::size(kTypes); ++i)
+        if (type == *kTypes[i]) return static_cast<Kind>(i);
+    return Kind::Other;
+}
+
 // A number stored masked under a guarded key, written with the mask removed and without making
 // the unmasked copy. False for values that are not masked numbers.
 bool appendUnmaskedNumber(std::string& out, Object* value)
 {
-    const std::type_info& type = typeid(*value);
     constexpr int offset = CCDictionaryNoCheat::kMaskOffset;
-    if (type == typeid(engine::Double)) {
+    switch (kindOf(value)) {
+    case Kind::Double:
         engine::appendJsonNumber(out, static_cast<engine::Double*>(value)->getValue() - offset);
-    } else if (type == typeid(engine::Float)) {
+        return true;
+    case Kind::Float:
         engine::appendJsonNumber(out, static_cast<engine::Float*>(value)->getValue() - static_cast<float>(offset));
-    } else {
-        return false;
+        return true;
+    default: return false;
     }
-    return true;
 }
 
 void appendValue(std::string& out, Object* value);
@@ -41,7 +62,7 @@ void appendValue(std::string& out, Object* value);
 void appendInteger(std::string& out, long long value)
 {
     char buf[24];
-    out.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+    out.append(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, value).ptr - buf));
 }
 
 void appendDictionary(std::string& out, engine::Dictionary* dict, bool noCheat)
@@ -89,31 +110,19 @@ void appendValue(std::string& out, Object* value)
         out += "null";
         return;
     }
-    // Commonest first: each miss of a type comparison costs a name comparison.
-    const std::type_info& type = typeid(*value);
-    if (type == typeid(engine::Double)) {
-        engine::appendJsonNumber(out, static_cast<engine::Double*>(value)->getValue());
-    } else if (type == typeid(CCDictionaryNoCheat)) {
-        appendDictionary(out, static_cast<engine::Dictionary*>(value), true);
-    } else if (type == typeid(engine::String)) {
-        engine::appendJsonString(out, static_cast<engine::String*>(value)->str());
-    } else if (type == typeid(engine::Array)) {
-        appendArray(out, static_cast<engine::Array*>(value));
-    } else if (type == typeid(engine::Integer)) {
-        appendInteger(out, static_cast<engine::Integer*>(value)->getValue());
-    } else if (type == typeid(engine::Float)) {
-        engine::appendJsonNumber(out, static_cast<engine::Float*>(value)->getValue());
-    } else if (type == typeid(engine::Bool)) {
-        out += static_cast<engine::Bool*>(value)->getValue() ? "true" : "false";
-    } else if (type == typeid(engine::Dictionary)) {
-        appendDictionary(out, static_cast<engine::Dictionary*>(value), false);
-    } else if (type == typeid(tavishe::CCScoreFloat)) {
-        // The user info's readers accept masked holders, so a holder stored there keeps its value.
-        engine::appendJsonNumber(out, static_cast<tavishe::CCScoreFloat*>(value)->getValue());
-    } else if (type == typeid(tavishe::CCScoreInt)) {
-        appendInteger(out, static_cast<tavishe::CCScoreInt*>(value)->getValue());
-    } else {
-        out += "null";
+    switch (kindOf(value)) {
+    case Kind::Double: engine::appendJsonNumber(out, static_cast<engine::Double*>(value)->getValue()); break;
+    case Kind::NoCheatDictionary: appendDictionary(out, static_cast<engine::Dictionary*>(value), true); break;
+    case Kind::String: engine::appendJsonString(out, static_cast<engine::String*>(value)->str()); break;
+    case Kind::Array: appendArray(out, static_cast<engine::Array*>(value)); break;
+    case Kind::Integer: appendInteger(out, static_cast<engine::Integer*>(value)->getValue()); break;
+    case Kind::Float: engine::appendJsonNumber(out, static_cast<engine::Float*>(value)->getValue()); break;
+    case Kind::Bool: out += static_cast<engine::Bool*>(value)->getValue() ? "true" : "false"; break;
+    case Kind::Dictionary: appendDictionary(out, static_cast<engine::Dictionary*>(value), false); break;
+    // The user info's readers accept masked holders, so a holder stored there keeps its value.
+    case Kind::ScoreFloat: engine::appendJsonNumber(out, static_cast<tavishe::CCScoreFloat*>(value)->getValue()); break;
+    case Kind::ScoreInt: appendInteger(out, static_cast<tavishe::CCScoreInt*>(value)->getValue()); break;
+    case Kind::Other: out += "null"; break;
     }
 }
 

@@ -114,24 +114,10 @@ class Script:
             f.write("\n".join(self.lines) + "\n")
 
 
-def with_local_server(devserver, out, run):
-    """`run(server)` in the output folder, cleared of the last run's pictures and log, against a
-    local server of its own, which is stopped after."""
-    os.makedirs(out, exist_ok=True)
-    for old in os.listdir(out):
-        if old.endswith(".png") or old == "run.log":
-            os.remove(os.path.join(out, old))
-    server = LocalServer(devserver, os.path.join(out, "server"))
-    try:
-        run(server)
-    finally:
-        server.stop()
-
-
 def run_host(exe, server, out, script, fresh=True, during=None, args=()):
     """Runs the game in the headless host against the server, on a fresh data folder unless told
-    to go on with the last run's (a restart); `during` is called while it runs; `args` are more
-    of the host's options (--lesson N). Its output."""
+    to go on with the last run's (a restart); `during` is called while it runs, `args` are more
+    of the host's options (--stage N). Its output."""
     data = os.path.join(out, "data")
     if fresh:
         shutil.rmtree(data, ignore_errors=True)
@@ -143,8 +129,8 @@ def run_host(exe, server, out, script, fresh=True, during=None, args=()):
     log_path = os.path.join(out, "run.log")
     with open(log_path, "a") as log:
         start = log.tell()
-        run = subprocess.Popen([exe, *args, "--dt", str(script.dt), "--frames", str(script.last), "--script", path], env=env,
-                               stdout=log, stderr=subprocess.STDOUT)
+        command = [exe, "--dt", str(script.dt), "--frames", str(script.last), "--script", path, *args]
+        run = subprocess.Popen(command, env=env, stdout=log, stderr=subprocess.STDOUT)
         try:
             if during:
                 during()
@@ -204,3 +190,21 @@ def region_counts(shot, x0, y0, x1, y1):
             key = bytes(line[x * bpp:x * bpp + 3])
             counts[key] = counts.get(key, 0) + 1
     return counts
+
+
+def run_named(runs, argv):
+    """The runs' script: `SCRIPT RUN NEKO_HEADLESS NEKO_DEVSERVER OUTDIR` runs the run of that name
+    against a local server of its own, in OUTDIR emptied of the last run's pictures and log."""
+    script = os.path.basename(argv[0])
+    if len(argv) != 5 or argv[1] not in runs:
+        sys.exit("usage: %s {%s} NEKO_HEADLESS NEKO_DEVSERVER OUTDIR" % (script, ",".join(runs)))
+    name, exe, devserver, out = argv[1:]
+    os.makedirs(out, exist_ok=True)
+    for old in os.listdir(out):
+        if old.endswith(".png") or old == "run.log":
+            os.remove(os.path.join(out, old))
+    server = LocalServer(devserver, os.path.join(out, "server"))
+    try:
+        runs[name](exe, server, out)
+    finally:
+        server.stop()

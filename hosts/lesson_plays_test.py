@@ -13,7 +13,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from host_run import Script, expect_pixel, near, region_counts, run_host, with_local_server  # noqa: E402
+from host_run import Script, expect_pixel, near, region_counts, run_host, run_named  # noqa: E402
 from png_rows import pixel  # noqa: E402
 
 # Window points and colours at 640x1136 (the placeholder art's).
@@ -228,7 +228,7 @@ def play_lesson(n, exe, server, out):
 
     for step in LESSONS[n]:
         step.play(s, shot)
-    s.last = s.now + s.frames(60)  # the boot and every wait's hold fit in it
+    s.last = s.now + s.frames(30)  # the boot and every wait's hold fit in it
     run_host(exe, server, out, s, args=("--lesson", str(n)))
 
     previous = None
@@ -244,12 +244,5 @@ def play_lesson(n, exe, server, out):
     print("ok: lesson %d played to its clear, tutorial_idx %d on the server" % (n, n))
 
 
-def main():
-    if len(sys.argv) != 5 or not sys.argv[1].isdigit() or int(sys.argv[1]) not in LESSONS:
-        sys.exit("usage: lesson_plays_test.py {%s} NEKO_HEADLESS NEKO_DEVSERVER OUTDIR" % ",".join(map(str, LESSONS)))
-    n, exe, devserver, out = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
-    with_local_server(devserver, out, lambda server: play_lesson(n, exe, server, out))
-
-
 if __name__ == "__main__":
-    main()
+    run_named({str(n): lambda exe, server, out, n=n: play_lesson(n, exe, server, out) for n in LESSONS}, sys.argv)

@@ -13,8 +13,8 @@ import plistlib
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from host_run import (LocalServer, Script, boot_to_map, expect_colour, expect_pixel, near, region_counts,  # noqa: E402
-                      run_host, wait_for_request)
+from host_run import (Script, boot_to_map, expect_colour, expect_pixel, near, region_counts,  # noqa: E402
+                      run_host, run_named, wait_for_request)
 from png_rows import pixel  # noqa: E402
 
 # Window points at 640x1136.
@@ -26,6 +26,9 @@ BIG_POPUP_CLOSE = (608, 148)
 CREAM = (255, 244, 224)  # the popup frames' ground
 # A player done with the lessons: no spotlight, and a stage's start enters the stage itself.
 PLAYER = {"tutorial_idx": 7}
+# The loading indicator stays up 1.5 s of frame time counted at most 0.04 s a frame, so 1.9 s
+# at the runs' 1/20 s step: what a reply brings shows only after that.
+AFTER_LOADING = 2.5
 
 
 def dimmed(shot, undimmed_rgb, x=600, y=60):
@@ -113,6 +116,43 @@ def run_menus(exe, server, out):
         expect_pixel(shots["shop"], 540, y, (108, 194, 74), "a shop row's button", 10)
     expect_pixel(shots["map_again"], 70, 915, (108, 194, 74), "the map after the shop")
     print("ok: main menu, help, news, records, shop")
+
+
+def run_help_1024(exe, server, out):
+    """Help on a 640x1024 window, the shortest design: page 1 and the two-picture page, their
+    view 361 high between the tab frame and the top."""
+    server.seed_player(PLAYER)
+    s = Script(out)
+    # Window points at 640x1024: what stands on the bottom edge is 112 higher than at 1136,
+    # what is centred 56.
+    s.at(7.0)
+    s.tap(160, 941, wait=3.0)  # the title's start
+    shots = {"map": s.shot("map_1024", wait=0.25)}
+    s.tap(70, 978, wait=1.5)  # the menu button
+    shots["menu"] = s.shot("main_menu_1024", wait=0.25)
+    s.tap(130, 580)  # help
+    shots["page1"] = s.shot("help_page1_1024", wait=0.25)
+    s.tap(140, 878, wait=1.5)  # the last tab
+    shots["page7"] = s.shot("help_purchases_1024", wait=0.25)
+    run_host(exe, server, out, s, args=["--size", "640x1024"])
+
+    expect_pixel(shots["menu"], 320, 674, CREAM, "the main menu's frame")
+    page1, page7 = shots["page1"], shots["page7"]
+    for shot in (page1, page7):
+        name = os.path.basename(shot)
+        expect_pixel(shot, 130, 698, (240, 138, 60), name + ": the first tab", 10)
+        expect_pixel(shot, 580, 960, CREAM, name + ": the tab frame")
+        # The page ends 20 above the tab frame: nothing of it over the frame's top.
+        assert ink_in(shot, (40, 625, 600, 650)) == 0, name + ": the page runs over the tab frame"
+    ground = pixel(page1, 320, 300)
+    # Page 1, taller than the 361 of its view, shows its top: its heading just above the frame.
+    assert ink_in(page1, (40, 500, 600, 594), ground) > 3000, "help_page1_1024.png: no page text"
+    # The two pictures one over the other from the view's top at 233: the first's line at its
+    # middle, the second's top line at the view's foot.
+    assert ink_in(page7, (40, 300, 600, 370), ground) > 3000, "help_purchases_1024.png: no first picture"
+    assert ink_in(page7, (40, 560, 600, 594), ground) > 2000, "help_purchases_1024.png: no second picture"
+    assert ink_in(page7, (40, 440, 600, 540), ground) < 300, "help_purchases_1024.png: the pictures overlap"
+    print("ok: help at 640x1024")
 
 
 def run_settings(exe, server, out):
@@ -261,6 +301,72 @@ def run_entry_popups(exe, server, out):
     print("ok: scratch card (won %s), review request" % won)
 
 
+# ---- the rewarded-video mouse, and the review request it kept waiting ------------------------
+
+MOUSE_POPUP = (320, 738)  # the introduction, at 0.35 of the height from the bottom
+MOUSE_SEAT = (472, 961)   # where the mouse sits beside it: its frame's lower right corner
+
+
+def run_mouse(exe, server, out):
+    """A mouse visit due at every entry and a video ready: the mouse runs in beside its
+    introduction, which fades in after 3 s; a tap on it closes it, and the mouse, tapped as it
+    sets off, plays the video to its end: one catnip, recorded on the server, and the cut-in
+    with the counter's new number once it has landed. The review request that waited behind the
+    mouse comes at the next stage tap, a second later; the tap after opens the stage."""
+    server.admin("mode", {"movie_ad_timing": 1})
+    player = server.seed_player(dict(PLAYER, matatabi_num=5, review_request_flag=1))
+    s = Script(out)
+    boot_to_map(s)
+    shots = {"entering": s.shot("mouse_entering", wait=2.5)}
+    shots["introduced"] = s.shot("mouse_introduction", wait=0.25)
+    s.tap(*MOUSE_POPUP, wait=0.1)
+    s.tap(*MOUSE_SEAT, wait=0.5)  # as it sets off: the video
+    shots["video"] = s.shot("mouse_video_watched", wait=0.2)
+    s.wait(AFTER_LOADING + 1)
+    shots["cut_in"] = s.shot("mouse_catnip_cut_in", wait=0.25)
+    s.tap(320, 568, wait=1.5)  # the cut-in closes at a touch
+    shots["after"] = s.shot("mouse_cut_in_closed", wait=0.25)
+    s.tap(*STAGE_1, wait=0.5)
+    shots["waiting"] = s.shot("stage_tap_waiting_popup", wait=1.5)
+    shots["review"] = s.shot("stage_tap_review", wait=0.25)
+    s.tap(440, 555, wait=AFTER_LOADING + 1)  # later: it leaves once its update is answered
+    shots["answered"] = s.shot("stage_tap_review_answered")
+    s.tap(*STAGE_1, wait=1.5)
+    shots["detail"] = s.shot("stage_tap_detail", wait=0.25)
+    run_host(exe, server, out, s, args=["--video-ready"])
+
+    # The mouse at its seat, bright over the dimmed map, beside its introduction, unseen at first.
+    entering, introduced = shots["entering"], shots["introduced"]
+    for shot in (entering, introduced):
+        r, g, b = pixel(shot, *MOUSE_SEAT)
+        assert r == g == b and r >= 150, "%s: no mouse at its seat: %s" % (os.path.basename(shot), (r, g, b))
+    assert dimmed(entering, (150, 200, 120), 40, 568), "mouse_entering.png: the map is not dimmed"
+    assert not near(pixel(entering, *MOUSE_POPUP), CREAM, 40), "mouse_entering.png: the introduction shows at once"
+    expect_pixel(introduced, *MOUSE_POPUP, CREAM, "the mouse's introduction")
+    assert ink_in(introduced, (180, 700, 460, 770)) > 1500, "mouse_introduction.png: no text"
+    # One catnip: sent once with the reward, then the review's answer; the server holds 6.
+    updates = [json.loads(body[len("json="):]) for body in server.requests("update_user_info.php")]
+    assert [(u["matatabi_num"], u["review_request_flag"]) for u in updates] == [(6, 1), (6, 0)], \
+        "the updates sent: %r" % [(u["matatabi_num"], u["review_request_flag"]) for u in updates]
+    stored = server.record(player["udid"])
+    assert (stored["matatabi_num"], stored["review_request_flag"]) == (6, 0), "the server holds %r catnip" % stored
+    # The cut-in over the dimmed map, the counter showing the new number; a touch closes it.
+    cut_in = shots["cut_in"]
+    expect_pixel(cut_in, 40, 568, (143, 208, 106), "the catnip cut-in")
+    assert ink_in(cut_in, (100, 540, 540, 600), (143, 208, 106)) > 1500, "mouse_catnip_cut_in.png: no text"
+    number = (230, 100, 290, 145)
+    assert region_counts(cut_in, *number) != region_counts(introduced, *number), \
+        "mouse_catnip_cut_in.png: the catnip counter still shows the old number"
+    assert not dimmed(shots["after"], (150, 200, 120)), "mouse_cut_in_closed.png: the cut-in and its dimming stayed"
+    # The stage tap shows the waiting review a second later, and nothing else; the next opens the stage.
+    assert not near(pixel(shots["waiting"], 320, 700), CREAM, 40), "stage_tap_waiting_popup.png: a popup at once"
+    expect_pixel(shots["review"], 320, 700, CREAM, "the review request's frame")
+    assert ink_in(shots["review"], (60, 380, 580, 560)) > 1500, "stage_tap_review.png: no request text"
+    assert not near(pixel(shots["answered"], 320, 700), CREAM, 40), "stage_tap_review_answered.png: the review stayed"
+    expect_pixel(shots["detail"], 320, 420, CREAM, "the stage detail's frame")
+    print("ok: the mouse's video earned a catnip; the waiting review went before the stage")
+
+
 # ---- the claw game and the cat room -----------------------------------------------------------
 
 CLAW_PAY_PAW_PADS, CLAW_PAY_BACK = (440, 395), (215, 868)
@@ -368,47 +474,78 @@ def run_claw_restart(exe, server, out):
     print("ok: the failed update sent once after the restart")
 
 
-# ---- runs that wait for the map's own requests and openers ------------------------------------
-# (the transfer code's request, the review answers, the inbox, the ask-friends popup and the code
-# screen opened from the map); not registered with ctest until the map sends and opens them.
+# ---- the map's own requests and openers: the transfer code, the review answers, the inbox, the
+# ask-friends popup and the code screen -------------------------------------------------------
 
 def client_udid(out):
     with open(os.path.join(out, "data", "nekopuzzle", "UserDefault.xml"), "rb") as f:
         return plistlib.load(f).get("udid", "")
 
 
-def run_transfer(exe, server, out):
-    """The code entry sends the typed code trimmed and byte for byte (& + % = " and a blank
-    inside); the server moves the old phone's account here, the transfer-succeeded notice shows,
-    and 3 s later the game is back at the title, playing the old phone's player."""
-    code = 'AB& +%="CD'
-    old_phone = server.admin("seed_user", {"record": dict(PLAYER, device_transfer_code=code, niku9_num=77)})
-    new_phone = server.seed_player(PLAYER)
-    s = Script(out)
-    boot_to_map(s)
+def open_code_entry(s):
+    """Main menu, settings, data transfer, enter a code; the code box being edited."""
     s.tap(*MENU_BUTTON, wait=1.5)
     s.tap(*MAIN_MENU["settings"])
     s.tap(320, 680, wait=2.5)  # data transfer
     s.tap(320, 698, wait=2.5)  # enter a code
     s.tap(320, 540, wait=0.25)
+
+
+# The code entry's buttons and the close button of a notice over it.
+CODE_OK, CODE_CANCEL, NOTICE_CLOSE = (215, 678), (425, 678), (608, 356)
+
+
+def run_transfer(exe, server, out):
+    """An unknown code gets the transfer-failed notice, which closes and leaves this phone's
+    player. The code entry then sends the typed code trimmed and byte for byte (& + % = " and a
+    blank inside); the server moves the old phone's account here, the transfer-succeeded notice
+    shows and the back key leaves it up, and 3 s later the game is back at the title, playing
+    the old phone's player."""
+    code = 'AB& +%="CD'
+    old_phone = server.admin("seed_user", {"record": dict(PLAYER, device_transfer_code=code, niku9_num=77)})
+    new_phone = server.seed_player(PLAYER)
+    s = Script(out)
+    boot_to_map(s)
+    shots = {}
+    open_code_entry(s)
+    s.type("NOSUCHCODE")
+    s.tap(*CODE_OK, wait=AFTER_LOADING)
+    shots["failed"] = s.shot("transfer_failed", wait=0.25)
+    s.tap(*NOTICE_CLOSE, wait=1.5)
+    shots["after_failure"] = s.shot("transfer_failed_closed", wait=0.25)
+    s.tap(*CODE_CANCEL, wait=2)
+    open_code_entry(s)
     s.type(" \t" + code + "  ")
-    typed = s.shot("transfer_code_typed", wait=0.25)
-    s.tap(215, 678, wait=1.5)  # OK
-    succeeded = s.shot("transfer_succeeded", wait=4)
-    title = s.shot("transfer_back_at_title")
+    shots["typed"] = s.shot("transfer_code_typed", wait=0.25)
+    s.tap(*CODE_OK, wait=AFTER_LOADING)
+    shots["succeeded"] = s.shot("transfer_succeeded", wait=0.25)
+    s.back(wait=1.5)
+    shots["back_key"] = s.shot("transfer_succeeded_back_key", wait=8)
+    shots["title"] = s.shot("transfer_back_at_title")
     run_host(exe, server, out, s)
 
     sent = server.requests("send_device_transfer_code.php")
-    assert len(sent) == 1 and sent[0].startswith("json="), "transfer bodies: %r" % sent
-    assert list(json.loads(sent[0][5:]).items()) == [("udid", new_phone["udid"]), ("device_transfer_code", code)], \
-        "the transfer body: %r" % sent[0]
-    assert ink_in(typed, (95, 510, 545, 570), (255, 255, 255)) > 800, "transfer_code_typed.png: no code"
-    expect_pixel(succeeded, 320, 700, CREAM, "the transfer-succeeded notice")
-    expect_pixel(title, 320, 200, (143, 208, 240), "the title")
+    assert len(sent) == 2 and all(body.startswith("json=") for body in sent), "transfer bodies: %r" % sent
+    assert [list(json.loads(body[5:]).items()) for body in sent] == \
+        [[("udid", new_phone["udid"]), ("device_transfer_code", c)] for c in ("NOSUCHCODE", code)], \
+        "the transfer bodies: %r" % sent
+    # The failure's notice over the entry, then the entry with its code again.
+    expect_pixel(shots["failed"], 320, 700, CREAM, "the transfer-failed notice")
+    assert ink_in(shots["failed"], (100, 420, 540, 640)) > 1500, "transfer_failed.png: no notice text"
+    assert ink_in(shots["failed"], (100, 640, 540, 740)) < 200, "transfer_failed.png: the entry's buttons show through"
+    assert ink_in(shots["after_failure"], (95, 510, 545, 570), (255, 255, 255)) > 800, \
+        "transfer_failed_closed.png: the entry and its code are gone"
+    assert ink_in(shots["typed"], (95, 510, 545, 570), (255, 255, 255)) > 800, "transfer_code_typed.png: no code"
+    # The succeeded notice, which the back key leaves up; then the title, its boot done.
+    for name in ("succeeded", "back_key"):
+        expect_pixel(shots[name], 320, 700, CREAM, name + ": the transfer-succeeded notice")
+        assert ink_in(shots[name], (100, 420, 540, 640)) > 1500, name + ": no notice text"
+    assert dimmed(shots["back_key"], (108, 194, 74), 70, 915), "transfer_succeeded_back_key.png: the map is not dimmed"
+    expect_pixel(shots["title"], 320, 200, (143, 208, 240), "the title")
     moved = client_udid(out)
     assert moved not in ("", new_phone["udid"], old_phone["udid"]), "the client's udid is %r" % moved
     assert server.record(moved)["niku9_num"] == 77, "the client plays another player than the old phone's"
-    print("ok: the transfer code arrived intact and moved the account")
+    print("ok: a wrong code refused; the transfer code arrived intact and moved the account")
 
 
 def run_review_answers(exe, server, out):
@@ -489,25 +626,10 @@ def run_friends(exe, server, out):
     print("ok: inbox, ask friends, codes")
 
 
-RUNS = {"menus": run_menus, "settings": run_settings, "stage_detail": run_stage_detail, "entry_popups": run_entry_popups,
-        "claw_game": run_claw_game, "claw_restart": run_claw_restart,
-        "transfer": run_transfer, "review_answers": run_review_answers, "friends": run_friends}
-
-
-def main():
-    if len(sys.argv) != 5 or sys.argv[1] not in RUNS:
-        sys.exit("usage: map_popups_test.py {%s} NEKO_HEADLESS NEKO_DEVSERVER OUTDIR" % ",".join(RUNS))
-    name, exe, devserver, out = sys.argv[1:]
-    os.makedirs(out, exist_ok=True)
-    for old in os.listdir(out):
-        if old.endswith(".png") or old == "run.log":
-            os.remove(os.path.join(out, old))
-    server = LocalServer(devserver, os.path.join(out, "server"))
-    try:
-        RUNS[name](exe, server, out)
-    finally:
-        server.stop()
+RUNS = {"menus": run_menus, "help_1024": run_help_1024, "settings": run_settings, "stage_detail": run_stage_detail,
+        "entry_popups": run_entry_popups, "claw_game": run_claw_game, "claw_restart": run_claw_restart,
+        "mouse": run_mouse, "transfer": run_transfer, "review_answers": run_review_answers, "friends": run_friends}
 
 
 if __name__ == "__main__":
-    main()
+    run_named(RUNS, sys.argv)

@@ -3,7 +3,8 @@
 # steps of 1/20 s: boot, the title's start, the stage entered with --stage, then a script of
 # board events (cells of the running board, frames counted from its load). Each play writes a
 # picture after the load, during a drag, while each cut-in would rest and at each goal; every
-# picture prints the stage's counters, which the checks below read.
+# picture prints the stage's counters, which the checks below read with the pictures' pixels:
+# the spotlight's dim round its targets, the cut-ins, the limit label and the locked cat's grey.
 #   stage_play_test.sh EXE OUTDIR    needs $NEKO_DEVSERVER_URL (exit 77 = skipped)
 set -uo pipefail
 exe=$1 out=$2
@@ -33,7 +34,10 @@ finish() {
 }
 
 # Gaps: 20 frames (1 s) let a snap and a bounce end; after a drag that takes a board item or
-# passes a warp, 100 frames (5 s) let its sliding cut-in come, rest and leave.
+# passes a warp, 100 frames (5 s) let its sliding cut-in come, rest and leave. A cut-in on a
+# window 1136 high slides in over 17 frames from the drop, rests 40 and slides out over 17: the
+# plays take two shots 20 frames apart while it rests. The stage start's spotlight dims for 4 s
+# (0.5 s in, 3 s held, 0.5 s out) unless a touch ends it.
 
 # Stage 1: the player right to the edge reaches the goal with one move.
 play stage1 1 60 <<'EOF'
@@ -60,11 +64,13 @@ play stage7 7 420 <<'EOF'
 51 board move 1 -3 3
 52 board up 1 -3 3
 80 board shot @_fish.png
+100 board shot @_fish_later.png
 150 board shot @_after_fish.png
 160 board down 1 7 6
 161 board move 1 7 10
 162 board up 1 7 10
 190 board shot @_sharpener.png
+210 board shot @_sharpener_later.png
 260 board shot @_after_sharpener.png
 270 board down 1 4 5
 271 board move 1 4 -2
@@ -81,6 +87,7 @@ play stage10 10 600 <<'EOF'
 24 board move 1 5 2
 25 board up 1 5 2
 55 board shot @_bed.png
+75 board shot @_bed_later.png
 120 board down 1 3 2
 121 board move 1 5 2
 122 board up 1 5 2
@@ -90,14 +97,18 @@ play stage10 10 600 <<'EOF'
 151 board move 1 4 7
 152 board up 1 4 7
 180 board shot @_mouse.png
+200 board shot @_mouse_later.png
 250 board down 1 0 5
 251 board move 1 4 5
 252 board up 1 4 5
 280 board shot @_box.png
+300 board shot @_box_later.png
+340 board shot @_unlocked.png
 350 board down 1 4 5
 351 board move 1 4 7
 352 board up 1 4 7
 380 board shot @_fish.png
+400 board shot @_fish_later.png
 450 board down 1 3 2
 451 board move 1 7 2
 452 board up 1 7 2
@@ -115,6 +126,9 @@ play stage11 11 560 <<'EOF'
 24 board move 1 2 1
 25 board up 1 2 1
 40 board shot @_refused.png
+60 board shot @_refused_resting.png
+80 board shot @_refused_later.png
+115 board shot @_refused_gone.png
 120 board down 1 7 7
 121 board move 1 7 -1
 122 board up 1 7 -1
@@ -202,6 +216,8 @@ EOF
 # Stage 7 left alone: 45 s of frames at 1/10 s end the countdown; a drag then does nothing.
 play stage7idle 7 520 0.1 <<'EOF'
 5 board shot @_load.png
+30 board shot @_dim_held.png
+45 board shot @_dim_gone.png
 200 board shot @_midway.png
 470 board shot @_over.png
 480 board down 1 4 6
@@ -215,10 +231,19 @@ finish
 python3 - "$out" "$(dirname "$0")" <<'PY' || exit 1
 import os, re, sys
 sys.path.insert(0, sys.argv[2])
-from png_rows import colour_counts
+from png_rows import colour_counts, png_rows
 
 out = sys.argv[1]
 PLAYER = bytes.fromhex("f2b36b")  # the player's cat picture
+BOARD = bytes.fromhex("f4ecd8")  # an empty cell of the board
+HEADER = bytes.fromhex("fbe3b8")  # the header picture
+GOAL = bytes.fromhex("f5c542")  # the goal tile
+BLOCKER = bytes.fromhex("a8e6a1")  # stage 11's green cat on the warp's exit run
+WARP_FAILURE = bytes.fromhex("d88fd0")  # the failure cut-in's picture
+FISH_CUTIN = bytes.fromhex("7fb8e0")  # the fish cut-in's picture
+# Where the header's limit label stands on the default 640x1136 window, in pixels from the top
+# left: the move label's two glyphs and the time label's eight.
+LABEL_BOX = (160, 150, 370, 218)
 
 
 def shots(name):
@@ -248,6 +273,66 @@ def check(name, picture, **wanted):
 
 def player_pixels(name, picture):
     return colour_counts(os.path.join(out, "%s_%s.png" % (name, picture))).get(PLAYER, 0)
+
+
+def counts(name, picture):
+    return colour_counts(os.path.join(out, "%s_%s.png" % (name, picture)))
+
+
+def dimmed(colour):
+    """The colour under the spotlight's 0.6 of black."""
+    return bytes(round(c * 0.4) for c in colour)
+
+
+def near(found, colour):
+    """How many pixels show the colour, within one step per channel."""
+    return sum(n for c, n in found.items() if all(abs(a - b) <= 1 for a, b in zip(c, colour)))
+
+
+def dim_state(name, picture, lit=(), dark=()):
+    """Asserts the board is dimmed to 0.4 outside the spotlight, the `lit` colours in full and
+    the `dark` ones dimmed."""
+    found = counts(name, picture)
+    where = "%s %s" % (name, picture)
+    assert near(found, dimmed(BOARD)) > 50000 and near(found, BOARD) < 100, \
+        "%s: the board is not dimmed (%d lit, %d dim)" % (where, near(found, BOARD), near(found, dimmed(BOARD)))
+    for colour in lit:
+        assert near(found, colour) > 500, "%s: %s is not lit (%s)" % (where, colour.hex(), near(found, dimmed(colour)))
+    for colour in dark:
+        assert near(found, colour) < 100 and near(found, dimmed(colour)) > 500, \
+            "%s: %s is not dimmed" % (where, colour.hex())
+    return found
+
+
+def undimmed(name, picture):
+    found = counts(name, picture)
+    assert near(found, BOARD) > 50000 and near(found, dimmed(BOARD)) < 100, \
+        "%s %s: the board is dimmed" % (name, picture)
+    return found
+
+
+def label_pixels(name, picture):
+    """The pixels of the header's limit label."""
+    x0, y0, x1, y1 = LABEL_BOX
+    bpp, rows = png_rows(os.path.join(out, "%s_%s.png" % (name, picture)), y1)
+    return b"".join(bytes(rows[y][x0 * bpp:x1 * bpp]) for y in range(y0, y1))
+
+
+def behind_back_layer(colour):
+    """The colour under the back layer that a popup or cut-in lays over the stage (127 of 255 black)
+    when no spotlight is up."""
+    return bytes(round(c * 128 / 255) for c in colour)
+
+
+def label_still(name, first, second, spotlit=False):
+    """Two shots while one cut-in rests: the label reads and shows the same."""
+    for picture in () if spotlit else (first, second):
+        assert near(counts(name, picture), behind_back_layer(BOARD)) > 50000, \
+            "%s %s: no cut-in's back layer over the board" % (name, picture)
+    a, b = check(name, first), check(name, second)
+    assert a["label"] == b["label"], "%s: the label ran on during a cut-in: %s, %s" % (name, a["label"], b["label"])
+    assert label_pixels(name, first) == label_pixels(name, second), \
+        "%s: the label's pixels changed between %s and %s" % (name, first, second)
 
 
 names = ["stage1", "stage7", "stage10", "stage11", "stage12", "stage13a", "stage13b", "stage7idle"]
@@ -281,8 +366,13 @@ check("stage10", "load", moves_left=12)
 check("stage10", "bed", used=1, players="(2,2)-(3,2)")
 assert player_pixels("stage10", "bed") < player_pixels("stage10", "load"), "stage 10: the locked player is not grey"
 check("stage10", "locked_after", used=1, players="(2,2)-(3,2)")
+# Grey while locked, with no cut-in over the board; in its colours again once the box move has
+# run the lock out (only the header's picture of the cat shows its colours while it is locked).
+locked, freed = player_pixels("stage10", "locked_after"), player_pixels("stage10", "unlocked")
+assert freed > locked + 2000, "stage 10: the player's lock did not run out (%d, %d)" % (locked, freed)
 check("stage10", "mouse", used=2)
 check("stage10", "box", used=3)
+check("stage10", "unlocked", used=3, players="(2,2)-(3,2)")
 check("stage10", "fish", used=4, moves_left=10)
 check("stage10", "goal", used=5, moves_left=9, cleared=1, players="none")
 
@@ -312,6 +402,35 @@ check("stage13b", "goal", moves_left=0, used=5, cleared=1, game_over=1, players=
 check("stage7idle", "midway", game_over=0)
 check("stage7idle", "over", label="00:00.00", game_over=1, used=0)
 check("stage7idle", "still", label="00:00.00", game_over=1, used=0, players="(4,7)-(4,6)")
+# The stage start's spotlight: the board dims to 0.4 round the header, the goal and the player,
+# holds, and clears by itself after 4 s or at once on a touch.
+for picture in ("load", "dim_held"):
+    dim_state("stage7idle", picture, lit=(HEADER, GOAL, PLAYER))
+later = undimmed("stage7idle", "dim_gone")
+assert abs(near(later, BOARD) - near(undimmed("stage7idle", "midway"), BOARD)) < 2000, "stage 7: the dim lingers"
+dim_state("stage1", "load", lit=(HEADER, GOAL, PLAYER))
+undimmed("stage1", "drag")
+
+# Stage 11's refused warp: a spotlight held on the blocker alone (the header dims with the
+# board) while the failure cut-in comes, rests and leaves; cleared with it. At the start the
+# blocker is no target.
+dim_state("stage11", "load", lit=(HEADER,), dark=(BLOCKER,))
+for picture in ("refused", "refused_resting", "refused_later"):
+    found = dim_state("stage11", picture, lit=(BLOCKER, WARP_FAILURE), dark=(HEADER,))
+assert near(counts("stage11", "refused_resting"), WARP_FAILURE) > 50000, "stage 11: no failure cut-in at rest"
+gone = undimmed("stage11", "refused_gone")
+# The warp B tiles share the cut-in's pink, in a few pixels.
+assert near(gone, WARP_FAILURE) < 5000, "stage 11: the failure cut-in stays"
+assert near(gone, BLOCKER) > 500, "stage 11: the blocker is not on the board"
+
+# The limit label stands still while each cut-in rests, and runs on between them.
+assert near(counts("stage7", "fish"), FISH_CUTIN) > 50000, "stage 7: no fish cut-in at rest"
+label_still("stage7", "fish", "fish_later")
+label_still("stage7", "sharpener", "sharpener_later")
+assert label_pixels("stage7", "stopped") != label_pixels("stage7", "fish"), "stage 7: the label box shows no clock"
+for first in ("bed", "mouse", "box", "fish"):
+    label_still("stage10", first, first + "_later")
+label_still("stage11", "refused_resting", "refused_later", spotlit=True)
 print("ok: %d pictures of %d plays" % (sum(len(p) for p in plays.values()), len(plays)))
 PY
 echo "ok: plays in $out"

@@ -358,7 +358,7 @@ public:
     // The settings button and the hidden help button in hudMenu, spotlit with the header;
     // `headerTop` is where the header was first placed, before any lowering.
     void drawMenu(const engine::Rect& headerBox, float headerTop);
-    // Lifts hudMenu as a whole when its settings button would end below y(10).
+    // Lifts hudMenu as a whole when its lowest button would end below y(10).
     void keepMenuAboveBottom();
 
 private:

@@ -317,6 +317,15 @@ void GameScene::itemButtonTouched(Object* sender)
             }
         }
         draggedItemSprite = nullptr;
+        // A drag the game over cut short left its targets: the next item must not use them.
+        if (itemTargets) {
+            for (Object* o : *itemTargets) {
+                auto* target = static_cast<TileGroup*>(o);
+                target->setColor(Color3B(255, 255, 255));
+                if (lightingNode && target->getDisplaySprite()) lightingNode->removeTarget(target->getDisplaySprite());
+            }
+            itemTargets->removeAllObjects();
+        }
         clearSpotLight(true);
         selectedItemTag = 0;
         if (help) {

@@ -1,6 +1,8 @@
 // The stage's menu: the heads-up settings and item-help buttons, the popups they open and the
 // back key, which opens the settings as the button does.
 
+#include <algorithm>
+
 #include "core/helpers/CommonHelpers.h"
 #include "engine/actions/ActionEase.h"
 #include "core/ui/CCMenuExt.h"
@@ -57,10 +59,20 @@ void GameScene::drawMenu(const Rect& headerBox, float headerTop)
 void GameScene::keepMenuAboveBottom()
 {
     Array* buttons = hudMenu ? hudMenu->getChildren() : nullptr;
-    auto* first = buttons && !buttons->empty() ? dynamic_cast<Node*>(buttons->firstObject()) : nullptr;
-    if (!first) return;
-    const float below = CCPScaleUtil::yWithScale(10) - first->boundingBox().getMinY();
-    if (below > 0) hudMenu->setPositionY(hudMenu->getPositionY() + below);
+    if (!buttons || buttons->empty()) return;
+    // The item buttons hang lower than the settings button: the lowest of them all decides, or
+    // a short window cuts the item row off at its bottom edge.
+    float lowest = 0;
+    bool any = false;
+    for (Object* o : *buttons) {
+        auto* button = dynamic_cast<Node*>(o);
+        if (!button) continue;
+        const float bottom = button->boundingBox().getMinY();
+        lowest = any ? std::min(lowest, bottom) : bottom;
+        any = true;
+    }
+    const float below = CCPScaleUtil::yWithScale(10) - lowest;
+    if (any && below > 0) hudMenu->setPositionY(hudMenu->getPositionY() + below);
 }
 
 void GameScene::keyBackClicked() { menu(hudMenu ? hudMenu->getChildByTag(kSettingsButtonTag) : nullptr); }

@@ -23,9 +23,8 @@ Dictionary* Dictionary::createWithDictionary(const Dictionary* other)
 
 Dictionary::~Dictionary() { removeAllObjects(); }
 
-bool Dictionary::acceptKind(KeyKind kind) const
+bool Dictionary::refuseKind()
 {
-    if (m_kind == KeyKind::None || m_kind == kind) return true;
     devLog("Dictionary key of the wrong kind refused");
     return false;
 }
@@ -187,8 +186,9 @@ void Dictionary::removeAllObjects()
 {
     Entries entries;
     entries.swap(m_entries);
-    m_byString.clear();
-    m_byInt.clear();
+    // Most dictionaries never made an index; clearing an empty one still costs a bucket wipe.
+    if (!m_byString.empty()) m_byString.clear();
+    if (!m_byInt.empty()) m_byInt.clear();
     m_indexed = false;
     for (Entry& e : entries) e.value->release();
 }

@@ -70,7 +70,8 @@ private:
     // From this many entries on, lookups go through the index.
     static constexpr size_t kIndexedFrom = 32;
 
-    bool acceptKind(KeyKind kind) const;
+    bool acceptKind(KeyKind kind) const { return m_kind == KeyKind::None || m_kind == kind || refuseKind(); }
+    static bool refuseKind();
     // For a std::string or an int key.
     template <class Key>
     size_t find(const Key& key) const;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstdio>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include <rapidjson/error/en.h>
@@ -121,15 +123,22 @@ struct JsonBuilder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, JsonBuilder
 
 static_assert(sizeof(JsonNode) <= 48, "JSON nodes must stay small");
 
+// Nodes are never destroyed one by one: freeing their block is all it takes.
+static_assert(std::is_trivially_destructible_v<JsonNode>, "JSON nodes must need no destructor");
+
+void JsonDocument::FreeBlock::operator()(JsonNode* block) const { ::operator delete(block); }
+
 JsonNode* JsonDocument::newNode()
 {
     if (m_blockUsed == m_blockSize) {
-        m_blockSize = m_blocks.empty() ? 64 : std::min<size_t>(m_blockSize * 2, 16384);
-        m_blocks.emplace_back(new JsonNode[m_blockSize]);
+        // The first block is sized from the text (a value takes a few bytes of it at least).
+        m_blockSize = m_blocks.empty() ? std::clamp<size_t>(m_buffer.size() / 16, 64, 16384)
+                                       : std::min<size_t>(m_blockSize * 2, 16384);
+        m_blocks.emplace_back(static_cast<JsonNode*>(::operator new(m_blockSize * sizeof(JsonNode))));
         m_blockUsed = 0;
     }
     ++m_nodeCount;
-    return &m_blocks.back()[m_blockUsed++];
+    return new (m_blocks.back().get() + m_blockUsed++) JsonNode();
 }
 
 std::unique_ptr<JsonDocument> JsonDocument::parse(const char* text, size_t length)
@@ -181,17 +190,33 @@ std::string formatJsonNumber(double value)
 void appendJsonNumber(std::string& out, double value)
 {
     constexpr double kExactLimit = 9007199254740992.0;  // 2^53
-    if (!std::isfinite(value)) {
-        out += "null";
-    } else if (value == std::trunc(value) && std::fabs(value) < kExactLimit) {
-        // The common case, without printf.
-        char buf[24];
-        const auto end = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(value)).ptr;
-        out.append(buf, end);
-    } else {
-        out += formatJsonNumber(value);
+    // The common case, without printf. The comparison is false for NaN and the infinities.
+    if (std::fabs(value) < kExactLimit) {
+        const auto integral = static_cast<long long>(value);
+        if (static_cast<double>(integral) == value) {
+            char buf[24];
+            out.append(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, integral).ptr - buf));
+            return;
+        }
     }
+    if (std::isfinite(value)) out += formatJsonNumber(value);
+    else out += "null";
 }
+
+namespace {
+
+// Bytes a JSON string can carry as they are: not a control, not a quote or backslash, not
+// the start or part of a multi-byte sequence (those are checked one by one).
+struct PlainBytes {
+    bool plain[256] = {};
+    constexpr PlainBytes()
+    {
+        for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+    }
+};
+constexpr PlainBytes kPlainBytes;
+
+}  // namespace
 
 void appendJsonString(std::string& out, std::string_view text)
 {
@@ -200,13 +225,9 @@ void appendJsonString(std::string& out, std::string_view text)
     for (size_t i = 0; i < n;) {
         // Plain text goes out in one piece; only what needs escaping is looked at a byte at a time.
         size_t plain = i;
-        while (plain < n) {
-            const unsigned char p = static_cast<unsigned char>(text[plain]);
-            if (p < 0x20 || p >= 0x80 || p == '"' || p == '\\') break;
-            ++plain;
-        }
+        while (plain < n && kPlainBytes.plain[static_cast<unsigned char>(text[plain])]) ++plain;
         if (plain > i) {
-            out.append(text, i, plain - i);
+            out.append(text.data() + i, plain - i);
             i = plain;
             if (i == n) break;
         }

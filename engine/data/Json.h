@@ -81,10 +81,14 @@ private:
     JsonDocument() = default;
 
     JsonNode* newNode();
+    struct FreeBlock {
+        void operator()(JsonNode* block) const;
+    };
 
     std::string m_buffer;  // decoded in place; node strings point into it
-    // Nodes live in growing blocks, so their addresses stay put and allocations stay few.
-    std::vector<std::unique_ptr<JsonNode[]>> m_blocks;
+    // Nodes live in growing blocks, so their addresses stay put and allocations stay few; a
+    // block is raw storage and each node is made in it when it is needed.
+    std::vector<std::unique_ptr<JsonNode, FreeBlock>> m_blocks;
     size_t m_blockUsed = 0;
     size_t m_blockSize = 0;
     size_t m_nodeCount = 0;

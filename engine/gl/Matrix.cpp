@@ -156,12 +156,6 @@ bool Mat4::isIdentity() const
     return true;
 }
 
-MatrixStack& MatrixStack::instance()
-{
-    static MatrixStack* stack = new MatrixStack();
-    return *stack;
-}
-
 MatrixStack::MatrixStack() { reset(); }
 
 void MatrixStack::reset()
@@ -176,20 +170,7 @@ namespace {
 const ResettableState resetBetweenTests(ResettableState::kCaches, [] { MatrixStack::instance().reset(); });
 }  // namespace
 
-void MatrixStack::push()
-{
-    auto& s = current();
-    s.push_back(s.back());
-}
-
-void MatrixStack::pop()
-{
-    auto& s = current();
-    if (s.size() > 1)
-        s.pop_back();
-    else
-        devLog("matrix stack underflow");
-}
+void MatrixStack::underflow() { devLog("matrix stack underflow"); }
 
 void MatrixStack::loadIdentity() { current().back() = Mat4(); }
 
@@ -202,10 +183,5 @@ void MatrixStack::multiply(const Mat4& m)
 }
 
 void MatrixStack::translate(float x, float y, float z) { multiply(Mat4::translation(x, y, z)); }
-
-const Mat4& MatrixStack::top(Mode mode) const
-{
-    return mode == kProjection ? m_projection.back() : m_modelView.back();
-}
 
 }  // namespace engine

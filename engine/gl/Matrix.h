@@ -1,11 +1,16 @@
 #pragma once
 // 4x4 column-major matrices and the projection / model-view stacks used while visiting.
 
+#include <cstring>
 #include <vector>
 
 #include "engine/base/Geometry.h"
 
 namespace engine {
+
+// Four floats worked on together (one SSE or NEON register): a matrix column, or a point on its
+// way through one. Each lane does exactly the scalar arithmetic, in the same order.
+using Float4 = float __attribute__((vector_size(16)));
 
 struct Mat4 {
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -24,22 +29,56 @@ struct Mat4 {
     // (x, y, z, 1) through the matrix, divided by w.
     void transformPoint(float x, float y, float z, float& ox, float& oy, float& oz) const;
     bool isIdentity() const;
+
+    Float4 column(int c) const
+    {
+        Float4 v;
+        std::memcpy(&v, &m[c * 4], sizeof v);
+        return v;
+    }
+    void setColumn(int c, Float4 v) { std::memcpy(&m[c * 4], &v, sizeof v); }
 };
 
 class MatrixStack {
 public:
     enum Mode { kProjection, kModelView };
-    static MatrixStack& instance();
+    // Inline, with the few calls below: every node's visit goes through them.
+    static MatrixStack& instance()
+    {
+        static MatrixStack* stack = new MatrixStack();
+        return *stack;
+    }
 
     void setMode(Mode mode) { m_mode = mode; }
-    void push();
-    void pop();
+    void push()
+    {
+        auto& s = current();
+        s.push_back(s.back());
+    }
+    void pop()
+    {
+        auto& s = current();
+        if (s.size() > 1)
+            s.pop_back();
+        else
+            underflow();
+    }
     void loadIdentity();
     void load(const Mat4& m);
     void multiply(const Mat4& m);
     void translate(float x, float y, float z);
+    // The top becomes top · A for the affine A lifted to 3D with a z translation; only three
+    // columns change, and no full 4x4 product is needed for them.
+    void multiplyAffine(const AffineTransform& t, float z)
+    {
+        Mat4& top = current().back();
+        const Float4 c0 = top.column(0), c1 = top.column(1), c2 = top.column(2), c3 = top.column(3);
+        top.setColumn(0, t.a * c0 + t.b * c1);
+        top.setColumn(1, t.c * c0 + t.d * c1);
+        top.setColumn(3, t.tx * c0 + t.ty * c1 + z * c2 + c3);
+    }
 
-    const Mat4& top(Mode mode) const;
+    const Mat4& top(Mode mode) const { return mode == kProjection ? m_projection.back() : m_modelView.back(); }
     const Mat4& projection() const { return top(kProjection); }
     const Mat4& modelView() const { return top(kModelView); }
     Mat4 mvp() const { return projection() * modelView(); }
@@ -51,6 +90,7 @@ public:
 
 private:
     MatrixStack();
+    static void underflow();
     std::vector<Mat4>& current()
     {
         if (m_mode == kModelView) return m_modelView;

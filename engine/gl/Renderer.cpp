@@ -1,5 +1,6 @@
 #include "engine/gl/Renderer.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "engine/gl/GLProgram.h"
@@ -8,13 +9,7 @@
 
 namespace engine {
 
-Renderer& Renderer::instance()
-{
-    static Renderer* r = new Renderer();
-    return *r;
-}
-
-bool Renderer::sameBatch(Texture* texture, GLProgram* program, const BlendFunc& blend, const MatrixStack& stack) const
+inline bool Renderer::sameBatch(Texture* texture, GLProgram* program, const BlendFunc& blend, const MatrixStack& stack) const
 {
     if (texture != m_texture || program != m_program || !(blend == m_blend)) return false;
     // Most quads come under the very projection of the batch; the matrices are compared only
@@ -60,27 +55,32 @@ void Renderer::drawQuads(Texture* texture, GLProgram* program, const BlendFunc& 
 
 namespace {
 
-bool isWhite(const Color4B& c) { return (c.r & c.g & c.b & c.a) == 255; }
+// The four bytes of a vertex colour as one word: all ones is opaque white.
+uint32_t packed(const Color4B& c)
+{
+    uint32_t word;
+    std::memcpy(&word, &c, sizeof word);
+    return word;
+}
 
 }  // namespace
 
 void Renderer::appendTransformed(const QuadV3F_C4B_T2F& quad, const Mat4& mv)
 {
     if (m_vertexCount + 4 > m_vertices.size()) m_vertices.resize(m_vertices.empty() ? 1024 : m_vertices.size() * 2);
-    const float* m = mv.m;
+    const Float4 c0 = mv.column(0), c1 = mv.column(1), c2 = mv.column(2), c3 = mv.column(3);
     const V3F_C4B_T2F* src = &quad.tl;
     V3F_C4B_T2F* dst = &m_vertices[m_vertexCount];
-    bool white = true;
+    uint32_t colours = ~0u;
     for (int i = 0; i < 4; ++i) {
-        const float x = src[i].vertices.x, y = src[i].vertices.y, z = src[i].vertices.z;
-        dst[i].vertices.x = m[0] * x + m[4] * y + m[8] * z + m[12];
-        dst[i].vertices.y = m[1] * x + m[5] * y + m[9] * z + m[13];
-        dst[i].vertices.z = m[2] * x + m[6] * y + m[10] * z + m[14];
+        const Vertex3F& p = src[i].vertices;
+        const Float4 out = c0 * p.x + c1 * p.y + c2 * p.z + c3;
+        dst[i].vertices = {out[0], out[1], out[2]};
         dst[i].colors = src[i].colors;
         dst[i].texCoords = src[i].texCoords;
-        white = white && isWhite(src[i].colors);
+        colours &= packed(src[i].colors);
     }
-    m_untinted = m_untinted && white;
+    m_untinted = m_untinted && colours == ~0u;
     m_vertexCount += 4;
 }
 

@@ -22,7 +22,11 @@ class Texture;
 
 class Renderer {
 public:
-    static Renderer& instance();
+    static Renderer& instance()
+    {
+        static Renderer* r = new Renderer();
+        return *r;
+    }
 
     // Quad in the space of the current model-view matrix. A null texture or program draws
     // nothing.

@@ -413,19 +413,8 @@ void Node::cleanup()
 void Node::transform()
 {
     MatrixStack& ms = MatrixStack::instance();
-    const AffineTransform t = nodeToParentTransform();
-    // mv · A for the affine A (with the vertex z translation), without a full 4x4 product.
-    const float* mv = ms.modelView().m;
-    Mat4 r;
-    float* o = r.m;
-    for (int i = 0; i < 4; ++i) {
-        o[i] = t.a * mv[i] + t.b * mv[4 + i];
-        o[4 + i] = t.c * mv[i] + t.d * mv[4 + i];
-        o[8 + i] = mv[8 + i];
-        o[12 + i] = t.tx * mv[i] + t.ty * mv[4 + i] + m_vertexZ * mv[8 + i] + mv[12 + i];
-    }
     ms.setMode(MatrixStack::kModelView);
-    ms.load(r);
+    ms.multiplyAffine(nodeToParentTransform(), m_vertexZ);
 
     if (m_camera && m_camera->isDirty()) {
         // The look-at turns the content about the anchor.
@@ -438,13 +427,19 @@ void Node::transform()
 
 void Node::prefetchChild(unsigned index) const
 {
-    // Children are visited one after another but lie apart in memory; asking for the next one
-    // while this one is visited hides most of the wait. A sprite is about this long.
+    // Children are visited one after another but lie apart in memory; asking for one a few
+    // places ahead while this one is visited hides most of the wait (the next one alone is
+    // too close: a sprite's visit is shorter than a trip to memory). A sprite is about this long.
     constexpr int kBytes = 448;
     if (index >= m_children->count()) return;
     const char* p = reinterpret_cast<const char*>(m_children->objectAtIndex(index));
     for (int offset = 0; offset < kBytes; offset += 64) __builtin_prefetch(p + offset);
 }
+
+namespace {
+// How many children ahead of the one being visited prefetchChild asks for.
+constexpr unsigned kPrefetchAhead = 4;
+}  // namespace
 
 void Node::visit()
 {
@@ -460,12 +455,12 @@ void Node::visit()
         for (; i < m_children->count(); ++i) {
             auto* c = static_cast<Node*>(m_children->objectAtIndex(i));
             if (c->m_zOrder >= 0) break;
-            prefetchChild(i + 1);
+            prefetchChild(i + kPrefetchAhead);
             c->visit();
         }
         draw();
         for (; i < m_children->count(); ++i) {
-            prefetchChild(i + 1);
+            prefetchChild(i + kPrefetchAhead);
             static_cast<Node*>(m_children->objectAtIndex(i))->visit();
         }
     } else {

@@ -190,30 +190,6 @@ public:
 protected:
     void markTransformDirty() { m_transformDirty = m_inverseDirty = true; }
 
-    // Tree
-    Node* m_parent = nullptr;
-    Array* m_children = nullptr;
-    int m_tag = kNodeTagInvalid;
-    Object* m_userObject = nullptr;
-    void* m_userData = nullptr;
-    int m_zOrder = 0;
-    unsigned m_orderOfArrival = 0;
-
-    // Geometry
-    Point m_position;
-    Point m_anchorPoint;
-    Point m_anchorPointInPoints;
-    Size m_contentSize;
-    float m_scaleX = 1, m_scaleY = 1;
-    float m_rotationX = 0, m_rotationY = 0;
-    float m_skewX = 0, m_skewY = 0;
-    float m_vertexZ = 0;
-    bool m_visible = true;
-    bool m_ignoreAnchorPointForPosition = false;
-
-    // State
-    bool m_running = false;
-
 private:
     // Puts child into the child list at its (z, arrival) place; the list retains it.
     void insertSorted(Node* child);
@@ -227,13 +203,48 @@ private:
     // Starts loading the child at that index, if there is one, ahead of its visit.
     void prefetchChild(unsigned index) const;
 
-    AffineTransform m_transform;
-    AffineTransform m_inverse;
+    // Members are laid out by use: what moving a node and visiting it read and write each frame
+    // comes first, in the object's first two cache lines; the rest follows.
+protected:
+    Point m_position;
+
+private:
     bool m_transformDirty = true;
     bool m_inverseDirty = true;
 
+protected:
+    bool m_visible = true;
+    bool m_ignoreAnchorPointForPosition = false;
+    int m_zOrder = 0;
+    Array* m_children = nullptr;
+    float m_scaleX = 1, m_scaleY = 1;
+    float m_rotationX = 0, m_rotationY = 0;
+    float m_skewX = 0, m_skewY = 0;
+    float m_vertexZ = 0;
+    Point m_anchorPointInPoints;
+
+private:
+    AffineTransform m_transform;
     Camera* m_camera = nullptr;
     GLProgram* m_shaderProgram = nullptr;
+
+protected:
+    // Tree
+    Node* m_parent = nullptr;
+    int m_tag = kNodeTagInvalid;
+    unsigned m_orderOfArrival = 0;
+    Object* m_userObject = nullptr;
+    void* m_userData = nullptr;
+
+    // Geometry
+    Point m_anchorPoint;
+    Size m_contentSize;
+
+    // State
+    bool m_running = false;
+
+private:
+    AffineTransform m_inverse;
     Scheduler* m_scheduler = nullptr;
     ActionManager* m_actionManager = nullptr;
 };

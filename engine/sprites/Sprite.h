@@ -115,7 +115,12 @@ protected:
     void setVertexRect(const Rect& rect);
     void updateVertices();
 
+    // What draw() reads comes first, in as few cache lines as it takes.
+    SpriteBatchNode* m_batchNode = nullptr;  // not retained: it is an ancestor
     Texture* m_texture = nullptr;  // retained
+    BlendFunc m_blendFunc;
+    QuadV3F_C4B_T2F m_quad;
+
     Rect m_rect;
     bool m_rectRotated = false;
     Point m_offsetPosition;
@@ -123,10 +128,7 @@ protected:
     Point m_unflippedOffsetPositionFromCenter;
     bool m_flipX = false;
     bool m_flipY = false;
-    BlendFunc m_blendFunc;
-    QuadV3F_C4B_T2F m_quad;
 
-    SpriteBatchNode* m_batchNode = nullptr;  // not retained: it is an ancestor
     TextureAtlas* m_textureAtlas = nullptr;  // not retained
     unsigned m_atlasIndex = kIndexNotInitialized;
 };

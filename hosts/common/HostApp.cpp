@@ -24,6 +24,7 @@
 #include "library/values/CCScore.h"
 #include "map/MapScene.h"
 #include "platform/desktop/DesktopJava.h"
+#include "platform/desktop/RewardedVideoStandIn.h"
 #include "library/ui/ScoreLabel.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/tilemap/TMXTiledMap.h"
@@ -70,6 +71,10 @@ bool HostApp::start(int width, int height, GLuint screenFramebuffer, bool demo) 
     JNI_OnLoad(nullptr, nullptr);
     Java_neko_engine_EngineRenderer_nativeInit(nullptr, nullptr, width, height);
     return engine::Director::getInstance()->getOpenGLView() != nullptr;
+}
+
+void HostApp::makeVideoReady() {
+    platform::desktop::DesktopJava::instance().rewardedVideo().setPrepared(true);
 }
 
 void HostApp::reportGameServer() {

@@ -28,6 +28,9 @@ public:
         stage_ = lesson == 7 ? 9 : lesson;
     }
     int stageEnteredAtStep() const { return stageEnteredAt_; }
+    // The rewarded video's stand-in reports a video ready from now on; a shown one plays to
+    // its end, as the stand-in plays every video.
+    void makeVideoReady();
     // Input between steps. Window pixels, y down.
     void touch(ScriptEvent::Kind kind, int id, float x, float y);
     void back();

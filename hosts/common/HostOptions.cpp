@@ -269,7 +269,8 @@ std::string usage(const char* program, bool headless) {
                     "  --shot N:FILE     write a PNG of frame N, counted from 0 (repeatable)\n"
                     "  --demo            run the engine's demo scene instead of the game\n"
                     "  --stage N         press the title's start, then enter stage N from the map\n"
-                    "  --lesson N        the same with lesson N (1 to 7) on its stage\n";
+                    "  --lesson N        the same with lesson N (1 to 7) on its stage\n"
+                    "  --video-ready     the rewarded video is ready to show, and a shown one plays to its end\n";
     if (headless) {
         u += "  --dt S            fixed frame step in seconds (default 1/60)\n"
              "  --script FILE     replay input: lines 'F tap x y', 'F down|move|up|cancel id x y',\n"
@@ -314,6 +315,8 @@ bool parseOptions(int argc, char** argv, bool headless, Options* opts, std::stri
             return false;
         } else if (a == "--demo") {
             opts->demo = true;
+        } else if (a == "--video-ready") {
+            opts->videoReady = true;
         } else if (a == "--stage") {
             if (!value(&v)) return false;
             if (!parseInt(v, &opts->stage) || opts->stage < 1 || opts->stage > 500) {

@@ -59,6 +59,7 @@ struct Options {
     bool untilTitle = false;  // headless: stop once the title's buttons take touches
     int stage = 0;            // > 0: press the title's start, then enter this stage from the map
     int lesson = 0;           // > 0: the same, entering this lesson on its stage instead
+    bool videoReady = false;  // the rewarded video reports itself ready, and a shown one plays to its end
     std::vector<Shot> shots;  // from --shot and script "shot" lines
     std::vector<ScriptEvent> events;  // sorted by frame, stable
     std::vector<ScriptEvent> boardEvents;  // the script's board events, sorted by board frame

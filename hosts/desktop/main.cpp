@@ -145,6 +145,7 @@ int main(int argc, char** argv) {
     if (!app.start(dw, dh, 0, opts.demo)) return 1;
     if (opts.stage > 0 && !opts.demo) app.enterStage(opts.stage);
     if (opts.lesson > 0 && !opts.demo) app.enterLesson(opts.lesson);
+    if (opts.videoReady && !opts.demo) app.makeVideoReady();
 
     int status = 0;
     int framesRun = 0;

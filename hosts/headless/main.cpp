@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
     if (!app.start(ctx.width(), ctx.height(), ctx.framebuffer(), opts.demo)) return 1;
     if (opts.stage > 0 && !opts.demo) app.enterStage(opts.stage);
     if (opts.lesson > 0 && !opts.demo) app.enterLesson(opts.lesson);
+    if (opts.videoReady && !opts.demo) app.makeVideoReady();
 
     // Timed from the first renderer-init, which start() makes.
     using Clock = std::chrono::steady_clock;

@@ -281,6 +281,43 @@ TEST_F(NodeTest, VertexZIsAppliedAtDrawTimeOnly)
     EXPECT_FLOAT_EQ(w.y, 0);
 }
 
+// A node draws under its parent's model-view times its own transform (with its vertex z), for
+// any parent matrix: here the 3D projection's look-at, whose third and fourth rows are not 2D.
+TEST_F(NodeTest, ModelViewIsTheParentsTimesTheNodesTransform)
+{
+    struct Case {
+        float rotation, skewX, skewY, scaleX, scaleY, vertexZ;
+        Point anchor;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 1, 1, 0, Point(0.5f, 0.5f)},
+        {30, 0, 0, 2, 0.5f, 0, Point(0, 0)},
+        {-75, 10, -20, 1, 3, 7, Point(1, 0.25f)},
+        {180, 0, 0, -1, 1, -3, Point(0.5f, 1)},
+    };
+    const Mat4 parent = Mat4::perspective(60, 0.75f, 1, 2000) * Mat4::lookAt(320, 568, 984, 320, 568, 0, 0, 1, 0);
+    for (const Case& c : cases) {
+        Probe* n = Probe::make("n");
+        n->setContentSize(Size(40, 20));
+        n->setAnchorPoint(c.anchor);
+        n->setPosition(120, -35);
+        n->setRotation(c.rotation);
+        n->setSkewX(c.skewX);
+        n->setSkewY(c.skewY);
+        n->setScaleX(c.scaleX);
+        n->setScaleY(c.scaleY);
+        n->setVertexZ(c.vertexZ);
+        MatrixStack::instance().setMode(MatrixStack::kModelView);
+        MatrixStack::instance().load(parent);
+        n->visit();
+        const Mat4 want = parent * Mat4::fromAffine(n->nodeToParentTransform(), c.vertexZ);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(n->drawnModelView.m[i], want.m[i], 1e-5f * (1 + std::fabs(want.m[i])))
+                << "rotation " << c.rotation << ", entry " << i;
+    }
+    MatrixStack::instance().loadIdentity();
+}
+
 // Turning the camera's up vector to angle a turns the content by 90° − a about the anchor.
 TEST_F(NodeTest, CameraTurnsContentAboutTheAnchor)
 {

@@ -165,12 +165,15 @@ TEST(HostOptions, DefaultsAndValues) {
     EXPECT_EQ(p.shots[0].path, "/tmp/a.png");
     EXPECT_EQ(host::defaultFrameCount(p, 60), 10);  // reaches the last shot
     EXPECT_EQ(p.stage, 0);
+    EXPECT_FALSE(p.videoReady);
 
     host::Options s;
     ASSERT_TRUE(parse({"--stage", "12"}, &s, &error)) << error;
     EXPECT_EQ(s.stage, 12);
     ASSERT_TRUE(parse({"--lesson", "7"}, &s, &error)) << error;
     EXPECT_EQ(s.lesson, 7);
+    ASSERT_TRUE(parse({"--video-ready"}, &s, &error)) << error;
+    EXPECT_TRUE(s.videoReady);
 
     // --until-title alone runs as long as a boot can take, early shots or not.
     host::Options t;

@@ -27,6 +27,7 @@
 #include "library/values/CCScore.h"
 #include "map/MapPopups.h"
 #include "platform/desktop/DesktopJava.h"
+#include "platform/desktop/RewardedVideoStandIn.h"
 #include "popups/DataTransferLayers.h"
 #include "popups/HelpScene.h"
 #include "popups/InformationLayer.h"
@@ -334,6 +335,62 @@ TEST_F(MapPopups, AQueuedPopupGoesBeforeTheStageAndTheNextTapStartsIt)
     playStage(1);
     settle();
     EXPECT_EQ(madeScenes(), std::vector<std::string>{"lesson 1"});  // stage 1 is lesson 1
+}
+
+// What holds the entry's popup back: the mouse coming out, or the cat's walk to the next stage.
+struct HeldEntryCase {
+    const char* what;
+    bool mouse;  // else the walk
+};
+
+TEST_F(MapPopups, AnEntryPopupHeldBackByTheMouseOrTheWalkWaitsForTheNextStageTap)
+{
+    auto& video = platform::desktop::DesktopJava::instance().rewardedVideo();
+    const HeldEntryCase cases[] = {{"mouse", true}, {"walk", false}};
+    for (const HeldEntryCase& c : cases) {
+        setSetting("reviewRequestFlag", 1);
+        setSetting("isMouseDescriptionShowed", 1);  // the unseen introduction, closing by itself
+        isShowMovieAdMouse = c.mouse;
+        movieAdTiming->setValue(1);
+        video.setPrepared(c.mouse);
+        if (!c.mouse) {
+            useRoots({}, {bookBoards()});
+            isGotoCurrentStagePageAndPosition = false;
+            currentPageNo = 1;
+            setSetting("currentIconPosition", 5);
+            record(5);
+            isMoveToNextStage = true;
+        }
+        map = enterMap(false, 2);
+        ASSERT_NE(map, nullptr) << c.what;
+        run(10);  // a queue head shown at the entry would be on the map by now
+        EXPECT_TRUE(popupsOf<ReviewLayer>().empty()) << c.what;
+        ASSERT_EQ(map->getPopupQueue()->count(), 1u) << c.what;
+        // Taps are ignored while the mouse is due or the cat walks.
+        tapStage(1);
+        EXPECT_EQ(map->getPopupQueue()->count(), 1u) << c.what;
+        // The walk's end opens its stage as a tap does: that shows the review instead.
+        if (c.mouse) {
+            ASSERT_TRUE(runUntil([&] { return !map->getIsMovieAdMouseDue(); }, 300)) << c.what;
+            tapStage(1);
+        } else {
+            ASSERT_TRUE(runUntil([&] { return !map->getIsIconMoving(); }, 300)) << c.what;
+        }
+        ASSERT_EQ(popupsOf<ReviewLayer>().size(), 1u) << c.what;
+        EXPECT_EQ(map->getPopupQueue()->count(), 0u) << c.what;
+        SimplePopup* waiting = popupsOf<ReviewLayer>()[0];
+        kept.emplace_back(waiting);
+        run(50);
+        EXPECT_LT(waiting->getPositionY(), 0) << c.what;  // its second of delay
+        settle();
+        EXPECT_TRUE(waiting->getIsShowing()) << c.what;
+        EXPECT_TRUE(popupsOf<StageDetailLayer>().empty()) << c.what;
+        harness().back();
+        settle();
+        EXPECT_FALSE(waiting->getParent()) << c.what;
+        tapStage(c.mouse ? 1 : 6);
+        EXPECT_NE(openedDetail(), nullptr) << c.what;
+    }
 }
 
 // Keeps the stage of the last "onStageStart".

@@ -457,6 +457,14 @@ TEST_F(MapRequests, AGoodTransferPurgesThisPhonesDataAndGoesToTheTitleWithTheNew
     press(entry, DataTransferInputLayer::kOk);
     ASSERT_TRUE(runUntil([&] { return !popupsOf<DeviceTransferSucceedLayer>().empty(); }));
     DeviceTransferSucceedLayer* done = popupsOf<DeviceTransferSucceedLayer>()[0];
+    // The map stands still under the loading indicator: the notice comes into view, at the
+    // window's centre, once the indicator has closed.
+    EXPECT_FALSE(settled());
+    EXPECT_FALSE(done->isVisible());
+    ASSERT_TRUE(runUntil([&] { return done->isVisible(); }));
+    EXPECT_TRUE(settled());
+    const engine::Size win = engine::Director::getInstance()->getWinSize();
+    EXPECT_EQ(done->getPosition(), engine::Point(win.width * 0.5f, win.height * 0.5f));
     EXPECT_TRUE(shows(done, "mongon43.png"));
     EXPECT_EQ(done->getZOrder(), 2);
     const std::string adopted = engine::UserDefault::getInstance()->getStringForKey("udid", "");

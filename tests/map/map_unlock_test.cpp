@@ -64,6 +64,8 @@ TEST_F(MapUnlock, ATimerEndedUnderAPushedScreenIsCaughtUpOnThePop)
     EXPECT_EQ(journal().find("update_unlock_stage_info"), std::string::npos) << "nothing while covered";
 
     coretest::NotificationLog loading({notificationName_showLoadingSprite});
+    // The reply is held back, so a quick server cannot answer before the pair is looked at.
+    adminPost("fault", R"({"count":1,"endpoint":"update_user_info.php","delay_ms":500})");
     director()->popScene();
     // The pair is kept from the catch-up until its reply.
     for (int i = 0; i < 5 && loading.count(notificationName_showLoadingSprite) == 0; ++i) step();

@@ -34,34 +34,9 @@
 
 namespace stagetest {
 
-class ItemsTest : public coretest::LocalServerTest<StageSceneTest> {
-protected:
-    // The Java side's stand-ins: the offer wall, its switches and the analytics recorder.
-    void SetUp() override
-    {
-        LocalServerTest::SetUp();
-        listJniExports();
-        java().reset();
-        java().install();
-    }
-    void TearDown() override
-    {
-        java().reset();
-        LocalServerTest::TearDown();
-    }
-    static platform::desktop::DesktopJava& java() { return platform::desktop::DesktopJava::instance(); }
-
-    // A player on the local server and the same record as the user info; `members` is JSON text
-    // without braces added to the record, such as "item_data":{"ball":2}.
-    void installPlayer(const std::string& members)
-    {
-        const std::string record = R"({"life_num":5,"my_vezu":"mike","play_data":[],)" + members + "}";
-        udid = seedPlayer(record);
-        ASSERT_FALSE(udid.empty());
-        engine::UserDefault::getInstance()->setStringForKey("udid", udid);
-        installUser(R"({"udid":")" + udid + "\"," + record.substr(1));
-    }
-
+// The heads-up item buttons and their badges, the counts owned and an item dragged from where it
+// lies onto a board cell, for any running stage's tests.
+struct ItemBoard {
     static TileGroup* pieceAt(GameScene* stage, const engine::Point& cell)
     {
         return dynamic_cast<TileGroup*>(
@@ -99,6 +74,55 @@ protected:
     }
     static int catnip() { return userInfo ? intReading(lookupValue(userInfo, "matatabi_num")) : -1; }
 
+    // A finger on the placed item carried so that the item comes to rest on `cell`, then lifted:
+    // the item drag moves the item 1.5 times the finger's travel at the board's scale.
+    static void dragItemTo(GameScene* stage, const engine::Point& cell)
+    {
+        ASSERT_NE(stage->placedItemSprite, nullptr);
+        engine::testing::Harness::instance().touchEnd(1, carryItemTo(stage, cell));
+    }
+    // The same with the finger still down; where the finger is.
+    static engine::Point carryItemTo(GameScene* stage, const engine::Point& cell)
+    {
+        if (!stage->placedItemSprite) return {};
+        const engine::Point from = tavishe::getNodeWorldPosition(stage->placedItemSprite);
+        const engine::Point to = testsupport::boardCellPoint(stage, cell);
+        const float scale = std::fabs(stage->tileMap->getScale());
+        const engine::Point finger = (to - from) * (testsupport::fingerTravelFor(stage, 1) / (scale * 1.5f));
+        engine::testing::Harness::instance().touchBegin(1, from);
+        engine::testing::Harness::instance().touchMove(1, from + finger);
+        return from + finger;
+    }
+};
+
+class ItemsTest : public coretest::LocalServerTest<StageSceneTest>, protected ItemBoard {
+protected:
+    // The Java side's stand-ins: the offer wall, its switches and the analytics recorder.
+    void SetUp() override
+    {
+        LocalServerTest::SetUp();
+        listJniExports();
+        java().reset();
+        java().install();
+    }
+    void TearDown() override
+    {
+        java().reset();
+        LocalServerTest::TearDown();
+    }
+    static platform::desktop::DesktopJava& java() { return platform::desktop::DesktopJava::instance(); }
+
+    // A player on the local server and the same record as the user info; `members` is JSON text
+    // without braces added to the record, such as "item_data":{"ball":2}.
+    void installPlayer(const std::string& members)
+    {
+        const std::string record = R"({"life_num":5,"my_vezu":"mike","play_data":[],)" + members + "}";
+        udid = seedPlayer(record);
+        ASSERT_FALSE(udid.empty());
+        engine::UserDefault::getInstance()->setStringForKey("udid", udid);
+        installUser(R"({"udid":")" + udid + "\"," + record.substr(1));
+    }
+
     // The saved update's body, "" without one: what leaving the stage will send.
     static std::string savedBody()
     {
@@ -121,20 +145,6 @@ protected:
         engine::Dictionary* record = savedRecord();
         auto* items = record ? dynamic_cast<engine::Dictionary*>(record->objectForKey("item_data")) : nullptr;
         return items ? intReading(lookupValue(items, id)) : -1;
-    }
-
-    // A finger on the placed item carried so that the item comes to rest on `cell`, then lifted:
-    // the item drag moves the item 1.5 times the finger's travel at the board's scale.
-    static void dragItemTo(GameScene* stage, const engine::Point& cell)
-    {
-        ASSERT_NE(stage->placedItemSprite, nullptr);
-        const engine::Point from = tavishe::getNodeWorldPosition(stage->placedItemSprite);
-        const engine::Point to = testsupport::boardCellPoint(stage, cell);
-        const float scale = std::fabs(stage->tileMap->getScale());
-        const engine::Point finger = (to - from) * (testsupport::fingerTravelFor(stage, 1) / (scale * 1.5f));
-        harness().touchBegin(1, from);
-        harness().touchMove(1, from + finger);
-        harness().touchEnd(1, from + finger);
     }
 
     // The window as drawn in the last frame, written top row first.

@@ -35,7 +35,7 @@ std::string cell(const Point& p) { return "(" + std::to_string(int(p.x)) + "," +
 std::string imageOf(SpriteFrame* frame)
 {
     if (!frame) return "none";
-    for (const char* image : {"vezu_tiles.png", "anim_tiles.png", "character_syusei_hachi1.png",
+    for (const char* image : {"vezu_tiles.png", "anim_tiles.png", "vezuskin_tiles.png", "character_syusei_hachi1.png",
                               "character_syusei_hachi2.png"})
         if (frame->getTexture() == TextureCache::getInstance()->addImage(image)) return image;
     return "other";
@@ -289,6 +289,7 @@ TEST_F(BoardLoading, PlayerPiecesWearTheChosenCat)
         {"mike", "vezu_tiles.png", "(0,0,160,80)", false, true},
         {"syam", "vezu_tiles.png", "(160,0,160,80)", true, false},
         {"hati", "character_syusei_hachi2.png", "(0,0,160,80)", true, false},
+        {"tya", "vezuskin_tiles.png", "(320,0,160,80)", true, false},
     };
     for (const Skin& skin : skins) {
         SCOPED_TRACE(skin.cat);
@@ -309,6 +310,25 @@ TEST_F(BoardLoading, PlayerPiecesWearTheChosenCat)
         EXPECT_EQ(stage->headerCatSprite->displayFrame()->getTexture(),
                   second->getDisplaySprite()->displayFrame()->getTexture());
         EXPECT_EQ(stage->headerCatSprite->isFlipX(), skin.secondMirrored);
+    }
+}
+
+// Whichever cat the picker offers, the stage has its player pieces, in that cat's picture.
+TEST_F(BoardLoading, EveryCatOfThePickerLiesOnTheBoard)
+{
+    ASSERT_EQ(getMyVezuInfoArray()->count(), 19u);
+    for (Object* o : *getMyVezuInfoArray()) {
+        const std::string cat = engine::objectForKeyAs<String>(static_cast<Dictionary*>(o), "id")->getCString();
+        SCOPED_TRACE(cat);
+        installUser(R"({"udid":"u1","life_num":5,"my_vezu":")" + cat + "\"}");
+        GameScene* stage = enterStage(12);
+        ASSERT_NE(stage, nullptr);
+        ASSERT_EQ(stage->playerTileGroups->count(), 2u);
+        for (Object* p : *stage->playerTileGroups) {
+            auto* piece = static_cast<TileGroup*>(p);
+            EXPECT_NE(imageOf(piece->getFrameNormal()), "none");
+            ASSERT_NE(piece->getDisplaySprite(), nullptr);
+        }
     }
 }
 

@@ -29,14 +29,14 @@ TEST_F(BoardTablesTest, GameCatGroupsGiveTheBoardTables)
     readTables();
     EXPECT_FALSE(boardTablesMissing());
 
-    EXPECT_EQ(text(groupTileListDict),
-              "{vezu:{1:[1,2],3:[3,4],5:[5,6],7:[7],9:[9,10,11],12:[12,13,14],17:[17,18]}}");
+    EXPECT_EQ(text(at(groupTileListDict, "vezu")),
+              "{1:[1,2],3:[3,4],5:[5,6],7:[7],9:[9,10,11],12:[12,13,14],17:[17,18]}");
     EXPECT_EQ(text(playerTileListDict), "{left:[3,4],right:[1,2]}");
-    EXPECT_EQ(text(tileDirectionDict),
-              "{vezu:{1:right,2:right,3:left,4:left,5:right,6:right,7:right,9:left,10:left,11:left,12:right,13:right,"
-              "14:right,17:left,18:left}}");
-    EXPECT_EQ(text(animTileForTileDict),
-              "{anim:{1:1,2:2,3:3,4:4,5:5,6:6,7:7,9:9,10:10,11:11,12:12,13:13,14:14,17:17,18:18}}");
+    EXPECT_EQ(text(at(tileDirectionDict, "vezu")),
+              "{1:right,2:right,3:left,4:left,5:right,6:right,7:right,9:left,10:left,11:left,12:right,13:right,"
+              "14:right,17:left,18:left}");
+    EXPECT_EQ(text(at(animTileForTileDict, "anim")),
+              "{1:1,2:2,3:3,4:4,5:5,6:6,7:7,9:9,10:10,11:11,12:12,13:13,14:14,17:17,18:18}");
     EXPECT_EQ(text(at(tileGroupFileDict, "vezu")),
               "{1:group_right/group17.tmx,2:group_right/group17.tmx,3:group_left/group29.tmx,4:group_left/group29.tmx,"
               "5:group_right/group3.tmx,6:group_right/group3.tmx,7:group_right/group5.tmx,9:group_left/group4.tmx,"
@@ -57,12 +57,24 @@ TEST_F(BoardTablesTest, GameCatGroupsGiveTheBoardTables)
         {"group_left/group4.tmx", "(0,80,240,80)"},   {"group_right/group6.tmx", "(240,80,240,80)"},
         {"group_left/group27.tmx", "(0,160,160,80)"},
     };
-    ASSERT_EQ(catGroupInfoDict->count(), std::size(groups));
     for (const auto& g : groups) {
         SCOPED_TRACE(g.file);
         EXPECT_EQ(text(catGroupInfoDict->objectForKey(g.file)),
                   std::string("{animated:") + g.rect + ",animatedImage:anim_tiles.png,normal:" + g.rect +
                       ",normalImage:vezu_tiles.png}");
+    }
+    // The chosen cats that no board uses have a picture file each, two cells of their own sheet in
+    // the cat table's order, so every cat the picker offers lies on the board.
+    const int skinGroups[] = {23, 24, 25, 26, 28, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40};
+    ASSERT_EQ(catGroupInfoDict->count(), std::size(groups) + std::size(skinGroups));
+    for (size_t i = 0; i < std::size(skinGroups); ++i) {
+        const std::string file = "group_left/group" + std::to_string(skinGroups[i]) + ".tmx";
+        SCOPED_TRACE(file);
+        const std::string rect =
+            "(" + std::to_string(i % 4 * 160) + "," + std::to_string(i / 4 * 80) + ",160,80)";
+        EXPECT_EQ(text(catGroupInfoDict->objectForKey(file)),
+                  "{animated:" + rect + ",animatedImage:animskin_tiles.png,normal:" + rect +
+                      ",normalImage:vezuskin_tiles.png}");
     }
     EXPECT_EQ(text(catGroupOverrideDict),
               "{group1.tmx:{animated:(0,80,240,80),image:character_syusei_hachi1.png,normal:(0,0,240,80)},"

@@ -1,6 +1,7 @@
 // The stage's header: the limit's title, icon and counter by stage kind, shown in the first
 // frame, and a picture of stage 1 with its header.
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -12,6 +13,8 @@
 #include "engine/textures/TextureCache.h"
 #include "library/ui/CCPScaleUtil.h"
 #include "library/ui/ScoreLabel.h"
+#include "library/util/Utils.h"
+#include "core/ui/CCMenuExt.h"
 #include "core/Globals.h"
 #include "stage/StageSceneTest.h"
 #include "support/Pixels.h"
@@ -123,6 +126,56 @@ TEST_F(HeadsUp, ATallerHeaderIsLoweredBelowTheTopOfTheWindow)
         director()->replaceScene(Scene::create());
         run(2);
         TextureCache::getInstance()->removeAllTextures();
+    }
+}
+
+// The menu stands where the header and the window put it, unless its buttons would end below
+// the bottom margin: on a 640x900 design, set on the director directly, the item buttons hang
+// lower than the settings button and lift the whole menu, help button and badges with it.
+TEST_F(HeadsUp, AShortWindowLiftsTheWholeMenuAboveTheBottomMargin)
+{
+    struct Row {
+        float design;
+        float lift;
+    };
+    for (const Row& row : {Row{1136, 0}, Row{1024, 0}, Row{900, 26}}) {
+        SCOPED_TRACE(std::to_string(int(row.design)) + " high");
+        harness().setFrameSize(640, int(row.design));
+        harness().setDesignSize(Size(640, row.design));
+        const float H = Director::getInstance()->getWinSize().height;
+        ASSERT_FLOAT_EQ(H, row.design);
+        GameScene* stage = enterStage(1);
+        ASSERT_NE(stage, nullptr);
+        ASSERT_NE(stage->hudMenu, nullptr);
+        EXPECT_FLOAT_EQ(stage->hudMenu->getPositionY(), row.lift);
+
+        const float margin = tavishe::CCPScaleUtil::yWithScale(10);
+        const float row0 = H * 0.5f - tavishe::CCPScaleUtil::yWithScale(350) + row.lift;
+        struct Button {
+            int tag;
+            float top;
+        };
+        const Button buttons[] = {{0, row0}, {2, H - tavishe::CCPScaleUtil::yWithScale(228) + row.lift},
+                                  {10003, row0 - 20}, {10004, row0 - 20}, {10001, row0 - 20}, {10002, row0 - 20}};
+        float lowest = H;
+        for (const Button& b : buttons) {
+            SCOPED_TRACE(b.tag);
+            Node* button = stage->hudMenu->getChildByTag(b.tag);
+            ASSERT_NE(button, nullptr);
+            const Rect box = tavishe::getNodeWorldRect(button);
+            EXPECT_FLOAT_EQ(box.getMaxY(), b.top);
+            // The button with its frame and badge, inside the window.
+            const Rect whole = tavishe::getTotalBoundingbox(button, true, false);
+            EXPECT_GE(whole.getMinY(), margin);
+            EXPECT_LE(whole.getMaxY(), H);
+            lowest = std::min(lowest, whole.getMinY());
+        }
+        // Lifted just enough.
+        if (row.lift > 0) {
+            EXPECT_FLOAT_EQ(lowest, margin);
+        }
+        director()->replaceScene(Scene::create());
+        run(2);
     }
 }
 

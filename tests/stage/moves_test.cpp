@@ -17,6 +17,7 @@
 #include "core/Globals.h"
 #include "core/Numbers.h"
 #include "core/VeskTimer.h"
+#include "stage/PostCounter.h"
 #include "stage/StageSceneTest.h"
 #include "stage/TileGroup.h"
 #include "support/BoardCells.h"
@@ -448,6 +449,7 @@ TEST_F(Moves, BoardItemsTakeEffectOnceAndLeaveTheMap)
     TileGroup* vertical = pieceAt(stage, Point(4, 2));
     TileGroup* bottom = pieceAt(stage, Point(0, 5));
     TileGroup* single = pieceAt(stage, Point(4, 5));
+    auto unlocked = adoptRef(new stagetest::PostCounter(notificationName_catUnLocked, player));
 
     // The bed: the player stops on it, locked for two counted moves.
     drag(stage, Point(0, 2), Point(5 * T, 0), 5);
@@ -461,6 +463,7 @@ TEST_F(Moves, BoardItemsTakeEffectOnceAndLeaveTheMap)
     settle();
     EXPECT_EQ(cellsOf(player), "(2,2)-(3,2)");
     EXPECT_EQ(stage->usedMoves->getValue(), 1);
+    EXPECT_TRUE(player->isLocked());
 
     // The mouse: the vertical cat jumps off the board and leaves the table.
     drag(stage, Point(4, 2), Point(0, -5 * T), 5);
@@ -469,14 +472,17 @@ TEST_F(Moves, BoardItemsTakeEffectOnceAndLeaveTheMap)
     EXPECT_EQ(pieceAt(stage, Point(4, 3)), nullptr);
     EXPECT_EQ(tavishe::tileGIDAt(items, Point(4, 4)), 0u);
     settle();
+    EXPECT_TRUE(player->isLocked());
+    EXPECT_EQ(unlocked->count, 0);
 
     // The box: the bottom cat, stopped by the one-cell cat, loses a tile; the bed's second
-    // counted move frees the player.
+    // counted move frees the player, which posts "8" with itself.
     drag(stage, Point(0, 5), Point(4 * T, 0), 4);
     settle();
     EXPECT_EQ(bottom->getTiles()->count(), 2u);
     EXPECT_TRUE(bottom->getIsScaleDown());
     EXPECT_FALSE(player->isLocked());
+    EXPECT_EQ(unlocked->count, 1);
     EXPECT_EQ(tavishe::tileGIDAt(items, Point(3, 5)), 0u);
 
     // The fish: two moves more.
@@ -493,6 +499,8 @@ TEST_F(Moves, BoardItemsTakeEffectOnceAndLeaveTheMap)
     EXPECT_TRUE(player->getIsGoal());
     EXPECT_TRUE(stage->isCleared);
     EXPECT_EQ(stage->remainingMoves->getValue(), 9);
+    // Freed once: the later moves post nothing more.
+    EXPECT_EQ(unlocked->count, 1);
 }
 
 TEST_F(Moves, TheCellPointLiesOnTheCellOnEveryScale)

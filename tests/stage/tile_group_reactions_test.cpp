@@ -8,24 +8,14 @@
 #include "engine/sound/SoundEngine.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/textures/TextureCache.h"
+#include "stage/PostCounter.h"
 #include "stage/TileGroupFixture.h"
 
 using namespace engine;
 
 namespace {
 
-// Counts the posts of one name whose object is the given piece.
-class PostCounter : public Object {
-public:
-    PostCounter(const char* name, Object* piece) : piece(piece)
-    {
-        NotificationCenter::getInstance()->addObserver(this, sel(&PostCounter::heard), name);
-    }
-    ~PostCounter() override { NotificationCenter::getInstance()->removeAllObservers(this); }
-    void heard(Object* o) { count += o == piece; }
-    Object* piece;
-    int count = 0;
-};
+using stagetest::PostCounter;
 
 class ReactionsTest : public stagetest::TileGroupTest {
 protected:
