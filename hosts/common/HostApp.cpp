@@ -254,7 +254,8 @@ bool HostApp::boardWaitHolds(const ScriptEvent& wait) const {
     GameScene* stage = runningStage();
     if (!stage) return false;
     using Until = ScriptEvent::Until;
-    if (wait.until == Until::CutIn) return resting(dynamic_cast<tavishe::SimplePopup*>(stage->getChildByTag(kCutInTag)));
+    if (wait.until == Until::CutIn)
+        return resting(dynamic_cast<tavishe::SimplePopup*>(stage->getChildByTag(kCutInTag)));
     if (wait.until == Until::Clear) {
         for (engine::Object* child : *stage->getChildren())
             if (resting(dynamic_cast<ClearLayer*>(child))) return true;
@@ -263,16 +264,15 @@ bool HostApp::boardWaitHolds(const ScriptEvent& wait) const {
     auto* lesson = dynamic_cast<TutorialAbstract*>(stage);
     if (!lesson || lesson->tutorialStep != wait.step) return false;
     tavishe::SimplePopup* message = lesson->messagePopup;
-    switch (wait.until) {
-        case Until::Message: return resting(message) && lesson->isPopupTouchable;
-        case Until::Arrow: {
-            engine::Node* arrow = stage->tileMap ? stage->tileMap->getChildByTag(kTutorialArrowTag) : nullptr;
-            return arrow && arrow->isVisible();
-        }
-        default:
-            return stage->boardReady && !stage->getChildByTag(kCutInTag) &&
-                   !(message && (message->getIsShowing() || message->getIsDismissActionRunning()));
-    }
+    if (wait.until == Until::Message) return resting(message) && lesson->isPopupTouchable;
+    // The board's turn: the message has gone (until then it takes the touches, its gate open)
+    // and no cut-in stands over the board.
+    if ((message && (message->getIsShowing() || message->getIsDismissActionRunning())) ||
+        stage->getChildByTag(kCutInTag))
+        return false;
+    if (wait.until == Until::Play) return stage->boardReady;
+    engine::Node* arrow = stage->tileMap ? stage->tileMap->getChildByTag(kTutorialArrowTag) : nullptr;
+    return arrow && arrow->isVisible();
 }
 
 std::string HostApp::boardState() const {

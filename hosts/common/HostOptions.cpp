@@ -210,7 +210,8 @@ bool parseBoardWait(const std::vector<std::string>& w, std::vector<ScriptEvent>*
         ev.until = k.until;
         const bool ok = k.step ? w.size() == 5 && parseInt(w[4], &ev.step) && ev.step > 0 : w.size() == 4;
         if (!ok) {
-            *error = std::string("'board wait ") + k.word + (k.step ? "' takes a step number from 1" : "' takes nothing");
+            *error = std::string("'board wait ") + k.word +
+                     (k.step ? "' takes a step number from 1" : "' takes nothing");
             return false;
         }
         out->push_back(ev);

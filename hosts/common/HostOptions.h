@@ -28,7 +28,7 @@ struct ScriptEvent {
     // What a board wait waits for (a lesson's step S, or the stage's popups).
     enum class Until {
         Message,  // step S shows its message, and a touch on it now counts
-        Arrow,    // step S shows its drag hint
+        Arrow,    // step S shows its drag hint, with no message or cut-in over the board
         Play,     // step S leaves the board to the player: no message up, no cut-in
         CutIn,    // a cut-in rests on the stage
         Clear,    // the clear popup is up and its buttons answer

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/gl/HeadlessContext.h"
+#include "hosts/common/BoardTimeline.h"
 #include "hosts/common/FramePacer.h"
 #include "hosts/common/HostApp.h"
 #include "hosts/common/HostOptions.h"
@@ -71,8 +72,7 @@ int main(int argc, char** argv) {
     int status = 0;
     int framesRun = 0;
     size_t next = 0;
-    size_t nextOnBoard = 0;
-    int boardHeld = 0;  // frames the board waits held the board events
+    host::BoardTimeline board(opts.boardEvents);
     size_t boardShotsTaken = 0;
     for (int frame = 0; frame < frames && !app.wantsQuit(); ++frame) {
         // Input is dispatched between steps, before the step of its frame.
@@ -89,23 +89,15 @@ int main(int argc, char** argv) {
                 default: app.touch(ev.kind, ev.id, ev.x, ev.y); break;
             }
         }
-        // Board events by the board's own frames, once the running stage's board has loaded; a
-        // wait holds the rest, which then run as many frames later as it held them.
+        // Board events by the board's own frames, once the running stage's board has loaded.
         const int boardFrame = app.boardFrame();
         std::vector<const host::ScriptEvent*> shotsDue;
-        for (; boardFrame >= 0 && nextOnBoard < opts.boardEvents.size() &&
-               opts.boardEvents[nextOnBoard].frame + boardHeld <= boardFrame;
-             ++nextOnBoard) {
-            const host::ScriptEvent& ev = opts.boardEvents[nextOnBoard];
-            if (ev.kind == host::ScriptEvent::Kind::Wait) {
-                if (app.boardWaitHolds(ev)) continue;
-                ++boardHeld;
-                break;
-            }
-            if (ev.kind == host::ScriptEvent::Kind::Shot) {
-                shotsDue.push_back(&ev);
-            } else if (!app.boardTouch(ev)) {
-                std::fprintf(stderr, "neko_headless: board frame %d: no stage board to touch\n", ev.frame);
+        for (const host::ScriptEvent* ev :
+             board.due(boardFrame, [&app](const host::ScriptEvent& wait) { return app.boardWaitHolds(wait); })) {
+            if (ev->kind == host::ScriptEvent::Kind::Shot) {
+                shotsDue.push_back(ev);
+            } else if (!app.boardTouch(*ev)) {
+                std::fprintf(stderr, "neko_headless: board frame %d: no stage board to touch\n", ev->frame);
                 status = 1;
             }
         }
@@ -149,9 +141,9 @@ int main(int argc, char** argv) {
     if (boardShotsTaken < boardShots) {
         std::fprintf(stderr, "neko_headless: %zu of %zu board shots not taken (board frame at the end: %d)\n",
                      boardShots - boardShotsTaken, boardShots, app.boardFrame());
-        if (nextOnBoard < opts.boardEvents.size() && opts.boardEvents[nextOnBoard].kind == host::ScriptEvent::Kind::Wait)
-            std::fprintf(stderr, "neko_headless: still waiting at the board wait of frame %d: %s\n",
-                         opts.boardEvents[nextOnBoard].frame, app.boardState().c_str());
+        if (const host::ScriptEvent* wait = board.waitingAt())
+            std::fprintf(stderr, "neko_headless: still waiting at the board wait of frame %d: %s\n", wait->frame,
+                         app.boardState().c_str());
         status = 1;
     }
     if (opts.untilTitle && !titleReady) {

@@ -23,6 +23,7 @@
 #include "stage/StageSceneTest.h"
 #include "stage/TileGroup.h"
 #include "stage/Tutorials.h"
+#include "support/AnalyticsEvents.h"
 #include "support/BoardCells.h"
 
 using namespace engine;
@@ -48,6 +49,14 @@ protected:
     {
         StageSceneTest::SetUp();
         installUser(R"({"udid":"u1","life_num":5,"my_vezu":"mike","tutorial_idx":0,"play_data":[]})");
+        // The analytics events go to the Java side's stand-in, which records them.
+        platform::desktop::DesktopJava::instance().reset();
+        platform::desktop::DesktopJava::instance().install();
+    }
+    void TearDown() override
+    {
+        platform::desktop::DesktopJava::instance().reset();
+        StageSceneTest::TearDown();
     }
 };
 
@@ -285,8 +294,11 @@ TEST_F(Lessons, LessonSixHoldsTheGoalForItsPagesAndPicturesTheClawGameAndTheCatR
     EXPECT_FALSE(director()->isDepthTest());
 
     run(30);
+    EXPECT_EQ(testsupport::partyTrackEventsSent(1009), 0u);
     tap();
     ASSERT_TRUE(reachStep(lesson, 5));
+    // The cat room built for its picture sends its entry's event, once.
+    EXPECT_EQ(testsupport::partyTrackEventsSent(1009), 1u);
     auto* room = dynamic_cast<Sprite*>(lesson->messagePopup->getChildByTag(kTutorialSecondMessageTag));
     ASSERT_NE(room, nullptr);
     EXPECT_NE(room, claw);
@@ -302,10 +314,14 @@ TEST_F(Lessons, LessonSixHoldsTheGoalForItsPagesAndPicturesTheClawGameAndTheCatR
     EXPECT_EQ(cat->getTexture(), TextureCache::getInstance()->addImage("mike_s02.png"));
 
     run(30);
+    EXPECT_EQ(testsupport::partyTrackEventsSent(1001), 0u);  // held back with the goal
     tap();
     ASSERT_TRUE(reachStep(lesson, 7));
     run(60);
     EXPECT_TRUE(lesson->isCleared);
+    // The clear records the lesson; its event goes out once, the cat room's no more.
+    EXPECT_EQ(testsupport::partyTrackEventsSent(1001), 1u);
+    EXPECT_EQ(testsupport::partyTrackEventsSent(1009), 1u);
 }
 
 TEST_F(Lessons, LessonFiveLeadsOneCatOntoTheBoardItemThenShowsTheCatalogue)
