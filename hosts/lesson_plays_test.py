@@ -2,7 +2,8 @@
 """The lessons played end to end in the headless host, each against a local game server of its
 own: a fresh account boots, the lesson is entered with --lesson N, and a script of board events
 plays it to its clear as a player would: a touch on each message once its touch gate is open,
-each drag the arrow shows, the pages, then the clear popup's buttons. Every wait is on the
+each drag the arrow shows, the pages, an item lesson's item pressed at its button, dropped on
+the cat and used, then the clear popup's buttons. Every wait is on the
 lesson's own state (its step with its message, arrow or free board, a cut-in, the clear popup),
 not on a count of frames. Each step writes "lesson<N>-step<S>.png", checked here by a few of its
 pixels; the server's journal and record show the lesson recorded.
@@ -19,12 +20,32 @@ from png_rows import pixel  # noqa: E402
 # Window points and colours at 640x1136 (the placeholder art's).
 CREAM = (255, 244, 224)        # the message popup's frame
 EMPTY_CELL = (244, 236, 216)   # a board cell with nothing on it, not darkened
-EMPTY_CELL_AT = (160, 800)     # cell (1, 6), empty on every lesson board
-BOARD = (36, 282, 604, 850)
+
+
+class Board:
+    """Where a lesson's board lies: its box and a cell empty all through the lesson."""
+
+    def __init__(self, box, empty_at):
+        self.box, self.empty_at = box, empty_at
+
+
+SQUARE_BOARD = Board((36, 282, 604, 850), (160, 800))   # 7 x 7; cell (1, 6)
+ITEM_BOARD = Board((36, 212, 604, 840), (560, 290))     # the item lessons' 7 x 8; cell (6, 1)
 ARROW, FINGER = (224, 90, 42), (244, 201, 160)
 RETRY_BUTTON, NEXT_STAGE_BUTTON = (215, 705), (320, 816)
 NEXT_STAGE = (108, 194, 74)
 RETRY_GREYED = (156, 104, 42)  # the retry button's orange under the greyed tint (166 of 255)
+# The item lessons: the heads-up button of the item handed over (the third of the row) and the
+# item's colour, which its board picture and its cut-in share; the free cell the item lands on,
+# by the player's head.
+ITEM_BUTTON = (450, 1010)
+ITEM_COLOURS = {"catfood": (224, 160, 96), "ball": (106, 160, 224)}
+ITEM_CELL, PLAYER_CELL = (2, 3), (1, 3)
+ITEM_BOX = (200, 446, 282, 526)           # cell (2, 3)
+PLAYER_AT = (60, 486)                     # cell (0, 3)
+PLAYER = (242, 179, 107)
+FINGER_OVER_BUTTON = (430, 780, 570, 900)
+CUT_IN_AT = (320, 515)                    # the resting cut-in, above its text
 
 
 def count_of(shot, rgb, box, tolerance=6):
@@ -50,7 +71,7 @@ class Message:
         shot(self.name)
         s.add("board screen tap %d %d" % self.touch if self.touch else "board tap 3 3", wait=0.1)
 
-    def expect(self, shots, previous_message):
+    def expect(self, shots, previous_message, board):
         got = shots[self.name]
         expect_pixel(got, 320, 400, CREAM, "the message popup's frame")
         box = (40, 380, 600, 760)
@@ -75,10 +96,11 @@ def drag_lines(s, down, to):
 
 class Drag:
     """A drag step: pictured with its arrow and finger, then the one cat dragged; with
-    `board_item`, the board item lit before and the cut-in its drop brings."""
+    `board_item`, the board item lit before and the cut-in its drop brings. A one-cell arrow
+    lies mostly under the lit cat: `arrow` is the least of its pixels that show."""
 
-    def __init__(self, step, down, to, board_item=None):
-        self.step, self.down, self.to, self.board_item = step, down, to, board_item
+    def __init__(self, step, down, to, board_item=None, arrow=1500):
+        self.step, self.down, self.to, self.board_item, self.arrow = step, down, to, board_item, arrow
 
     def play(self, s, shot):
         s.add("board wait arrow %d" % self.step)
@@ -88,19 +110,21 @@ class Drag:
             s.add("board wait cutin")
             shot("step%d-cutin" % self.step)
 
-    def expect(self, shots, previous_message):
+    def expect(self, shots, previous_message, board):
         got = shots["step%d" % self.step]
-        assert count_of(got, ARROW, BOARD) > 1500, "%s: no arrow" % got
-        assert count_of(got, FINGER, BOARD) > 1000, "%s: no finger" % got
-        if self.board_item:
+        assert count_of(got, ARROW, board.box) > self.arrow, "%s: no arrow" % got
+        assert count_of(got, FINGER, board.box) > 1000, "%s: no finger" % got
+        if not self.board_item:
+            expect_pixel(got, *board.empty_at, EMPTY_CELL, "the board, not darkened")
+        else:
             # The board item, arrow and cat in the light, the rest of the board darkened...
             (x, y), colour = self.board_item
             expect_pixel(got, x, y, colour, "the lit board item", 6)
-            assert darkened(got, *EMPTY_CELL_AT, EMPTY_CELL), "%s: the board is not darkened" % got
+            assert darkened(got, *board.empty_at, EMPTY_CELL), "%s: the board is not darkened" % got
             # ...and the cut-in with neither highlight nor darkening.
             cut_in = shots["step%d-cutin" % self.step]
             expect_pixel(cut_in, 320, 567, (176, 143, 216), "the board item's cut-in")
-            expect_pixel(cut_in, *EMPTY_CELL_AT, EMPTY_CELL, "the board under the cut-in")
+            expect_pixel(cut_in, *board.empty_at, EMPTY_CELL, "the board under the cut-in")
         return previous_message
 
 
@@ -119,10 +143,46 @@ class FreePlay:
             drag_lines(s, down, to)
             s.wait(1.0)  # the snap and any bounce
 
-    def expect(self, shots, previous_message):
+    def expect(self, shots, previous_message, board):
         got = shots[self.name]
-        expect_pixel(got, *EMPTY_CELL_AT, EMPTY_CELL, "the board, free")
-        assert count_of(got, ARROW, BOARD) < 50, "%s: an arrow in free play" % got
+        expect_pixel(got, *board.empty_at, EMPTY_CELL, "the board, free")
+        assert count_of(got, ARROW, board.box) < 50, "%s: an arrow in free play" % got
+        return previous_message
+
+
+class ItemUse:
+    """The item handed over at step S: its button lit and pointed at, the board dark (pictured);
+    the button pressed: the item on the cell the drop's arrow starts from, lit with the cat
+    (pictured); the item dragged onto the cat, used a step later with its cut-in (pictured)."""
+
+    def __init__(self, step, item):
+        self.step, self.item = step, item
+
+    def play(self, s, shot):
+        s.add("board wait play %d" % self.step)
+        shot("step%d" % self.step)
+        s.add("board screen tap %d %d" % ITEM_BUTTON, wait=0.1)
+        s.add("board wait arrow %d" % (self.step + 1))
+        s.wait(0.6)  # the item grows into its cell
+        shot("step%d" % (self.step + 1))
+        drag_lines(s, ITEM_CELL, PLAYER_CELL)
+        s.add("board wait cutin")
+        shot("step%d" % (self.step + 3))
+
+    def expect(self, shots, previous_message, board):
+        colour = ITEM_COLOURS[self.item]
+        handed = shots["step%d" % self.step]
+        expect_pixel(handed, *ITEM_BUTTON, colour, "the lit item button")
+        assert darkened(handed, *board.empty_at, EMPTY_CELL), "%s: the board is not darkened" % handed
+        assert count_of(handed, FINGER, FINGER_OVER_BUTTON) > 1500, "%s: no finger over the button" % handed
+        placed = shots["step%d" % (self.step + 1)]
+        # Lit among the darkened cells; its highlight pulses over it, paler or in its colour.
+        lit = sum(n for c, n in region_counts(placed, *ITEM_BOX).items() if sum(c) > 420)
+        assert lit > 3000, "%s: no lit item on %s" % (placed, ITEM_CELL)
+        expect_pixel(placed, *PLAYER_AT, PLAYER, "the lit player", 6)
+        assert darkened(placed, *board.empty_at, EMPTY_CELL), "%s: the board is not darkened" % placed
+        cut_in = shots["step%d" % (self.step + 3)]
+        expect_pixel(cut_in, *CUT_IN_AT, colour, "the item's cut-in")
         return previous_message
 
 
@@ -141,7 +201,7 @@ class Clear:
         s.add("board screen tap %d %d" % NEXT_STAGE_BUTTON, wait=6.0)
         shot("step%d-map" % self.step)
 
-    def expect(self, shots, previous_message):
+    def expect(self, shots, previous_message, board):
         for name in ("clear", "clear-retry-pressed"):
             got = shots["step%d-%s" % (self.step, name)]
             expect_pixel(got, *NEXT_STAGE_BUTTON, NEXT_STAGE, "the next-stage button, active")
@@ -167,7 +227,7 @@ class RetryFromSettings:
         shot("step%d-settings" % self.step)
         s.add("board screen tap %d %d" % SETTINGS_RETRY, wait=0.1)  # its up before the next wait
 
-    def expect(self, shots, previous_message):
+    def expect(self, shots, previous_message, board):
         got = shots["step%d-settings" % self.step]
         expect_pixel(got, 230, 640, (240, 160, 64), "the settings popup's retry button", 6)
         # The lesson's first message again, as it first was.
@@ -196,12 +256,18 @@ def cat_room_picture(shot):
 
 
 # Cells (column, row from the top) of each lesson's board; a drag picks the cat at its first
-# cell. Lessons 3 and 4 drop in as rows of their own.
+# cell. The item lessons' boards are 8 high, so the item handed over lands on (2, 3), by the
+# player's cat.
 LESSONS = {
     1: [Message(1), Message(2), Drag(3, (1, 3), (8, 3)), Clear(4)],
     2: [Message(1), Drag(2, (4, 0), (-2, 0)), Drag(3, (4, 1), (-2, 1)), Drag(4, (3, 2), (3, -3)),
         Drag(5, (4, 2), (4, -3)), Drag(6, (5, 2), (5, -3)), Drag(7, (6, 2), (6, -3)), Drag(8, (1, 3), (8, 3)),
         Clear(9)],
+    3: [Message(1), Drag(2, (3, 2), (-1, 2)), Drag(3, (4, 3), (4, -2)), Message(4), ItemUse(5, "catfood"),
+        Drag(11, (1, 3), (8, 3)), Clear(12)],
+    4: [Message(1), Drag(2, (2, 5), (-1, 5), arrow=300), Drag(3, (2, 6), (-1, 6), arrow=300),
+        Drag(4, (4, 5), (4, -2)), Drag(5, (5, 5), (2, 5)), Drag(6, (5, 6), (2, 6)), Message(7), ItemUse(8, "ball"),
+        Drag(14, (5, 4), (5, 6)), Drag(15, (1, 3), (8, 3)), Clear(16)],
     5: [Message(1), Drag(2, (4, 2), (-2, 2)), Drag(3, (3, 3), (3, -3)), Message(4),
         Drag(5, (4, 3), (4, -3), board_item=((400, 320), (227, 215, 241))), Message(8), Message(9),
         Drag(10, (1, 3), (8, 3)), Clear(11)],
@@ -228,12 +294,13 @@ def play_lesson(n, exe, server, out):
 
     for step in LESSONS[n]:
         step.play(s, shot)
-    s.last = s.now + s.frames(30)  # the boot and every wait's hold fit in it
+    s.last = s.now + s.frames(60)  # the boot and every wait's hold fit in it
     run_host(exe, server, out, s, args=("--lesson", str(n)))
 
+    board = ITEM_BOARD if n in (3, 4) else SQUARE_BOARD
     previous = None
     for step in LESSONS[n]:
-        previous = step.expect(shots, previous)
+        previous = step.expect(shots, previous, board)
     # The next-stage button sent the record with the lesson in it, the one update of the run (a
     # retry sends none); the server holds it.
     udid = server.admin("last_udid")["udid"]
@@ -241,6 +308,9 @@ def play_lesson(n, exe, server, out):
     assert [b.get("tutorial_idx") for b in sent] == [n], "tutorial_idx of the updates sent: %r" % sent
     stored = server.record(udid)
     assert stored["tutorial_idx"] == n, "the server holds tutorial_idx %r, not %d" % (stored["tutorial_idx"], n)
+    # An item lesson leaves 4 of the 5 handed over.
+    for item in (step.item for step in LESSONS[n] if isinstance(step, ItemUse)):
+        assert stored["item_data"][item] == 4, "the server holds %r of %s, not 4" % (stored["item_data"], item)
     print("ok: lesson %d played to its clear, tutorial_idx %d on the server" % (n, n))
 
 
