@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 #include <typeinfo>
+#include <vector>
 
 #include "core/CCDictionaryNoCheat.h"
 #include "engine/base/Array.h"
@@ -126,66 +127,152 @@ void appendValue(std::string& out, Object* value)
     }
 }
 
-// The reader's values are made here with one reference, which the container they go into
-// takes over; only what the caller gets back is autoreleased.
-Object* newValue(const JsonNode* node);
+// Makes the reader's values as the reader meets them, with no node tree between; a node tree
+// is replayed through it. Names are held as views of the reader's text (or of the nodes). Each value is made with one reference, which the container it goes
+// into takes over. A container's values wait on one stack until it closes, so it is made at
+// its final size.
+class ObjectBuilder final : public engine::JsonHandler {
+public:
+    ObjectBuilder() { m_values.reserve(64); }
+    ~ObjectBuilder()
+    {
+        for (Pending& p : m_values) p.value->release();
+        if (m_root) m_root->release();
+    }
+    ObjectBuilder(const ObjectBuilder&) = delete;
+    ObjectBuilder& operator=(const ObjectBuilder&) = delete;
 
-CCDictionaryNoCheat* newObject(const JsonNode* firstMember, int members)
-{
-    auto* dict = new CCDictionaryNoCheat();
-    dict->reserve(static_cast<unsigned>(members));
-    for (const JsonNode* m = firstMember; m; m = m->next()) {
-        std::string name(m->name());
-        const bool guarded = CCDictionaryNoCheat::isGuardedKey(name);
-        Object* value = nullptr;
-        if (m->type() == JsonType::Number) {
-            // A guarded number is made in its masked form at once, as the masking store would.
-            value = new engine::Double(m->doubleValue() + (guarded ? CCDictionaryNoCheat::kMaskOffset : 0));
-        } else {
-            value = newValue(m);
-            if (!value) continue;
-            if (guarded) {
-                // Stored masked, as through the masking store.
-                Object* masked = CCDictionaryNoCheat::maskedValue(value);
-                if (masked != value) {
-                    masked->retain();
-                    value->release();
-                    value = masked;
-                }
+    // The finished value, with its one reference, or null.
+    Object* take()
+    {
+        Object* root = m_root;
+        m_root = nullptr;
+        return root;
+    }
+
+    // Null values are dropped, as every reader of the converted objects expects.
+    bool null() override { return true; }
+    bool boolean(bool value) override { return put(new engine::Bool(value)); }
+    bool number(double value) override
+    {
+        // A guarded number is made in its masked form at once, as the masking store would.
+        if (inObject() && CCDictionaryNoCheat::isGuardedKey(m_key)) {
+            m_values.push_back({m_key, new engine::Double(value + CCDictionaryNoCheat::kMaskOffset)});
+            return true;
+        }
+        return put(new engine::Double(value));
+    }
+    bool string(std::string_view text) override { return put(new engine::String(std::string(text))); }
+    bool key(std::string_view name) override
+    {
+        m_key = name;
+        return true;
+    }
+    bool startObject() override { return open(true); }
+    bool endObject() override
+    {
+        const size_t first = m_open.back().first;
+        auto* dict = new CCDictionaryNoCheat();
+        dict->reserve(static_cast<unsigned>(m_values.size() - first));
+        for (size_t i = first; i < m_values.size(); ++i) {
+            // A later duplicate replaces the earlier entry.
+            dict->Dictionary::setObject(m_values[i].value, std::string(m_values[i].key));
+            m_values[i].value->release();
+        }
+        return close(dict);
+    }
+    bool startArray() override { return open(false); }
+    bool endArray() override
+    {
+        const size_t first = m_open.back().first;
+        auto* array = new engine::Array(static_cast<unsigned>(m_values.size() - first));
+        for (size_t i = first; i < m_values.size(); ++i) {
+            array->addObject(m_values[i].value);
+            m_values[i].value->release();
+        }
+        return close(array);
+    }
+
+    // A node's value (not its name) as the reader would have given it.
+    void replay(const JsonNode* node)
+    {
+        switch (node->type()) {
+        case JsonType::False: boolean(false); break;
+        case JsonType::True: boolean(true); break;
+        case JsonType::Null: null(); break;
+        case JsonType::Number: number(node->doubleValue()); break;
+        case JsonType::String: string(node->stringValue()); break;
+        case JsonType::Array: replayArray(node); break;
+        case JsonType::Object: replayMembers(node->child()); break;
+        }
+    }
+    // A chain of members as one object.
+    void replayMembers(const JsonNode* firstMember)
+    {
+        startObject();
+        for (const JsonNode* m = firstMember; m; m = m->next()) {
+            key(m->name());
+            replay(m);
+        }
+        endObject();
+    }
+    // The children of a node (none for null) as one array.
+    void replayArray(const JsonNode* node)
+    {
+        startArray();
+        for (const JsonNode* item = node ? node->child() : nullptr; item; item = item->next()) replay(item);
+        endArray();
+    }
+
+private:
+    struct Pending {
+        std::string_view key;  // empty for array items
+        Object* value;
+    };
+    struct Open {
+        size_t first;  // the container's first value on the stack
+        bool object;
+        std::string_view key;  // the container's own name in its parent
+    };
+
+    bool inObject() const { return !m_open.empty() && m_open.back().object; }
+
+    bool put(Object* value)
+    {
+        if (m_open.empty()) {
+            m_root = value;
+            return true;
+        }
+        if (m_open.back().object && CCDictionaryNoCheat::isGuardedKey(m_key)) {
+            // Stored masked, as through the masking store.
+            Object* masked = CCDictionaryNoCheat::maskedValue(value);
+            if (masked != value) {
+                masked->retain();
+                value->release();
+                value = masked;
             }
         }
-        // A later duplicate replaces the earlier entry.
-        dict->Dictionary::setObject(value, std::move(name));
-        value->release();
+        m_values.push_back({m_open.back().object ? m_key : std::string_view(), value});
+        return true;
     }
-    return dict;
-}
+    bool open(bool object)
+    {
+        m_open.push_back({m_values.size(), object, m_key});
+        return true;
+    }
+    bool close(Object* container)
+    {
+        m_values.resize(m_open.back().first);
+        m_key = m_open.back().key;
+        m_open.pop_back();
+        return put(container);
+    }
 
-engine::Array* newArray(const JsonNode* node)
-{
-    auto* array = new engine::Array(node ? static_cast<unsigned>(node->size()) : 0);
-    for (const JsonNode* item = node ? node->child() : nullptr; item; item = item->next()) {
-        if (Object* value = newValue(item)) {
-            array->addObject(value);
-            value->release();
-        }
-    }
-    return array;
-}
-
-Object* newValue(const JsonNode* node)
-{
-    switch (node->type()) {
-    case JsonType::False: return new engine::Bool(false);
-    case JsonType::True: return new engine::Bool(true);
-    case JsonType::Null: return nullptr;
-    case JsonType::Number: return new engine::Double(node->doubleValue());
-    case JsonType::String: return new engine::String(std::string(node->stringValue()));
-    case JsonType::Array: return newArray(node);
-    case JsonType::Object: return newObject(node->child(), node->size());
-    }
-    return nullptr;
-}
+    std::vector<Pending> m_values;
+    std::vector<Open> m_open;
+    std::string_view m_key;  // the name of the member whose value comes next
+    Object* m_root = nullptr;
+};
 
 Object* autoreleased(Object* value)
 {
@@ -195,18 +282,26 @@ Object* autoreleased(Object* value)
 
 }  // namespace
 
-Object* CCJson::JSONObjectWithString(const char* text)
+namespace {
+
+// The converted root of a text, wrapped as dictionaryWithJson wraps a nameless node.
+Object* convertText(const char* text, size_t length)
 {
-    if (!text) return nullptr;
-    std::unique_ptr<engine::JsonDocument> doc = engine::JsonDocument::parse(text, std::strlen(text));
-    return doc ? dictionaryWithJson(doc->root()) : nullptr;
+    ObjectBuilder builder;
+    if (!engine::readJson(text, length, builder)) return nullptr;
+    Object* value = autoreleased(builder.take());
+    if (value && typeid(*value) == typeid(CCDictionaryNoCheat)) return engine::Array::create(value, nullptr);
+    return value;
 }
 
-Object* CCJson::JSONObjectWithString(const std::string& text)
+}  // namespace
+
+Object* CCJson::JSONObjectWithString(const char* text)
 {
-    std::unique_ptr<engine::JsonDocument> doc = engine::JsonDocument::parse(text);
-    return doc ? dictionaryWithJson(doc->root()) : nullptr;
+    return text ? convertText(text, std::strlen(text)) : nullptr;
 }
+
+Object* CCJson::JSONObjectWithString(const std::string& text) { return convertText(text.data(), text.size()); }
 
 Object* CCJson::dictionaryWithJson(const JsonNode* node)
 {
@@ -221,11 +316,27 @@ Object* CCJson::dictionaryWithJson(const JsonNode* node)
     return value;
 }
 
-Object* CCJson::parseValue(const JsonNode* node) { return node ? autoreleased(newValue(node)) : nullptr; }
+Object* CCJson::parseValue(const JsonNode* node)
+{
+    if (!node) return nullptr;
+    ObjectBuilder builder;
+    builder.replay(node);
+    return autoreleased(builder.take());
+}
 
-Object* CCJson::parseObject(const JsonNode* firstMember) { return autoreleased(newObject(firstMember, 0)); }
+Object* CCJson::parseObject(const JsonNode* firstMember)
+{
+    ObjectBuilder builder;
+    builder.replayMembers(firstMember);
+    return autoreleased(builder.take());
+}
 
-Object* CCJson::parseArray(const JsonNode* node) { return autoreleased(newArray(node)); }
+Object* CCJson::parseArray(const JsonNode* node)
+{
+    ObjectBuilder builder;
+    builder.replayArray(node);
+    return autoreleased(builder.take());
+}
 
 namespace {
 

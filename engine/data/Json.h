@@ -95,6 +95,30 @@ private:
     JsonNode* m_root = nullptr;
 };
 
+// Receives a document's values in document order, for readers that make their own objects
+// without a node tree. Texts stay valid until readJson returns (they lie in its decoded copy of
+// the text); returning false stops the reading and the text counts as refused.
+class JsonHandler {
+public:
+    virtual bool null() = 0;
+    virtual bool boolean(bool value) = 0;
+    virtual bool number(double value) = 0;
+    virtual bool string(std::string_view text) = 0;
+    // The name of the object member whose value comes next.
+    virtual bool key(std::string_view name) = 0;
+    virtual bool startObject() = 0;
+    virtual bool endObject() = 0;
+    virtual bool startArray() = 0;
+    virtual bool endArray() = 0;
+
+protected:
+    ~JsonHandler() = default;
+};
+
+// Reads the text into the handler, refusing what JsonDocument::parse refuses; false then
+// (the handler may have had part of the values).
+bool readJson(const char* text, size_t length, JsonHandler& handler);
+
 // Number text for JSON writers: an integral value below 2^53 in magnitude as a plain integer,
 // anything else in "%g" form.
 std::string formatJsonNumber(double value);
