@@ -1,5 +1,6 @@
 #include "core/CCJson.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -42,46 +43,78 @@ Kind kindOf(const Object* value)
     return Kind::Other;
 }
 
+// The text being written: room is made ahead of each piece, which is written in place.
+class Out {
+public:
+    explicit Out(size_t reserve) { m_text.resize(reserve); }
+
+    void put(char c) { *room(1) = c; ++m_used; }
+    void put(std::string_view text)
+    {
+        char* at = room(text.size());
+        std::memcpy(at, text.data(), text.size());
+        m_used += text.size();
+    }
+    void string(std::string_view text) { done(engine::writeJsonString(room(engine::jsonStringRoom(text.size())), text)); }
+    void number(double value) { done(engine::writeJsonNumber(room(engine::kJsonNumberRoom), value)); }
+    void integer(long long value)
+    {
+        constexpr size_t kRoom = 24;
+        char* at = room(kRoom);
+        done(std::to_chars(at, at + kRoom, value).ptr);
+    }
+    std::string take()
+    {
+        m_text.resize(m_used);
+        return std::move(m_text);
+    }
+
+private:
+    char* room(size_t bytes)
+    {
+        if (m_text.size() - m_used < bytes) m_text.resize(std::max(m_text.size() * 2, m_used + bytes));
+        return &m_text[m_used];
+    }
+    void done(const char* end) { m_used = static_cast<size_t>(end - m_text.data()); }
+
+    std::string m_text;
+    size_t m_used = 0;
+};
+
 // A number stored masked under a guarded key, written with the mask removed and without making
 // the unmasked copy. False for values that are not masked numbers.
-bool appendUnmaskedNumber(std::string& out, Object* value)
+bool appendUnmaskedNumber(Out& out, Object* value)
 {
     constexpr int offset = CCDictionaryNoCheat::kMaskOffset;
     switch (kindOf(value)) {
     case Kind::Double:
-        engine::appendJsonNumber(out, static_cast<engine::Double*>(value)->getValue() - offset);
+        out.number(static_cast<engine::Double*>(value)->getValue() - offset);
         return true;
     case Kind::Float:
-        engine::appendJsonNumber(out, static_cast<engine::Float*>(value)->getValue() - static_cast<float>(offset));
+        out.number(static_cast<engine::Float*>(value)->getValue() - static_cast<float>(offset));
         return true;
     default: return false;
     }
 }
 
-void appendValue(std::string& out, Object* value);
+void appendValue(Out& out, Object* value);
 
-void appendInteger(std::string& out, long long value)
+void appendDictionary(Out& out, engine::Dictionary* dict, bool noCheat)
 {
-    char buf[24];
-    out.append(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, value).ptr - buf));
-}
-
-void appendDictionary(std::string& out, engine::Dictionary* dict, bool noCheat)
-{
-    out += '{';
+    out.put('{');
     const bool intKeys = dict->keyKind() == engine::Dictionary::KeyKind::Int;
     bool first = true;
     for (const engine::Dictionary::Entry& e : *dict) {
-        if (!first) out += ',';
+        if (!first) out.put(',');
         first = false;
         if (intKeys) {
             char buf[16];
-            engine::appendJsonString(out, std::string_view(buf, size_t(std::to_chars(buf, buf + sizeof buf, e.intKey).ptr - buf)));
-            out += ':';
+            out.string(std::string_view(buf, size_t(std::to_chars(buf, buf + sizeof buf, e.intKey).ptr - buf)));
+            out.put(':');
             appendValue(out, e.value);
         } else {
-            engine::appendJsonString(out, e.strKey);
-            out += ':';
+            out.string(e.strKey);
+            out.put(':');
             // The unmasking lookup, so the text carries the real numbers.
             if (noCheat && CCDictionaryNoCheat::isGuardedKey(e.strKey)) {
                 if (!appendUnmaskedNumber(out, e.value)) appendValue(out, CCDictionaryNoCheat::unmaskedValue(e.value));
@@ -90,40 +123,40 @@ void appendDictionary(std::string& out, engine::Dictionary* dict, bool noCheat)
             }
         }
     }
-    out += '}';
+    out.put('}');
 }
 
-void appendArray(std::string& out, engine::Array* array)
+void appendArray(Out& out, engine::Array* array)
 {
-    out += '[';
+    out.put('[');
     bool first = true;
     for (Object* o : *array) {
-        if (!first) out += ',';
+        if (!first) out.put(',');
         first = false;
         appendValue(out, o);
     }
-    out += ']';
+    out.put(']');
 }
 
-void appendValue(std::string& out, Object* value)
+void appendValue(Out& out, Object* value)
 {
     if (!value) {
-        out += "null";
+        out.put("null");
         return;
     }
     switch (kindOf(value)) {
-    case Kind::Double: engine::appendJsonNumber(out, static_cast<engine::Double*>(value)->getValue()); break;
+    case Kind::Double: out.number(static_cast<engine::Double*>(value)->getValue()); break;
     case Kind::NoCheatDictionary: appendDictionary(out, static_cast<engine::Dictionary*>(value), true); break;
-    case Kind::String: engine::appendJsonString(out, static_cast<engine::String*>(value)->str()); break;
+    case Kind::String: out.string(static_cast<engine::String*>(value)->str()); break;
     case Kind::Array: appendArray(out, static_cast<engine::Array*>(value)); break;
-    case Kind::Integer: appendInteger(out, static_cast<engine::Integer*>(value)->getValue()); break;
-    case Kind::Float: engine::appendJsonNumber(out, static_cast<engine::Float*>(value)->getValue()); break;
-    case Kind::Bool: out += static_cast<engine::Bool*>(value)->getValue() ? "true" : "false"; break;
+    case Kind::Integer: out.integer(static_cast<engine::Integer*>(value)->getValue()); break;
+    case Kind::Float: out.number(static_cast<engine::Float*>(value)->getValue()); break;
+    case Kind::Bool: out.put(static_cast<engine::Bool*>(value)->getValue() ? "true" : "false"); break;
     case Kind::Dictionary: appendDictionary(out, static_cast<engine::Dictionary*>(value), false); break;
     // The user info's readers accept masked holders, so a holder stored there keeps its value.
-    case Kind::ScoreFloat: engine::appendJsonNumber(out, static_cast<tavishe::CCScoreFloat*>(value)->getValue()); break;
-    case Kind::ScoreInt: appendInteger(out, static_cast<tavishe::CCScoreInt*>(value)->getValue()); break;
-    case Kind::Other: out += "null"; break;
+    case Kind::ScoreFloat: out.number(static_cast<tavishe::CCScoreFloat*>(value)->getValue()); break;
+    case Kind::ScoreInt: out.integer(static_cast<tavishe::CCScoreInt*>(value)->getValue()); break;
+    case Kind::Other: out.put("null"); break;
     }
 }
 
@@ -347,32 +380,29 @@ constexpr size_t kOutputReserve = 256;
 
 std::string CCJson::outputJsonFromObject(Object* value, const std::string& key)
 {
-    std::string out;
-    out.reserve(kOutputReserve);
+    Out out(kOutputReserve);
     if (!key.empty()) {
-        engine::appendJsonString(out, key);
-        out += ':';
+        out.string(key);
+        out.put(':');
     }
     appendValue(out, value);
-    return out;
+    return out.take();
 }
 
 std::string CCJson::outputJsonFromDictionary(engine::Dictionary* dictionary)
 {
     if (!dictionary) return "{}";
-    std::string out;
-    out.reserve(kOutputReserve);
+    Out out(kOutputReserve);
     appendDictionary(out, dictionary, dynamic_cast<CCDictionaryNoCheat*>(dictionary) != nullptr);
-    return out;
+    return out.take();
 }
 
 std::string CCJson::outputJsonFromArray(engine::Array* array)
 {
     if (!array) return "[]";
-    std::string out;
-    out.reserve(kOutputReserve);
+    Out out(kOutputReserve);
     appendArray(out, array);
-    return out;
+    return out.take();
 }
 
 }  // namespace tavishe2

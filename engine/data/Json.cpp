@@ -243,20 +243,23 @@ std::string formatJsonNumber(double value)
     return buf;
 }
 
-void appendJsonNumber(std::string& out, double value)
+char* writeJsonNumber(char* at, double value)
 {
     constexpr double kExactLimit = 9007199254740992.0;  // 2^53
     // The common case, without printf. The comparison is false for NaN and the infinities.
     if (std::fabs(value) < kExactLimit) {
         const auto integral = static_cast<long long>(value);
-        if (static_cast<double>(integral) == value) {
-            char buf[24];
-            out.append(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, integral).ptr - buf));
-            return;
-        }
+        if (static_cast<double>(integral) == value) return std::to_chars(at, at + kJsonNumberRoom, integral).ptr;
     }
-    if (std::isfinite(value)) out += formatJsonNumber(value);
-    else out += "null";
+    const std::string text = std::isfinite(value) ? formatJsonNumber(value) : std::string("null");
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+void appendJsonNumber(std::string& out, double value)
+{
+    char buf[kJsonNumberRoom];
+    out.append(buf, static_cast<size_t>(writeJsonNumber(buf, value) - buf));
 }
 
 namespace {
@@ -294,15 +297,19 @@ size_t plainPrefix(const char* text, size_t n)
 
 }  // namespace
 
-void appendJsonString(std::string& out, std::string_view text)
+char* writeJsonString(char* at, std::string_view text)
 {
-    out += '"';
+    const auto put = [&at](const char* bytes, size_t length) {
+        std::memcpy(at, bytes, length);
+        at += length;
+    };
+    *at++ = '"';
     const size_t n = text.size();
     for (size_t i = 0; i < n;) {
         // Plain text goes out in one piece; only what needs escaping is looked at a byte at a time.
         const size_t plain = i + plainPrefix(text.data() + i, n - i);
         if (plain > i) {
-            out.append(text.data() + i, plain - i);
+            put(text.data() + i, plain - i);
             i = plain;
             if (i == n) break;
         }
@@ -313,33 +320,42 @@ void appendJsonString(std::string& out, std::string_view text)
             uint32_t cp = 0;
             const size_t len = utf8SequenceAt(text, i, &cp);
             if (len == 0) {
-                out += "\xEF\xBF\xBD";  // U+FFFD for each byte that starts no sequence
+                put("\xEF\xBF\xBD", 3);  // U+FFFD for each byte that starts no sequence
                 ++i;
             } else if (cp == 0xFFFE || cp == 0xFFFF) {
-                out += cp == 0xFFFE ? "\\ufffe" : "\\uffff";
+                put(cp == 0xFFFE ? "\\ufffe" : "\\uffff", 6);
                 i += len;
             } else {
-                out.append(text, i, len);
+                put(text.data() + i, len);
                 i += len;
             }
             continue;
         }
         ++i;
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);  // the controls left
-            out += buf;
+        case '"': put("\\\"", 2); break;
+        case '\\': put("\\\\", 2); break;
+        case '\b': put("\\b", 2); break;
+        case '\f': put("\\f", 2); break;
+        case '\n': put("\\n", 2); break;
+        case '\r': put("\\r", 2); break;
+        case '\t': put("\\t", 2); break;
+        default: {
+            static constexpr char kHex[] = "0123456789abcdef";  // the controls left
+            const char escape[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+            put(escape, 6);
+        }
         }
     }
-    out += '"';
+    *at++ = '"';
+    return at;
+}
+
+void appendJsonString(std::string& out, std::string_view text)
+{
+    const size_t old = out.size();
+    out.resize(old + jsonStringRoom(text.size()));
+    out.resize(static_cast<size_t>(writeJsonString(&out[old], text) - out.data()));
 }
 
 }  // namespace engine

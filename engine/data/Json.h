@@ -130,4 +130,11 @@ std::string formatJsonNumber(double value);
 void appendJsonNumber(std::string& out, double value);
 void appendJsonString(std::string& out, std::string_view text);
 
+// The same pieces for writers that keep their own buffer: each writes at `at`, which has room
+// for the bytes named here, and returns the end of what it wrote.
+constexpr size_t kJsonNumberRoom = 40;
+constexpr size_t jsonStringRoom(size_t textBytes) { return 6 * textBytes + 2; }  // 6 bytes for a byte at most
+char* writeJsonNumber(char* at, double value);
+char* writeJsonString(char* at, std::string_view text);
+
 }  // namespace engine
