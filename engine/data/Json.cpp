@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <vector>
@@ -141,38 +142,93 @@ JsonNode* JsonDocument::newNode()
     return new (m_blocks.back().get() + m_blockUsed++) JsonNode();
 }
 
-std::unique_ptr<JsonDocument> JsonDocument::parse(const char* text, size_t length)
-{
-    if (!text || length == 0) return nullptr;
-    if (length > kMaxTextBytes) {
-        devLog("JSON: text of %zu bytes refused", length);
-        return nullptr;
+namespace {
+
+// The reader's events passed on to a handler, with the same depth and number checks as the
+// node builder.
+struct HandlerEvents : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, HandlerEvents> {
+    JsonHandler& handler;
+    int depth = 0;
+    bool tooDeep = false;
+    bool badNumber = false;
+
+    explicit HandlerEvents(JsonHandler& h) : handler(h) {}
+
+    bool Null() { return handler.null(); }
+    bool Bool(bool b) { return handler.boolean(b); }
+    bool RawNumber(const char* s, rapidjson::SizeType len, bool)
+    {
+        const std::optional<double> value = jsonNumberValue(std::string_view(s, len));
+        if (!value) {
+            badNumber = true;
+            return false;
+        }
+        return handler.number(*value);
     }
-    std::unique_ptr<JsonDocument> doc(new JsonDocument);
-    // In-situ parsing decodes strings into this copy, so nodes point into it without copies.
-    doc->m_buffer.assign(text, length);
-    rapidjson::InsituStringStream stream(&doc->m_buffer[0]);
+    bool String(const char* s, rapidjson::SizeType len, bool) { return handler.string(std::string_view(s, len)); }
+    bool Key(const char* s, rapidjson::SizeType len, bool) { return handler.key(std::string_view(s, len)); }
+    bool open()
+    {
+        if (depth >= JsonDocument::kMaxDepth) {
+            tooDeep = true;
+            return false;
+        }
+        ++depth;
+        return true;
+    }
+    bool StartObject() { return open() && handler.startObject(); }
+    bool EndObject(rapidjson::SizeType) { --depth; return handler.endObject(); }
+    bool StartArray() { return open() && handler.startArray(); }
+    bool EndArray(rapidjson::SizeType) { --depth; return handler.endArray(); }
+};
+
+// Both readers: the size limit, in-situ parsing of a copy in `buffer` (strings are decoded in
+// it, so events point into it without copies), and the refusals logged.
+template <class Events>
+bool readText(const char* text, size_t length, std::string& buffer, Events& events)
+{
+    if (!text || length == 0) return false;
+    if (length > JsonDocument::kMaxTextBytes) {
+        devLog("JSON: text of %zu bytes refused", length);
+        return false;
+    }
+    buffer.assign(text, length);
+    rapidjson::InsituStringStream stream(&buffer[0]);
     rapidjson::Reader reader;
-    JsonBuilder builder(*doc);
     constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
-    rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
+    rapidjson::ParseResult result = reader.Parse<kFlags>(stream, events);
     if (result.IsError()) {
-        if (builder.tooDeep) devLog("JSON: nesting deeper than %d refused", kMaxDepth);
-        else if (builder.badNumber) devLog("JSON: number out of range at offset %zu", result.Offset());
+        if (events.tooDeep) devLog("JSON: nesting deeper than %d refused", JsonDocument::kMaxDepth);
+        else if (events.badNumber) devLog("JSON: number out of range at offset %zu", result.Offset());
         else devLog("JSON: %s at offset %zu", rapidjson::GetParseError_En(result.Code()), result.Offset());
-        return nullptr;
+        return false;
     }
     // A NUL inside the text ends rapidjson's stream early; anything after it is an error too.
-    if (stream.Tell() < length) {
-        for (size_t i = stream.Tell(); i < length; ++i) {
-            char c = text[i];
-            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
-                devLog("JSON: stray bytes after the document");
-                return nullptr;
-            }
+    for (size_t i = stream.Tell(); i < length; ++i) {
+        const char c = text[i];
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+            devLog("JSON: stray bytes after the document");
+            return false;
         }
     }
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<JsonDocument> JsonDocument::parse(const char* text, size_t length)
+{
+    std::unique_ptr<JsonDocument> doc(new JsonDocument);
+    JsonBuilder builder(*doc);
+    if (!readText(text, length, doc->m_buffer, builder)) return nullptr;
     return doc->m_root ? std::move(doc) : nullptr;
+}
+
+bool readJson(const char* text, size_t length, JsonHandler& handler)
+{
+    std::string buffer;
+    HandlerEvents events(handler);
+    return readText(text, length, buffer, events);
 }
 
 std::string formatJsonNumber(double value)
@@ -187,20 +243,23 @@ std::string formatJsonNumber(double value)
     return buf;
 }
 
-void appendJsonNumber(std::string& out, double value)
+char* writeJsonNumber(char* at, double value)
 {
     constexpr double kExactLimit = 9007199254740992.0;  // 2^53
     // The common case, without printf. The comparison is false for NaN and the infinities.
     if (std::fabs(value) < kExactLimit) {
         const auto integral = static_cast<long long>(value);
-        if (static_cast<double>(integral) == value) {
-            char buf[24];
-            out.append(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, integral).ptr - buf));
-            return;
-        }
+        if (static_cast<double>(integral) == value) return std::to_chars(at, at + kJsonNumberRoom, integral).ptr;
     }
-    if (std::isfinite(value)) out += formatJsonNumber(value);
-    else out += "null";
+    const std::string text = std::isfinite(value) ? formatJsonNumber(value) : std::string("null");
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+void appendJsonNumber(std::string& out, double value)
+{
+    char buf[kJsonNumberRoom];
+    out.append(buf, static_cast<size_t>(writeJsonNumber(buf, value) - buf));
 }
 
 namespace {
@@ -216,18 +275,41 @@ struct PlainBytes {
 };
 constexpr PlainBytes kPlainBytes;
 
+// How many bytes from the start of the text are plain, looked at eight at a time: most keys
+// and values need no escaping, and this runs for every string a request body carries.
+size_t plainPrefix(const char* text, size_t n)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, text + i, 8);
+        // A high bit marks a byte that is a control (below 0x20), a quote, a backslash or not ASCII.
+        const uint64_t control = (w - kOnes * 0x20) & ~w;
+        const uint64_t quote = ((w ^ (kOnes * '"')) - kOnes) & ~(w ^ (kOnes * '"'));
+        const uint64_t backslash = ((w ^ (kOnes * '\\')) - kOnes) & ~(w ^ (kOnes * '\\'));
+        if ((w | control | quote | backslash) & kHighs) break;
+    }
+    while (i < n && kPlainBytes.plain[static_cast<unsigned char>(text[i])]) ++i;
+    return i;
+}
+
 }  // namespace
 
-void appendJsonString(std::string& out, std::string_view text)
+char* writeJsonString(char* at, std::string_view text)
 {
-    out += '"';
+    const auto put = [&at](const char* bytes, size_t length) {
+        std::memcpy(at, bytes, length);
+        at += length;
+    };
+    *at++ = '"';
     const size_t n = text.size();
     for (size_t i = 0; i < n;) {
         // Plain text goes out in one piece; only what needs escaping is looked at a byte at a time.
-        size_t plain = i;
-        while (plain < n && kPlainBytes.plain[static_cast<unsigned char>(text[plain])]) ++plain;
+        const size_t plain = i + plainPrefix(text.data() + i, n - i);
         if (plain > i) {
-            out.append(text.data() + i, plain - i);
+            put(text.data() + i, plain - i);
             i = plain;
             if (i == n) break;
         }
@@ -238,33 +320,42 @@ void appendJsonString(std::string& out, std::string_view text)
             uint32_t cp = 0;
             const size_t len = utf8SequenceAt(text, i, &cp);
             if (len == 0) {
-                out += "\xEF\xBF\xBD";  // U+FFFD for each byte that starts no sequence
+                put("\xEF\xBF\xBD", 3);  // U+FFFD for each byte that starts no sequence
                 ++i;
             } else if (cp == 0xFFFE || cp == 0xFFFF) {
-                out += cp == 0xFFFE ? "\\ufffe" : "\\uffff";
+                put(cp == 0xFFFE ? "\\ufffe" : "\\uffff", 6);
                 i += len;
             } else {
-                out.append(text, i, len);
+                put(text.data() + i, len);
                 i += len;
             }
             continue;
         }
         ++i;
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);  // the controls left
-            out += buf;
+        case '"': put("\\\"", 2); break;
+        case '\\': put("\\\\", 2); break;
+        case '\b': put("\\b", 2); break;
+        case '\f': put("\\f", 2); break;
+        case '\n': put("\\n", 2); break;
+        case '\r': put("\\r", 2); break;
+        case '\t': put("\\t", 2); break;
+        default: {
+            static constexpr char kHex[] = "0123456789abcdef";  // the controls left
+            const char escape[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+            put(escape, 6);
+        }
         }
     }
-    out += '"';
+    *at++ = '"';
+    return at;
+}
+
+void appendJsonString(std::string& out, std::string_view text)
+{
+    const size_t old = out.size();
+    out.resize(old + jsonStringRoom(text.size()));
+    out.resize(static_cast<size_t>(writeJsonString(&out[old], text) - out.data()));
 }
 
 }  // namespace engine

@@ -95,6 +95,30 @@ private:
     JsonNode* m_root = nullptr;
 };
 
+// Receives a document's values in document order, for readers that make their own objects
+// without a node tree. Texts stay valid until readJson returns (they lie in its decoded copy of
+// the text); returning false stops the reading and the text counts as refused.
+class JsonHandler {
+public:
+    virtual bool null() = 0;
+    virtual bool boolean(bool value) = 0;
+    virtual bool number(double value) = 0;
+    virtual bool string(std::string_view text) = 0;
+    // The name of the object member whose value comes next.
+    virtual bool key(std::string_view name) = 0;
+    virtual bool startObject() = 0;
+    virtual bool endObject() = 0;
+    virtual bool startArray() = 0;
+    virtual bool endArray() = 0;
+
+protected:
+    ~JsonHandler() = default;
+};
+
+// Reads the text into the handler, refusing what JsonDocument::parse refuses; false then
+// (the handler may have had part of the values).
+bool readJson(const char* text, size_t length, JsonHandler& handler);
+
 // Number text for JSON writers: an integral value below 2^53 in magnitude as a plain integer,
 // anything else in "%g" form.
 std::string formatJsonNumber(double value);
@@ -105,5 +129,12 @@ std::string formatJsonNumber(double value);
 // U+FFFF are escaped as \uXXXX and each byte that starts no UTF-8 sequence becomes U+FFFD.
 void appendJsonNumber(std::string& out, double value);
 void appendJsonString(std::string& out, std::string_view text);
+
+// The same pieces for writers that keep their own buffer: each writes at `at`, which has room
+// for the bytes named here, and returns the end of what it wrote.
+constexpr size_t kJsonNumberRoom = 40;
+constexpr size_t jsonStringRoom(size_t textBytes) { return 6 * textBytes + 2; }  // 6 bytes for a byte at most
+char* writeJsonNumber(char* at, double value);
+char* writeJsonString(char* at, std::string_view text);
 
 }  // namespace engine

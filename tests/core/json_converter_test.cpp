@@ -2,6 +2,7 @@
 
 #include "CoreTest.h"
 #include "core/CCJson.h"
+#include "engine/data/Json.h"
 
 
 class CoreJson : public CoreTest {};
@@ -113,4 +114,40 @@ TEST_F(CoreJson, WriterUnmasksAndKeepsKeyOrderAndRoundTrips)
     ASSERT_NE(rows, nullptr);
     EXPECT_EQ(CCJson::outputJsonFromDictionary(static_cast<Dictionary*>(rows->objectAtIndex(0))), reply);
     EXPECT_EQ(CCJson::outputJsonFromArray(rows), "[" + reply + "]");
+}
+
+TEST_F(CoreJson, NodesConvertAsTheirTextDoes)
+{
+    // Read from a node tree or straight from the text, a value comes out the same: nulls
+    // dropped, guarded members masked (the raw stored number differs from the text's), the
+    // later duplicate kept, nested objects masking dictionaries.
+    const std::string text = R"({"a":null,"matatabi_num":250,"x":1,"x":"two","list":[{"stage_no":7},null,[true]],"s":"12"})";
+    auto doc = engine::JsonDocument::parse(text);
+    ASSERT_TRUE(doc);
+    auto* fromText = dynamic_cast<Array*>(CCJson::JSONObjectWithString(text));
+    auto* fromNodes = dynamic_cast<Array*>(CCJson::dictionaryWithJson(doc->root()));
+    ASSERT_NE(fromText, nullptr);
+    ASSERT_NE(fromNodes, nullptr);
+    auto* a = dynamic_cast<CCDictionaryNoCheat*>(fromText->objectAtIndex(0));
+    auto* b = dynamic_cast<CCDictionaryNoCheat*>(fromNodes->objectAtIndex(0));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(CCJson::outputJsonFromDictionary(b), CCJson::outputJsonFromDictionary(a));
+    EXPECT_EQ(CCJson::outputJsonFromDictionary(a), R"({"matatabi_num":250,"x":"two","list":[{"stage_no":7},[true]],"s":"12"})");
+    // The masked forms as stored, which the writer hides.
+    EXPECT_EQ(static_cast<engine::Double*>(b->Dictionary::objectForKey("matatabi_num"))->getValue(),
+              static_cast<engine::Double*>(a->Dictionary::objectForKey("matatabi_num"))->getValue());
+    EXPECT_NE(static_cast<engine::Double*>(b->Dictionary::objectForKey("matatabi_num"))->getValue(), 250);
+
+    // The other node entry points: a member chain as one object, a node's children as an array.
+    const engine::JsonNode* list = doc->root()->member("list");
+    auto* members = dynamic_cast<CCDictionaryNoCheat*>(CCJson::parseObject(list->child()->child()));
+    ASSERT_NE(members, nullptr);
+    EXPECT_EQ(CCJson::outputJsonFromDictionary(members), R"({"stage_no":7})");
+    EXPECT_NE(static_cast<engine::Double*>(members->Dictionary::objectForKey("stage_no"))->getValue(), 7);
+    EXPECT_EQ(CCJson::outputJsonFromArray(dynamic_cast<Array*>(CCJson::parseArray(list))), R"([{"stage_no":7},[true]])");
+    EXPECT_EQ(CCJson::outputJsonFromArray(dynamic_cast<Array*>(CCJson::parseArray(nullptr))), "[]");
+    auto* named = dynamic_cast<Array*>(CCJson::dictionaryWithJson(doc->root()->member("s")));
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(CCJson::outputJsonFromDictionary(static_cast<Dictionary*>(named->objectAtIndex(0))), R"({"s":"12"})");
 }

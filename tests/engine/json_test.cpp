@@ -216,3 +216,93 @@ TEST(Json, StringLiteralsAreWellFormedTextAnXmlFileHoldsUnchanged)
     }
     AutoreleasePool::instance().drain();
 }
+
+TEST(Json, EscapesAnywhereInALongPlainRun)
+{
+    // Plain text is scanned eight bytes at a time: each byte that needs care, and its plain
+    // neighbours, at every place of a run longer than two such steps.
+    struct Case {
+        char byte;
+        std::string literal;
+    } const cases[] = {
+        {'\0', "\\u0000"}, {'\x1F', "\\u001f"}, {' ', " "}, {'!', "!"},   {'"', "\\\""}, {'#', "#"},
+        {'[', "["},        {'\\', "\\\\"},      {']', "]"}, {'\x7F', "\x7F"}, {'\xFF', "\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        for (size_t at = 0; at < 20; ++at) {
+            std::string text(20, 'a');
+            text[at] = c.byte;
+            std::string out;
+            appendJsonString(out, text);
+            EXPECT_EQ(out, "\"" + std::string(at, 'a') + c.literal + std::string(19 - at, 'a') + "\"")
+                << int(static_cast<unsigned char>(c.byte)) << " at " << at;
+        }
+    }
+}
+
+namespace {
+
+// Writes each event as a short token, so a test compares one line.
+struct EventLog final : JsonHandler {
+    std::string log;
+    int stopAfter = -1;  // events to accept before refusing one; -1 for all
+
+    bool note(const std::string& token)
+    {
+        if (stopAfter == 0) return false;
+        if (stopAfter > 0) --stopAfter;
+        log += (log.empty() ? "" : " ") + token;
+        return true;
+    }
+    bool null() override { return note("null"); }
+    bool boolean(bool value) override { return note(value ? "true" : "false"); }
+    bool number(double value) override { return note(formatJsonNumber(value)); }
+    bool string(std::string_view text) override { return note("'" + std::string(text) + "'"); }
+    bool key(std::string_view name) override { return note(std::string(name) + ":"); }
+    bool startObject() override { return note("{"); }
+    bool endObject() override { return note("}"); }
+    bool startArray() override { return note("["); }
+    bool endArray() override { return note("]"); }
+};
+
+bool readsAs(const std::string& text, std::string* log = nullptr)
+{
+    EventLog events;
+    const bool read = readJson(text.data(), text.size(), events);
+    if (log) *log = events.log;
+    return read;
+}
+
+}  // namespace
+
+TEST(Json, EventsComeInDocumentOrder)
+{
+    std::string log;
+    ASSERT_TRUE(readsAs(R"({"b":[1,-0.5,"x\u00e9"],"a":{},"b":null,"t":true,"f":false,"e":[]} )", &log));
+    EXPECT_EQ(log, "{ b: [ 1 -0.5 'x\xC3\xA9' ] a: { } b: null t: true f: false e: [ ] }");
+    ASSERT_TRUE(readsAs("[1e2,-0,9007199254740991]", &log));
+    EXPECT_EQ(log, "[ 100 0 9007199254740991 ]");
+}
+
+TEST(Json, EventReaderRefusesWhatTheTreeReaderRefuses)
+{
+    const std::string nested = std::string(JsonDocument::kMaxDepth, '[') + std::string(JsonDocument::kMaxDepth, ']');
+    const std::string bad[] = {"", "   ", "{", "[1,", "[1 2]", "{\"a\":}", "nul", "[1]x", "{'a':1}", "\"\\ud83d\"",
+                               "01", "[NaN]", "1e400", "\"tab\there\"", std::string("[1]\0[2]", 7), "[" + nested + "]"};
+    for (const std::string& t : bad) {
+        EXPECT_FALSE(JsonDocument::parse(t)) << t;
+        EXPECT_FALSE(readsAs(t)) << t;
+    }
+    EXPECT_TRUE(readsAs(nested));
+    EventLog none;
+    EXPECT_FALSE(readJson(nullptr, 0, none));
+}
+
+TEST(Json, AHandlerThatRefusesStopsTheReading)
+{
+    EventLog events;
+    events.stopAfter = 3;
+    const std::string text = R"({"a":1,"b":2})";
+    EXPECT_FALSE(readJson(text.data(), text.size(), events));
+    EXPECT_EQ(events.log, "{ a: 1");
+}
