@@ -65,6 +65,13 @@ unsigned countReading(const Object* value)
     return whole > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<unsigned>(whole);
 }
 
+// A target of the item let go: its own colour again and out of the light.
+void unlightTarget(CCLightingNode* light, TileGroup* piece)
+{
+    piece->setColor(Color3B(255, 255, 255));
+    if (light && piece->getDisplaySprite()) light->removeTarget(piece->getDisplaySprite());
+}
+
 CCDictionaryNoCheat* itemData()
 {
     return userInfo ? dynamic_cast<CCDictionaryNoCheat*>(userInfo->objectForKey("item_data")) : nullptr;
@@ -326,11 +333,7 @@ void GameScene::itemButtonTouched(Object* sender)
         draggedItemSprite = nullptr;
         // A drag the game over cut short left its targets: the next item must not use them.
         if (itemTargets) {
-            for (Object* o : *itemTargets) {
-                auto* target = static_cast<TileGroup*>(o);
-                target->setColor(Color3B(255, 255, 255));
-                if (lightingNode && target->getDisplaySprite()) lightingNode->removeTarget(target->getDisplaySprite());
-            }
+            for (Object* o : *itemTargets) unlightTarget(lightingNode, static_cast<TileGroup*>(o));
             itemTargets->removeAllObjects();
         }
         clearSpotLight(true);
@@ -402,9 +405,7 @@ bool GameScene::itemMeetsTileGroup(Sprite* item, TileGroup* piece)
     if (lightingNode && piece->getDisplaySprite()) lightingNode->addTarget(piece->getDisplaySprite());
     for (Object* o : *itemTargets) {
         auto* other = static_cast<TileGroup*>(o);
-        if (other == piece) continue;
-        other->setColor(Color3B(255, 255, 255));
-        if (lightingNode && other->getDisplaySprite()) lightingNode->removeTarget(other->getDisplaySprite());
+        if (other != piece) unlightTarget(lightingNode, other);
     }
     itemTargets->removeAllObjects();
     if (key != "nezumi") {
@@ -433,8 +434,7 @@ void GameScene::useItem(Sprite* item, Array* targets)
     Ref<Array> pieces = adoptRef(static_cast<Array*>(targets->copy()));
     for (Object* o : *pieces) {
         auto* piece = static_cast<TileGroup*>(o);
-        piece->setColor(Color3B(255, 255, 255));
-        if (lightingNode && piece->getDisplaySprite()) lightingNode->removeTarget(piece->getDisplaySprite());
+        unlightTarget(lightingNode, piece);
         if (key == "ball" || key == "osakana") {
             const float added = key == "ball" ? 30.0f : 60.0f;
             replaceCountdown((timeLimitTimer ? timeLimitTimer->getRemaining() : 0) + added);
