@@ -12,7 +12,6 @@
 #include "core/Numbers.h"
 #include "core/SceneFlow.h"
 #include "core/StageGate.h"
-#include "core/facebook/VeskFacebookAgent.h"
 #include "core/helpers/CommonHelpers.h"
 #include "core/sound/SoundManager.h"
 #include "core/platform/NativeCodeAD.h"
@@ -295,7 +294,6 @@ bool MapScene::decideAskFriends(tavishe::SimplePopup* popup, int t)
 {
     auto* ask = dynamic_cast<SendMessageLayer*>(popup);
     if (!ask) return false;
-    const bool loggedIn = VeskFacebookAgent::getInstance()->isLogIn();
     switch (t) {
     case SendMessageLayer::kCloseButtonTag:
         onSimplePopupKeyBackClicked(popup);
@@ -305,19 +303,10 @@ bool MapScene::decideAskFriends(tavishe::SimplePopup* popup, int t)
         onSimplePopupKeyBackClicked(popup);
         break;
     case SendMessageLayer::kInviteButtonTag:
-    case SendMessageLayer::kAskAppUsersButtonTag: {
+    case SendMessageLayer::kAskAppUsersButtonTag:
         // Logged out, the log-in goes first and the dismissal after it runs the rest.
-        const bool invite = t == SendMessageLayer::kInviteButtonTag;
-        if (!loggedIn) {
-            fbLogin(nullptr);
-            (invite ? inviteAfterLogIn : requestAfterLogIn) = true;
-        } else if (invite) {
-            fbAppInvite(nullptr);
-        } else {
-            fbSendRequestToAppUser(nullptr);
-        }
+        inviteOrRequestAfterLogIn(t == SendMessageLayer::kInviteButtonTag, inviteAfterLogIn, requestAfterLogIn);
         break;
-    }
     default:
         break;
     }

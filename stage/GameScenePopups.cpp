@@ -214,7 +214,6 @@ bool GameScene::decideSendMessage(SimplePopup* popup, int tag)
 {
     auto* ask = dynamic_cast<SendMessageLayer*>(popup);
     if (!ask) return false;
-    const bool loggedIn = VeskFacebookAgent::getInstance()->isLogIn();
     switch (tag) {
     case SendMessageLayer::kCloseButtonTag:
         onSimplePopupKeyBackClicked(popup);
@@ -224,20 +223,9 @@ bool GameScene::decideSendMessage(SimplePopup* popup, int tag)
         onSimplePopupKeyBackClicked(popup);
         break;
     case SendMessageLayer::kInviteButtonTag:
-        if (loggedIn) {
-            fbAppInvite(nullptr);
-        } else {
-            fbLogin(nullptr);
-            pendingFacebookInvite = true;
-        }
-        break;
     case SendMessageLayer::kAskAppUsersButtonTag:
-        if (loggedIn) {
-            fbSendRequestToAppUser(nullptr);
-        } else {
-            fbLogin(nullptr);
-            pendingFacebookRequest = true;
-        }
+        inviteOrRequestAfterLogIn(tag == SendMessageLayer::kInviteButtonTag, pendingFacebookInvite,
+                                  pendingFacebookRequest);
         break;
     default:
         break;

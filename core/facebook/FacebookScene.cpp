@@ -453,6 +453,18 @@ void FacebookScene::carryOutPendingFacebookAction(bool& invite, bool& request)
     }
 }
 
+void FacebookScene::inviteOrRequestAfterLogIn(bool invite, bool& pendingInvite, bool& pendingRequest)
+{
+    if (!VeskFacebookAgent::getInstance()->isLogIn()) {
+        fbLogin(nullptr);
+        (invite ? pendingInvite : pendingRequest) = true;
+    } else if (invite) {
+        fbAppInvite(nullptr);
+    } else {
+        fbSendRequestToAppUser(nullptr);
+    }
+}
+
 void FacebookScene::fbSendRequestToAppUser(engine::Object*)
 {
     VeskFacebookAgent::getInstance()->sendRequest(VeskFacebookSendRequest::createForSendRequestToAppUser(
