@@ -292,25 +292,7 @@ bool MapScene::decideLimiters(tavishe::SimplePopup* popup, int t)
 
 bool MapScene::decideAskFriends(tavishe::SimplePopup* popup, int t)
 {
-    auto* ask = dynamic_cast<SendMessageLayer*>(popup);
-    if (!ask) return false;
-    switch (t) {
-    case SendMessageLayer::kCloseButtonTag:
-        onSimplePopupKeyBackClicked(popup);
-        break;
-    case SendMessageLayer::kOkButtonTag:
-        ask->sendMessageToServer();
-        onSimplePopupKeyBackClicked(popup);
-        break;
-    case SendMessageLayer::kInviteButtonTag:
-    case SendMessageLayer::kAskAppUsersButtonTag:
-        // Logged out, the log-in goes first and the dismissal after it runs the rest.
-        inviteOrRequestAfterLogIn(t == SendMessageLayer::kInviteButtonTag, inviteAfterLogIn, requestAfterLogIn);
-        break;
-    default:
-        break;
-    }
-    return true;
+    return SendMessageLayer::decideButton(popup, t, this, inviteAfterLogIn, requestAfterLogIn);
 }
 
 bool MapScene::decideDataTransfer(tavishe::SimplePopup* popup, int t)

@@ -373,6 +373,30 @@ void SendMessageLayer::addIconToCell(engine::Node* cell, engine::Node* icon)
 
 // ---- asking ----------------------------------------------------------------------------------
 
+bool SendMessageLayer::decideButton(tavishe::SimplePopup* popup, int tag, FacebookScene* scene, bool& pendingInvite,
+                                    bool& pendingRequest)
+{
+    auto* ask = dynamic_cast<SendMessageLayer*>(popup);
+    if (!ask || !scene) return false;
+    switch (tag) {
+    case kCloseButtonTag:
+        scene->onSimplePopupKeyBackClicked(popup);
+        break;
+    case kOkButtonTag:
+        ask->sendMessageToServer();
+        scene->onSimplePopupKeyBackClicked(popup);
+        break;
+    case kInviteButtonTag:
+    case kAskAppUsersButtonTag:
+        // Logged out, the log-in goes first and a later dismissal runs the rest.
+        scene->inviteOrRequestAfterLogIn(tag == kInviteButtonTag, pendingInvite, pendingRequest);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
 void SendMessageLayer::sendMessageToServer()
 {
     engine::TableView* t = table();

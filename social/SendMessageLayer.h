@@ -3,6 +3,7 @@
 // a life or for the unlocking of the last selected stage with one Facebook game request, which
 // is then reported to the server for their inboxes.
 
+#include "core/facebook/FacebookScene.h"
 #include "core/facebook/FriendLstPopup.h"
 #include "engine/views/TableView.h"
 
@@ -61,6 +62,11 @@ public:
     void cbHttpRequest(engine::HttpClient* client, engine::HttpResponse* response);
     // OK: one game request to the ticked friends.
     void sendMessageToServer();
+    // A scene's answer to a button of this popup: close it, send and close, or an invite or a
+    // request (after the log-in when logged out, the wish kept in the scene's flags). False when
+    // the popup is not one of these.
+    static bool decideButton(tavishe::SimplePopup* popup, int tag, FacebookScene* scene, bool& pendingInvite,
+                             bool& pendingRequest);
     void fb_requestLifeFinished(VeskFacebookResponse* response);
 
     SendMessageLayerMessageType getMessageType() const { return messageType; }

@@ -212,25 +212,7 @@ bool GameScene::decideSettings(SimplePopup* popup, int tag)
 
 bool GameScene::decideSendMessage(SimplePopup* popup, int tag)
 {
-    auto* ask = dynamic_cast<SendMessageLayer*>(popup);
-    if (!ask) return false;
-    switch (tag) {
-    case SendMessageLayer::kCloseButtonTag:
-        onSimplePopupKeyBackClicked(popup);
-        break;
-    case SendMessageLayer::kOkButtonTag:
-        ask->sendMessageToServer();
-        onSimplePopupKeyBackClicked(popup);
-        break;
-    case SendMessageLayer::kInviteButtonTag:
-    case SendMessageLayer::kAskAppUsersButtonTag:
-        inviteOrRequestAfterLogIn(tag == SendMessageLayer::kInviteButtonTag, pendingFacebookInvite,
-                                  pendingFacebookRequest);
-        break;
-    default:
-        break;
-    }
-    return true;
+    return SendMessageLayer::decideButton(popup, tag, this, pendingFacebookInvite, pendingFacebookRequest);
 }
 
 bool GameScene::decideLifeLimiter(SimplePopup* popup, int tag)

@@ -88,6 +88,11 @@ public:
     static std::string fbMePlistPath();
     static std::string fbMeImagePath();
 
+    // An invite (or, with `invite` false, a request to the app's users) sent now when logged
+    // in; logged out, the log-in starts and the wish waits in its flag for
+    // carryOutPendingFacebookAction.
+    void inviteOrRequestAfterLogIn(bool invite, bool& pendingInvite, bool& pendingRequest);
+
 protected:
     FacebookScene() = default;
 
@@ -97,9 +102,6 @@ protected:
     // has completed by now; each flag is cleared either way, so a wish whose log-in is still
     // under way is dropped.
     void carryOutPendingFacebookAction(bool& invite, bool& request);
-    // An invite (or, with `invite` false, a request to the app's users) sent now when logged
-    // in; logged out, the log-in starts and the wish waits in its flag for the step above.
-    void inviteOrRequestAfterLogIn(bool invite, bool& pendingInvite, bool& pendingRequest);
 
 private:
     // The "me" step failed, was cancelled or never answered: the log-in ends with the failure
