@@ -1,6 +1,11 @@
 #include "engine/base/SmallBlocks.h"
 
+#include <cstdint>
 #include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace engine::detail {
 
@@ -15,7 +20,9 @@ constexpr bool kPooled = true;
 constexpr std::size_t kGranule = 16;
 constexpr std::size_t kLargest = 512;
 constexpr std::size_t kClasses = kLargest / kGranule;
-constexpr std::size_t kChunk = 64 * 1024;
+// A chunk is one huge page where the system has them: a frame visits every node, and nodes cut
+// from 4 KB pages cost a TLB miss every few nodes.
+constexpr std::size_t kChunk = std::size_t(2) << 20;
 
 struct FreeBlock {
     FreeBlock* next;
@@ -29,6 +36,23 @@ struct Lists {
 };
 
 thread_local Lists t_lists;
+
+char* newChunk()
+{
+#if defined(__linux__)
+    // Twice the size, so a chunk-aligned run lies inside; the slack is given back.
+    void* raw = mmap(nullptr, 2 * kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw != MAP_FAILED) {
+        const auto start = reinterpret_cast<std::uintptr_t>(raw);
+        const std::uintptr_t aligned = (start + kChunk - 1) & ~(kChunk - 1);
+        if (aligned > start) munmap(raw, aligned - start);
+        if (aligned + kChunk < start + 2 * kChunk) munmap(reinterpret_cast<void*>(aligned + kChunk), start + kChunk - aligned);
+        madvise(reinterpret_cast<void*>(aligned), kChunk, MADV_HUGEPAGE);
+        return reinterpret_cast<char*>(aligned);
+    }
+#endif
+    return static_cast<char*>(::operator new(kChunk));
+}
 
 std::size_t classOf(std::size_t size) { return (size + kGranule - 1) / kGranule - 1; }
 
@@ -52,7 +76,7 @@ void* allocateBlock(std::size_t size)
             freeBlock(lists.cursor, piece);
             lists.cursor += piece;
         }
-        lists.cursor = static_cast<char*>(::operator new(kChunk));
+        lists.cursor = newChunk();
         lists.end = lists.cursor + kChunk;
     }
     void* block = lists.cursor;

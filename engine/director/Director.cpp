@@ -285,7 +285,7 @@ void Director::mainLoop()
 void Director::drawScene()
 {
     Renderer& renderer = Renderer::instance();
-    renderer.resetDrawCalls();
+    renderer.startFrame();
     glBindFramebuffer(GL_FRAMEBUFFER, m_glView->getFramebuffer());
     // Depth and stencil are one buffer here, cleared only when something wrote it since the
     // last clear: the depth test was on, or a stencil writer marked it.

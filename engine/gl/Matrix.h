@@ -15,6 +15,15 @@ using Float4 = float __attribute__((vector_size(16)));
 struct Mat4 {
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
+    Mat4() = default;
+    Mat4(Float4 c0, Float4 c1, Float4 c2, Float4 c3)
+    {
+        setColumn(0, c0);
+        setColumn(1, c1);
+        setColumn(2, c2);
+        setColumn(3, c3);
+    }
+
     static Mat4 identity() { return Mat4(); }
     static Mat4 translation(float x, float y, float z);
     static Mat4 scaling(float x, float y, float z);
@@ -76,6 +85,16 @@ public:
         top.setColumn(0, t.a * c0 + t.b * c1);
         top.setColumn(1, t.c * c0 + t.d * c1);
         top.setColumn(3, t.tx * c0 + t.ty * c1 + z * c2 + c3);
+    }
+
+    // Selects the model-view stack, then push() and multiplyAffine(t, z) in one step: the new top
+    // is written once, not copied and then changed.
+    void pushAffine(const AffineTransform& t, float z)
+    {
+        m_mode = kModelView;
+        const Mat4& top = m_modelView.back();
+        const Float4 c0 = top.column(0), c1 = top.column(1), c2 = top.column(2), c3 = top.column(3);
+        m_modelView.emplace_back(t.a * c0 + t.b * c1, t.c * c0 + t.d * c1, c2, t.tx * c0 + t.ty * c1 + z * c2 + c3);
     }
 
     const Mat4& top(Mode mode) const { return mode == kProjection ? m_projection.back() : m_modelView.back(); }

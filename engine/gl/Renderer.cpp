@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include <EGL/egl.h>
+
 #include "engine/gl/GLProgram.h"
 #include "engine/gl/GLStateCache.h"
+#include "engine/gl/ScreenFramebuffer.h"
 #include "engine/textures/Texture.h"
 
 namespace engine {
@@ -16,11 +19,6 @@ inline bool Renderer::sameBatch(Texture* texture, GLProgram* program, const Blen
     // after the stack changed it, since a pushed and restored projection still batches.
     return stack.projectionVersion() == m_projectionVersion ||
            std::memcmp(stack.projection().m, m_projection.m, sizeof(m_projection.m)) == 0;
-}
-
-void Renderer::drawQuad(Texture* texture, GLProgram* program, const BlendFunc& blend, const QuadV3F_C4B_T2F& quad)
-{
-    drawQuads(texture, program, blend, &quad, 1);
 }
 
 void Renderer::drawQuads(Texture* texture, GLProgram* program, const BlendFunc& blend, const QuadV3F_C4B_T2F* quads,
@@ -37,8 +35,9 @@ void Renderer::drawQuads(Texture* texture, GLProgram* program, const BlendFunc& 
     m_projectionVersion = stack.projectionVersion();
     const Mat4& mv = stack.modelView();
     for (size_t i = 0; i < count; ++i) {
-        if (m_vertexCount / 4 >= kMaxQuadsPerDraw) {
-            // Same state, but the 16-bit indices are used up.
+        if (m_vertexCount == 0) openStorage();
+        if (m_vertexCount + 4 > m_room && !growStorage()) {
+            // Same state, but the storage or the 16-bit indices are used up.
             Texture* t = m_texture;
             GLProgram* p = m_program;
             t->retain();
@@ -48,6 +47,7 @@ void Renderer::drawQuads(Texture* texture, GLProgram* program, const BlendFunc& 
             m_projection = projection;
             t->release();
             p->release();
+            openStorage();
         }
         appendTransformed(quads[i], mv);
     }
@@ -67,10 +67,9 @@ uint32_t packed(const Color4B& c)
 
 void Renderer::appendTransformed(const QuadV3F_C4B_T2F& quad, const Mat4& mv)
 {
-    if (m_vertexCount + 4 > m_vertices.size()) m_vertices.resize(m_vertices.empty() ? 1024 : m_vertices.size() * 2);
     const Float4 c0 = mv.column(0), c1 = mv.column(1), c2 = mv.column(2), c3 = mv.column(3);
     const V3F_C4B_T2F* src = &quad.tl;
-    V3F_C4B_T2F* dst = &m_vertices[m_vertexCount];
+    V3F_C4B_T2F* dst = m_write + m_vertexCount;
     uint32_t colours = ~0u;
     for (int i = 0; i < 4; ++i) {
         const Vertex3F& p = src[i].vertices;
@@ -99,14 +98,26 @@ void Renderer::releaseBatchState()
     safeRelease(m_program);
 }
 
+void Renderer::startFrame()
+{
+    m_drawCalls = 0;
+    if (!m_mapped) m_vboUsed = kVertexCapacity;  // a batch being written keeps its range
+}
+
 void Renderer::ensureBuffers()
 {
     if (m_generation != gl::contextGeneration()) {
-        // Made in a context that is gone: forget, don't delete.
+        // Made in a context that is gone: forget, don't delete. A mapping went with it.
         m_vbo = m_ibo = 0;
         m_vboCapacity = 0;
         m_buffersBound = false;
+        if (m_mapped) {
+            m_mapped = false;
+            m_write = nullptr;
+            m_room = m_vertexCount = 0;
+        }
         m_generation = gl::contextGeneration();
+        resolveMapping();
     }
     if (m_ibo == 0) {
         // Two triangles per quad over the strip order tl, bl, tr, br.
@@ -131,18 +142,77 @@ void Renderer::ensureBuffers()
         glGenBuffers(1, &m_vbo);
         m_buffersBound = false;
     }
+    if (m_mapRange && m_vboCapacity == 0) {
+        // Mapped, the buffer has room for the most one draw can take.
+        glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
+        m_vboCapacity = kVertexCapacity * sizeof(V3F_C4B_T2F);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vboCapacity), nullptr, GL_DYNAMIC_DRAW);
+        m_buffersBound = false;
+    }
     if (!m_buffersBound) {
         glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ibo);
-        const GLsizei stride = sizeof(V3F_C4B_T2F);
-        glVertexAttribPointer(gl::kVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, vertices)));
-        glVertexAttribPointer(gl::kVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                              reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, colors)));
-        glVertexAttribPointer(gl::kVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
         m_buffersBound = true;
     }
+}
+
+void Renderer::resolveMapping()
+{
+    m_mapRange = nullptr;
+    m_unmap = nullptr;
+    m_vboCapacity = 0;  // sized anew for the way it is filled
+    m_vboUsed = kVertexCapacity;
+    if (!m_mappingAllowed) return;
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (!extensionListHas(extensions, "GL_EXT_map_buffer_range") || !extensionListHas(extensions, "GL_OES_mapbuffer"))
+        return;
+    m_mapRange = reinterpret_cast<PFNGLMAPBUFFERRANGEEXTPROC>(eglGetProcAddress("glMapBufferRangeEXT"));
+    m_unmap = reinterpret_cast<PFNGLUNMAPBUFFEROESPROC>(eglGetProcAddress("glUnmapBufferOES"));
+    if (!m_unmap) m_mapRange = nullptr;
+}
+
+void Renderer::setBufferMapping(bool allowed)
+{
+    flush();
+    m_mappingAllowed = allowed;
+    if (m_generation == gl::contextGeneration()) resolveMapping();
+}
+
+void Renderer::openStorage()
+{
+    ensureBuffers();
+    if (m_mapRange) {
+        GLbitfield access = GL_MAP_WRITE_BIT_EXT | GL_MAP_INVALIDATE_RANGE_BIT_EXT | GL_MAP_UNSYNCHRONIZED_BIT_EXT;
+        if (m_vboUsed + 4 > kVertexCapacity) {
+            // Orphaned: draws still reading the old storage keep it, and this range is free.
+            m_vboUsed = 0;
+            access = GL_MAP_WRITE_BIT_EXT | GL_MAP_INVALIDATE_BUFFER_BIT_EXT;
+        }
+        constexpr size_t stride = sizeof(V3F_C4B_T2F);
+        glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
+        void* p = m_mapRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(m_vboUsed * stride),
+                             static_cast<GLsizeiptr>((kVertexCapacity - m_vboUsed) * stride), access);
+        if (p) {
+            m_write = static_cast<V3F_C4B_T2F*>(p);
+            m_room = kVertexCapacity - m_vboUsed;
+            m_mapped = true;
+            return;
+        }
+        // Refused: gather in memory from now on.
+        m_mapRange = nullptr;
+        m_vboCapacity = 0;
+    }
+    m_write = m_vertices.data();
+    m_room = m_vertices.size();
+}
+
+bool Renderer::growStorage()
+{
+    if (m_mapped || m_vertices.size() >= kVertexCapacity) return false;
+    m_vertices.resize(m_vertices.empty() ? 1024 : m_vertices.size() * 2);
+    m_write = m_vertices.data();
+    m_room = m_vertices.size();
+    return true;
 }
 
 GLProgram* Renderer::programToDraw() const
@@ -155,13 +225,35 @@ void Renderer::drawPending()
 {
     if (m_vertexCount == 0) return;
     ensureBuffers();
-    const auto bytes = static_cast<GLsizeiptr>(m_vertexCount * sizeof(V3F_C4B_T2F));
-    if (static_cast<size_t>(bytes) > m_vboCapacity) {
-        // Storage is made once per capacity and then written in place.
-        m_vboCapacity = m_vertices.size() * sizeof(V3F_C4B_T2F);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vboCapacity), nullptr, GL_DYNAMIC_DRAW);
+    if (m_vertexCount == 0) {
+        // They were written into a mapping of a context that is gone.
+        releaseBatchState();
+        return;
     }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, m_vertices.data());
+    size_t first = 0;  // the batch's first vertex in the buffer
+    if (m_mapped) {
+        glBindBuffer(GL_ARRAY_BUFFER, m_vbo);  // raw GL may have bound another one meanwhile
+        m_unmap(GL_ARRAY_BUFFER);
+        m_mapped = false;
+        first = m_vboUsed;
+        m_vboUsed += m_vertexCount;
+    } else {
+        const auto bytes = static_cast<GLsizeiptr>(m_vertexCount * sizeof(V3F_C4B_T2F));
+        if (static_cast<size_t>(bytes) > m_vboCapacity) {
+            // Storage is made once per capacity and then written in place.
+            m_vboCapacity = m_vertices.size() * sizeof(V3F_C4B_T2F);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vboCapacity), nullptr, GL_DYNAMIC_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, m_vertices.data());
+    }
+    const char* base = reinterpret_cast<const char*>(first * sizeof(V3F_C4B_T2F));
+    const GLsizei stride = sizeof(V3F_C4B_T2F);
+    glVertexAttribPointer(gl::kVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
+                          base + offsetof(V3F_C4B_T2F, vertices));
+    glVertexAttribPointer(gl::kVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          base + offsetof(V3F_C4B_T2F, colors));
+    glVertexAttribPointer(gl::kVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
+                          base + offsetof(V3F_C4B_T2F, texCoords));
     GLProgram* program = programToDraw();
     program->use();
     // The vertices are in model-view space already.
@@ -173,6 +265,8 @@ void Renderer::drawPending()
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_vertexCount / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
     ++m_drawCalls;
     m_vertexCount = 0;
+    m_write = nullptr;
+    m_room = 0;
     releaseBatchState();
 }
 

@@ -303,7 +303,7 @@ AffineTransform Node::nodeToParentTransform()
 
     m_transform = t;
     m_transformDirty = false;
-    return m_transform;
+    return t;  // not m_transform: loading the fresh stores back as one block would stall
 }
 
 AffineTransform Node::parentToNodeTransform()
@@ -415,14 +415,17 @@ void Node::transform()
     MatrixStack& ms = MatrixStack::instance();
     ms.setMode(MatrixStack::kModelView);
     ms.multiplyAffine(nodeToParentTransform(), m_vertexZ);
+    if (m_camera && m_camera->isDirty()) applyCamera();
+}
 
-    if (m_camera && m_camera->isDirty()) {
-        // The look-at turns the content about the anchor.
-        const Point& aip = m_anchorPointInPoints;
-        ms.translate(aip.x, aip.y, 0);
-        ms.multiply(m_camera->lookAtMatrix());
-        ms.translate(-aip.x, -aip.y, 0);
-    }
+void Node::applyCamera()
+{
+    // The look-at turns the content about the anchor.
+    MatrixStack& ms = MatrixStack::instance();
+    const Point& aip = m_anchorPointInPoints;
+    ms.translate(aip.x, aip.y, 0);
+    ms.multiply(m_camera->lookAtMatrix());
+    ms.translate(-aip.x, -aip.y, 0);
 }
 
 void Node::prefetchChild(unsigned index) const
@@ -445,9 +448,8 @@ void Node::visit()
 {
     if (!m_visible) return;
     MatrixStack& ms = MatrixStack::instance();
-    ms.setMode(MatrixStack::kModelView);
-    ms.push();
-    transform();
+    ms.pushAffine(nodeToParentTransform(), m_vertexZ);
+    if (m_camera && m_camera->isDirty()) applyCamera();
 
     if (m_children && !m_children->empty()) {
         // Index walk with the count re-read: the list is sorted, so z < 0 comes first.

@@ -152,7 +152,7 @@ public:
     virtual void draw() {}
     // Multiplies this node's transform, vertex z and camera onto the model-view matrix.
     void transform();
-    virtual GLProgram* getShaderProgram() const { return m_shaderProgram; }
+    GLProgram* getShaderProgram() const { return m_shaderProgram; }
     virtual void setShaderProgram(GLProgram* program);
     // Made on first request.
     Camera* getCamera();
@@ -202,6 +202,8 @@ private:
     void forEachChildSnapshot(Fn fn);
     // Starts loading the child at that index, if there is one, ahead of its visit.
     void prefetchChild(unsigned index) const;
+    // A dirty camera's look-at onto the model-view matrix.
+    void applyCamera();
 
     // Members are laid out by use: what moving a node and visiting it read and write each frame
     // comes first, in the object's first two cache lines; the rest follows.

@@ -238,6 +238,56 @@ TEST_F(RenderTest, ManyQuadsSplitAtTheIndexLimit)
     EXPECT_TRUE(pixelNear(Point(600, 900), kBlue));
 }
 
+// Quads go straight into a mapped buffer where the context can map one, else they gather in
+// memory: both ways draw the same pixels with the same calls, over frames of many batches (each
+// mapping a later part of the buffer), a custom draw between them, a frame past the index limit
+// (the buffer is orphaned mid-frame) and the frames after it.
+TEST_F(RenderTest, MappedAndCopiedVerticesDrawTheSameFrames)
+{
+    struct Restore {
+        ~Restore() { Renderer::instance().setBufferMapping(true); }
+    } restore;
+    Texture* red = solid("r.png", kRed, 4, 4);
+    Texture* blue = solid("b.png", kBlue, 4, 4);
+    for (int i = 0; i < 200; ++i) spriteAt(i % 2 ? red : blue, 5.f + float(i % 100) * 6.f, 100.f + float(i / 100) * 8.f);
+    scene->addChild(rect(kGreen, 300, 300, 40, 40));
+    for (int i = 0; i < 20; ++i) spriteAt(i % 2 ? red : blue, 290.f + float(i) * 3.f, 320.f);
+    Layer* crowd = Layer::create();
+    crowd->setVisible(false);
+    scene->addChild(crowd);
+    for (size_t i = 0; i < Renderer::kMaxQuadsPerDraw + 50; ++i)
+        spriteAt(blue, 1.f + float(i % 600), 500.f + float(i / 600) * 2.f, crowd);
+    spriteAt(red, 620, 1000)->setScale(4);  // drawn after the crowd's quads when it shows
+
+    struct Frame {
+        Pixels pixels;
+        unsigned calls;
+    };
+    auto frames = [&](bool mapped) {
+        Renderer::instance().setBufferMapping(mapped);
+        std::vector<Frame> out;
+        for (bool crowded : {false, true, true, false}) {
+            crowd->setVisible(crowded);
+            step();
+            out.push_back({readScreen(), drawCalls()});
+        }
+        return out;
+    };
+    const std::vector<Frame> mapped = frames(true), copied = frames(false);
+    ASSERT_EQ(mapped.size(), copied.size());
+    for (size_t f = 0; f < mapped.size(); ++f) {
+        EXPECT_EQ(mapped[f].calls, copied[f].calls) << "frame " << f;
+        EXPECT_TRUE(mapped[f].pixels.data == copied[f].pixels.data) << "frame " << f;
+        EXPECT_TRUE(pixelIs(mapped[f].pixels, 5, 100, kBlue)) << "frame " << f;
+        EXPECT_TRUE(pixelIs(mapped[f].pixels, 11, 100, kRed)) << "frame " << f;
+        EXPECT_TRUE(pixelIs(mapped[f].pixels, 293, 320, kRed)) << "frame " << f;  // over the green layer
+        EXPECT_TRUE(pixelIs(mapped[f].pixels, 330, 310, kGreen)) << "frame " << f;
+        EXPECT_TRUE(pixelIs(mapped[f].pixels, 620, 1000, kRed)) << "frame " << f;
+    }
+    EXPECT_TRUE(pixelIs(mapped[1].pixels, 1, 500, kBlue));
+    EXPECT_TRUE(pixelIs(mapped[0].pixels, 1, 500, kBlack));
+}
+
 TEST_F(RenderTest, EmptySpriteDrawsNothing)
 {
     scene->addChild(Sprite::create());
