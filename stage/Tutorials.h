@@ -6,6 +6,7 @@
 namespace engine {
 class Array;
 class Layer;
+class MenuItem;
 class Scene;
 class Sprite;
 class SpriteFrame;
@@ -33,16 +34,12 @@ public:
 };
 
 // Lessons 3 and 4 (stages 3 and 4): a few guided drags, then an item explained, handed over,
-// put on the board, dropped on the player's cat and used, and a last guided drag. One script
-// with the values of each lesson's item (ItemLessonScript in TutorialItems.cpp).
-template <class Lesson>
-struct ItemLessonScript;
+// put on the board, dropped on the player's cat and used, and a last guided drag. One script,
+// with the values of each lesson's item (in TutorialItems.cpp).
+struct ItemLessonValues;
 
-// Lesson 3: five more moves from the cat food.
-class Tutorial3 : public TutorialAbstract {
+class ItemTutorial : public TutorialAbstract {
 public:
-    static engine::Scene* scene();
-    void retry(engine::Object* sender) override;
     void onPopupTouched() override { nextTutorial(); }
     void onOneMissionClear() override { nextTutorial(); }
     void tutorialForIdx(unsigned step) override;
@@ -50,24 +47,33 @@ public:
     void useItem(engine::Sprite* itemSprite, engine::Array* targets) override;
     void clearSpotLight(bool immediately) override;
 
+protected:
+    explicit ItemTutorial(const ItemLessonValues& values) : m_values(values) {}
+
 private:
-    friend struct ItemLessonScript<Tutorial3>;
+    engine::MenuItem* itemButton() const;
+    void explain();
+    void handOver();
+    void dropStep();
+    void useStep();
+
+    const ItemLessonValues& m_values;
+};
+
+// Lesson 3: five more moves from the cat food.
+class Tutorial3 : public ItemTutorial {
+public:
+    Tutorial3();
+    static engine::Scene* scene();
+    void retry(engine::Object* sender) override;
 };
 
 // Lesson 4: thirty more seconds from the ball.
-class Tutorial4 : public TutorialAbstract {
+class Tutorial4 : public ItemTutorial {
 public:
+    Tutorial4();
     static engine::Scene* scene();
     void retry(engine::Object* sender) override;
-    void onPopupTouched() override { nextTutorial(); }
-    void onOneMissionClear() override { nextTutorial(); }
-    void tutorialForIdx(unsigned step) override;
-    void itemButtonTouched(engine::Object* sender) override;
-    void useItem(engine::Sprite* itemSprite, engine::Array* targets) override;
-    void clearSpotLight(bool immediately) override;
-
-private:
-    friend struct ItemLessonScript<Tutorial4>;
 };
 
 // Lesson 6 (stage 6): free play; the goal is held back for four pages, two of them pictures
