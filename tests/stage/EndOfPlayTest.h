@@ -93,11 +93,7 @@ protected:
     // Down on a cell, four moves that carry the piece `mapDelta` map units, up, and the snap over.
     static void drag(GameScene* stage, const engine::Point& from, const engine::Point& mapDelta)
     {
-        const engine::Point start = testsupport::boardCellPoint(stage, from);
-        const engine::Point finger = mapDelta * testsupport::fingerTravelFor(stage, 1);
-        harness().touchBegin(1, start);
-        for (int i = 1; i <= 4; ++i) harness().touchMove(1, start + finger * (float(i) / 4));
-        harness().touchEnd(1, start + finger);
+        testsupport::dragCell(stage, from, mapDelta, 4);
         run(30);
     }
     // On stage 8: the cat of the bottom row one cell right (or back): a move that clears nothing.

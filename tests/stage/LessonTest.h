@@ -69,11 +69,7 @@ protected:
     // Down on a cell, six moves that carry the piece `mapDelta` map units, up, and the snap over.
     static void drag(GameScene* stage, const engine::Point& from, const engine::Point& mapDelta)
     {
-        const engine::Point start = testsupport::boardCellPoint(stage, from);
-        const engine::Point finger = mapDelta * testsupport::fingerTravelFor(stage, 1);
-        harness().touchBegin(1, start);
-        for (int i = 1; i <= 6; ++i) harness().touchMove(1, start + finger * (float(i) / 6));
-        harness().touchEnd(1, start + finger);
+        testsupport::dragCell(stage, from, mapDelta, 6);
         run(45);  // the snap and any bounce
     }
 

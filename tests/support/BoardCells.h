@@ -4,6 +4,7 @@
 // Both are the stage's own rule, which the headless host's board events use too.
 
 #include "engine/base/Geometry.h"
+#include "engine/testing/Harness.h"
 #include "stage/GameScene.h"
 
 namespace testsupport {
@@ -14,5 +15,16 @@ inline engine::Point boardCellPoint(GameScene* stage, const engine::Point& cell)
 
 // Finger points that move a piece `mapUnits` along its axis.
 inline float fingerTravelFor(GameScene* stage, float mapUnits) { return stage->fingerTravelFor(mapUnits); }
+
+// A finger down on `cell`, `moves` even moves that carry its piece `mapDelta` map units, and up.
+inline void dragCell(GameScene* stage, const engine::Point& cell, const engine::Point& mapDelta, int moves)
+{
+    engine::testing::Harness& h = engine::testing::Harness::instance();
+    const engine::Point start = boardCellPoint(stage, cell);
+    const engine::Point finger = mapDelta * fingerTravelFor(stage, 1);
+    h.touchBegin(1, start);
+    for (int i = 1; i <= moves; ++i) h.touchMove(1, start + finger * (float(i) / float(moves)));
+    h.touchEnd(1, start + finger);
+}
 
 }  // namespace testsupport
