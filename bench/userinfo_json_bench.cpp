@@ -1,7 +1,7 @@
 // A user info with 476 stages of play data, parsed and written back the game's way (the JSON
-// converter into masking dictionaries and out again) and by the JSON library alone; the last
-// line gives the ratio of the two (the medians when repeated). The converter's "allocs" counts its
-// operator new calls per round trip.
+// converter into masking dictionaries and out again) and by the JSON library alone, apart and
+// side by side; the last lines give the ratio of the two (the medians when repeated), the last
+// from the side-by-side run. The converter's "allocs" counts its operator new calls per round trip.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +9,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -46,6 +47,29 @@ const std::string& document()
     return text;
 }
 
+// One round trip the game's way; the size of the text written.
+size_t convertRoundTrip(const std::string& text)
+{
+    auto* rows = static_cast<engine::Array*>(tavishe2::CCJson::JSONObjectWithString(text));
+    auto* record = static_cast<CCDictionaryNoCheat*>(rows->firstObject());
+    std::string out = tavishe2::CCJson::outputJsonFromDictionary(record);
+    benchmark::DoNotOptimize(out.data());
+    engine::AutoreleasePool::instance().drain();
+    return out.size();
+}
+
+// One round trip through the library's DOM alone.
+size_t libraryRoundTrip(const std::string& text)
+{
+    rapidjson::Document d;
+    d.Parse(text.data(), text.size());
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    d.Accept(writer);
+    benchmark::DoNotOptimize(buffer.GetString());
+    return buffer.GetSize();
+}
+
 void BM_UserInfo_CCJson(benchmark::State& state)
 {
     const std::string& text = document();
@@ -53,12 +77,7 @@ void BM_UserInfo_CCJson(benchmark::State& state)
     long allocations = 0;
     for (auto _ : state) {
         bench::AllocationCount count;
-        auto* rows = static_cast<engine::Array*>(tavishe2::CCJson::JSONObjectWithString(text));
-        auto* record = static_cast<CCDictionaryNoCheat*>(rows->firstObject());
-        std::string out = tavishe2::CCJson::outputJsonFromDictionary(record);
-        written = out.size();
-        benchmark::DoNotOptimize(out.data());
-        engine::AutoreleasePool::instance().drain();
+        written = convertRoundTrip(text);
         allocations = count.count();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
@@ -71,19 +90,36 @@ void BM_UserInfo_RapidJsonAlone(benchmark::State& state)
 {
     const std::string& text = document();
     size_t written = 0;
-    for (auto _ : state) {
-        rapidjson::Document d;
-        d.Parse(text.data(), text.size());
-        rapidjson::StringBuffer buffer;
-        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-        d.Accept(writer);
-        written = buffer.GetSize();
-        benchmark::DoNotOptimize(buffer.GetString());
-    }
+    for (auto _ : state) written = libraryRoundTrip(text);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     state.counters["written"] = static_cast<double>(written);
 }
 BENCHMARK(BM_UserInfo_RapidJsonAlone);
+
+// Both round trips in each iteration, taking turns at going first, so the two halves of the
+// ratio see the machine alike: this virtual machine's speed drifts by half from one second to
+// the next, which moves a ratio of two separate runs as much as any change of the code.
+void BM_UserInfo_SideBySide(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::string& text = document();
+    Clock::duration converter{}, library{};
+    bool converterFirst = true;
+    for (auto _ : state) {
+        for (int half = 0; half < 2; ++half) {
+            const bool convert = (half == 0) == converterFirst;
+            const Clock::time_point start = Clock::now();
+            benchmark::DoNotOptimize(convert ? convertRoundTrip(text) : libraryRoundTrip(text));
+            (convert ? converter : library) += Clock::now() - start;
+        }
+        converterFirst = !converterFirst;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["converter_us"] = std::chrono::duration<double, std::micro>(converter).count() / n;
+    state.counters["library_us"] = std::chrono::duration<double, std::micro>(library).count() / n;
+    state.counters["ratio"] = static_cast<double>(converter.count()) / static_cast<double>(library.count());
+}
+BENCHMARK(BM_UserInfo_SideBySide);
 
 }  // namespace
 
@@ -94,9 +130,12 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double game = reporter.seconds("BM_UserInfo_CCJson");
     const double alone = reporter.seconds("BM_UserInfo_RapidJsonAlone");
-    std::printf("user info of %zu bytes: converter %.1f us, library alone %.1f us, ratio %s (goal <= 2)\n",
-                document().size(), game * 1e6, alone * 1e6,
-                reporter.ratio("BM_UserInfo_CCJson", "BM_UserInfo_RapidJsonAlone").c_str());
+    std::printf("user info of %zu bytes: converter %.1f us, library alone %.1f us, ratio %s\n", document().size(),
+                game * 1e6, alone * 1e6, reporter.ratio("BM_UserInfo_CCJson", "BM_UserInfo_RapidJsonAlone").c_str());
+    if (const double sideBySide = reporter.counter("BM_UserInfo_SideBySide", "ratio"); sideBySide > 0)
+        std::printf("side by side: converter %.1f us, library alone %.1f us, ratio %.2f (goal <= 2)\n",
+                    reporter.counter("BM_UserInfo_SideBySide", "converter_us"),
+                    reporter.counter("BM_UserInfo_SideBySide", "library_us"), sideBySide);
     benchmark::Shutdown();
     return 0;
 }

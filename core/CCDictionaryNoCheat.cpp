@@ -114,7 +114,7 @@ engine::Object* CCDictionaryNoCheat::unmaskedValue(engine::Object* value)
     return value;
 }
 
-void CCDictionaryNoCheat::setObject(engine::Object* value, const std::string& key)
+void CCDictionaryNoCheat::setObject(engine::Object* value, std::string_view key)
 {
     if (value && isGuardedKey(key)) value = maskedValue(value);
     Dictionary::setObject(value, key);

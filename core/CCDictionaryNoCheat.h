@@ -19,7 +19,7 @@ public:
     static CCDictionaryNoCheat* create();
 
     // String keys mask and unmask; the integer-key forms and valueForKey pass straight through.
-    void setObject(engine::Object* value, const std::string& key);
+    void setObject(engine::Object* value, std::string_view key);
     // The unmasked copy (autoreleased) for a number under a guarded key, else the stored value.
     engine::Object* objectForKey(const std::string& key) const;
     void setObject(engine::Object* value, int key) { Dictionary::setObject(value, key); }

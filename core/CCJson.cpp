@@ -209,7 +209,7 @@ public:
         dict->reserve(static_cast<unsigned>(m_values.size() - first));
         for (size_t i = first; i < m_values.size(); ++i) {
             // A later duplicate replaces the earlier entry.
-            dict->Dictionary::setObject(m_values[i].value, std::string(m_values[i].key));
+            dict->Dictionary::setObject(m_values[i].value, m_values[i].key);
             m_values[i].value->release();
         }
         return close(dict);
@@ -342,7 +342,7 @@ Object* CCJson::dictionaryWithJson(const JsonNode* node)
     Object* value = parseValue(node);
     if (node->hasName()) {
         CCDictionaryNoCheat* wrapper = CCDictionaryNoCheat::create();
-        if (value) wrapper->setObject(value, std::string(node->name()));
+        if (value) wrapper->setObject(value, node->name());
         return engine::Array::create(wrapper, nullptr);
     }
     if (value && typeid(*value) == typeid(CCDictionaryNoCheat)) return engine::Array::create(value, nullptr);

@@ -1,12 +1,34 @@
 #include "engine/base/Dictionary.h"
 
+#include <algorithm>
 #include <type_traits>
+#include <unordered_map>
 
 #include "engine/base/Array.h"
 #include "engine/base/Value.h"
 #include "engine/data/Log.h"
 
 namespace engine {
+
+struct Dictionary::Index {
+    std::unordered_map<std::string, uint32_t> byString;
+    std::unordered_map<int, uint32_t> byInt;
+
+    size_t find(int key) const
+    {
+        auto it = byInt.find(key);
+        return it == byInt.end() ? kNotFound : it->second;
+    }
+    size_t find(const std::string& key) const
+    {
+        auto it = byString.find(key);
+        return it == byString.end() ? kNotFound : it->second;
+    }
+    // Only large dictionaries come here, so the copy is rare.
+    size_t find(std::string_view key) const { return find(std::string(key)); }
+};
+
+Dictionary::Dictionary() = default;
 
 Dictionary* Dictionary::create()
 {
@@ -31,10 +53,8 @@ bool Dictionary::refuseKind()
 
 namespace {
 
-const std::string& keyOf(const Dictionary::Entry& e, const std::string&) { return e.strKey; }
+const std::string& keyOf(const Dictionary::Entry& e, std::string_view) { return e.strKey; }
 int keyOf(const Dictionary::Entry& e, int) { return e.intKey; }
-Dictionary::Entry makeEntry(std::string&& key, Object* value) { return {std::move(key), 0, value}; }
-Dictionary::Entry makeEntry(int key, Object* value) { return {{}, key, value}; }
 
 }  // namespace
 
@@ -46,45 +66,31 @@ size_t Dictionary::find(const Key& key) const
             if (keyOf(m_entries[i], key) == key) return i;
         return kNotFound;
     }
-    auto& index = [this]() -> auto& {
-        if constexpr (std::is_same_v<Key, int>)
-            return m_byInt;
-        else
-            return m_byString;
-    }();
-    if (!m_indexed) {
-        index.clear();
-        for (size_t i = 0; i < m_entries.size(); ++i) index.emplace(keyOf(m_entries[i], key), static_cast<uint32_t>(i));
-        m_indexed = true;
+    if (!m_index) {
+        m_index = std::make_unique<Index>();
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            if constexpr (std::is_same_v<Key, int>)
+                m_index->byInt.emplace(m_entries[i].intKey, static_cast<uint32_t>(i));
+            else
+                m_index->byString.emplace(m_entries[i].strKey, static_cast<uint32_t>(i));
+        }
     }
-    auto it = index.find(key);
-    return it == index.end() ? kNotFound : it->second;
+    return m_index->find(key);
 }
 
-void Dictionary::append(Entry&& entry)
-{
-    m_entries.push_back(std::move(entry));
-    if (!m_indexed) return;
-    const auto at = static_cast<uint32_t>(m_entries.size() - 1);
-    if (m_kind == KeyKind::Int)
-        m_byInt.emplace(m_entries.back().intKey, at);
-    else
-        m_byString.emplace(m_entries.back().strKey, at);
-}
+void Dictionary::dropIndex() { m_index.reset(); }
 
 void Dictionary::eraseAt(size_t index)
 {
-    if (m_indexed) {
+    if (m_index) {
         if (index + 1 == m_entries.size()) {
             if (m_kind == KeyKind::Int)
-                m_byInt.erase(m_entries[index].intKey);
+                m_index->byInt.erase(m_entries[index].intKey);
             else
-                m_byString.erase(m_entries[index].strKey);
+                m_index->byString.erase(m_entries[index].strKey);
         } else {
             // Every later entry moves down one place; the index is made again when next needed.
-            m_indexed = false;
-            m_byString.clear();
-            m_byInt.clear();
+            dropIndex();
         }
     }
     m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
@@ -99,30 +105,33 @@ void Dictionary::setEntry(Object* value, Key key)
     }
     value->retain();
     m_kind = std::is_same_v<Key, int> ? KeyKind::Int : KeyKind::String;
-    Object* old = nullptr;
     const size_t at = find(key);
     if (at != kNotFound) {
-        old = m_entries[at].value;
-        if (at + 1 == m_entries.size()) {
-            m_entries[at].value = value;  // already the last key
-            old->release();
-            return;
+        // The entry moves to the end with its own key (the text passed in may be that key).
+        if (at + 1 != m_entries.size()) {
+            std::rotate(m_entries.begin() + static_cast<std::ptrdiff_t>(at),
+                        m_entries.begin() + static_cast<std::ptrdiff_t>(at) + 1, m_entries.end());
+            dropIndex();
         }
-        eraseAt(at);
+        Object* old = m_entries.back().value;
+        m_entries.back().value = value;
+        old->release();
+        return;
     }
-    append(makeEntry(std::move(key), value));
-    if (old) old->release();
+    // Not found, so the text is no entry's key: the entries may move while it is copied in.
+    const Entry& e = m_entries.emplace_back(key, value);
+    if (m_index) {
+        const auto pos = static_cast<uint32_t>(m_entries.size() - 1);
+        if constexpr (std::is_same_v<Key, int>)
+            m_index->byInt.emplace(key, pos);
+        else
+            m_index->byString.emplace(e.strKey, pos);
+    }
 }
 
-void Dictionary::setObject(Object* value, const std::string& key)
+void Dictionary::setObject(Object* value, std::string_view key)
 {
-    // A copy first: the key may be the text of an entry that moves below.
-    if (acceptKind(KeyKind::String)) setEntry(value, std::string(key));
-}
-
-void Dictionary::setObject(Object* value, std::string&& key)
-{
-    if (acceptKind(KeyKind::String)) setEntry(value, std::move(key));
+    if (acceptKind(KeyKind::String)) setEntry(value, key);
 }
 
 void Dictionary::setObject(Object* value, int key)
@@ -186,10 +195,7 @@ void Dictionary::removeAllObjects()
 {
     Entries entries;
     entries.swap(m_entries);
-    // Most dictionaries never made an index; clearing an empty one still costs a bucket wipe.
-    if (!m_byString.empty()) m_byString.clear();
-    if (!m_byInt.empty()) m_byInt.clear();
-    m_indexed = false;
+    dropIndex();
     for (Entry& e : entries) e.value->release();
 }
 

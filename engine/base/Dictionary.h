@@ -5,8 +5,9 @@
 // rows) are searched in place, larger ones through an index made on demand.
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "engine/base/Object.h"
@@ -22,6 +23,9 @@ public:
     enum class KeyKind { None, String, Int };
 
     struct Entry {
+        Entry(std::string_view key, Object* v) : strKey(key), value(v) {}
+        Entry(int key, Object* v) : intKey(key), value(v) {}
+
         std::string strKey;
         int intKey = 0;
         Object* value = nullptr;
@@ -30,7 +34,7 @@ public:
 
     static Dictionary* create();
     static Dictionary* createWithDictionary(const Dictionary* other);
-    Dictionary() = default;
+    Dictionary();
     ~Dictionary() override;
 
     KeyKind keyKind() const { return m_kind; }
@@ -38,9 +42,7 @@ public:
 
     // Deliberately non-virtual: subclasses hide these by name, and the engine never
     // calls the string-key forms internally.
-    void setObject(Object* value, const std::string& key);
-    // Takes the key's text, for readers that build it anyway.
-    void setObject(Object* value, std::string&& key);
+    void setObject(Object* value, std::string_view key);
     Object* objectForKey(const std::string& key) const;
     void setObject(Object* value, int key);
     Object* objectForKey(int key) const;
@@ -69,24 +71,24 @@ private:
     static constexpr size_t kNotFound = SIZE_MAX;
     // From this many entries on, lookups go through the index.
     static constexpr size_t kIndexedFrom = 32;
+    struct Index;
 
     bool acceptKind(KeyKind kind) const { return m_kind == KeyKind::None || m_kind == kind || refuseKind(); }
     static bool refuseKind();
-    // For a std::string or an int key.
+    // For a std::string, std::string_view or int key.
     template <class Key>
     size_t find(const Key& key) const;
     // A new entry at the end, or the old one moved there with the new value.
     template <class Key>
     void setEntry(Object* value, Key key);
-    void append(Entry&& entry);
     void eraseAt(size_t index);
+    void dropIndex();
 
     KeyKind m_kind = KeyKind::None;
     Entries m_entries;
-    // Key to position, for large dictionaries; made on the first lookup after a removal.
-    mutable std::unordered_map<std::string, uint32_t> m_byString;
-    mutable std::unordered_map<int, uint32_t> m_byInt;
-    mutable bool m_indexed = false;
+    // Key to position, for large dictionaries only (most never have one); made on the first
+    // lookup after an entry moved.
+    mutable std::unique_ptr<Index> m_index;
 };
 
 // The object under `key` as a T, or null when the dictionary is null, the key is missing or

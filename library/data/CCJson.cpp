@@ -34,7 +34,7 @@ engine::Object* CCJson::arrayWithJson(const JsonNode* node)
     engine::Object* value = parseValue(node);
     if (node->hasName()) {
         engine::Dictionary* dict = engine::Dictionary::create();
-        if (value) dict->setObject(value, std::string(node->name()));
+        if (value) dict->setObject(value, node->name());
         return engine::Array::create(dict, nullptr);
     }
     if (value && typeid(*value) == typeid(engine::Dictionary)) return engine::Array::create(value, nullptr);
@@ -60,7 +60,7 @@ engine::Dictionary* CCJson::parseObject(const JsonNode* firstMember)
 {
     engine::Dictionary* dict = engine::Dictionary::create();
     for (const JsonNode* m = firstMember; m; m = m->next()) {
-        if (engine::Object* value = parseValue(m)) dict->setObject(value, std::string(m->name()));
+        if (engine::Object* value = parseValue(m)) dict->setObject(value, m->name());
     }
     return dict;
 }

@@ -199,6 +199,19 @@ TEST(BaseDictionary, KeepsInsertionOrderAndMovesResetKeysToTheEnd)
     AutoreleasePool::instance().drain();
 }
 
+// The key handed in may be the text of the entry it names, which moves to the end.
+TEST(BaseDictionary, ResettingAKeyThroughItsOwnEntrysTextKeepsTheKey)
+{
+    Ref<Dictionary> d = Dictionary::create();
+    const std::string longKey = "a key far too long to sit in place";
+    d->setObject(String::create("1"), longKey);
+    d->setObject(String::create("2"), "short");
+    d->setObject(String::create("3"), d->entries().front().strKey);
+    EXPECT_EQ(keysOf(d.get()), (std::vector<std::string>{"short", longKey}));
+    EXPECT_EQ(static_cast<String*>(d->objectForKey(longKey))->str(), "3");
+    AutoreleasePool::instance().drain();
+}
+
 // Large dictionaries look keys up through an index: a key moved to the end, one removed from
 // the middle and one added after the index was made must all be found where they are.
 TEST(BaseDictionary, LargeDictionariesFindEveryKeyAfterMovesAndRemovals)
