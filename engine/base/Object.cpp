@@ -33,9 +33,6 @@ Object::~Object()
     if ((m_registrations & kObserving) && g_forgetObserving) g_forgetObserving(this);
 }
 
-void* Object::operator new(std::size_t size) { return detail::allocateBlock(size); }
-
-void Object::operator delete(void* block, std::size_t size) noexcept { detail::freeBlock(block, size); }
 
 void Object::releaseLast()
 {

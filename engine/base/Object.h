@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/SmallBlocks.h"
+
 namespace engine {
 
 class Node;
@@ -24,8 +26,8 @@ public:
     virtual ~Object();
 
     // Objects come from the engine's small-block store (see SmallBlocks.h).
-    static void* operator new(std::size_t size);
-    static void operator delete(void* block, std::size_t size) noexcept;
+    static void* operator new(std::size_t size) { return detail::allocateBlock(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { detail::freeBlock(block, size); }
 
     void retain() { ++m_refCount; }
     void release()

@@ -9,34 +9,15 @@
 
 namespace engine::detail {
 
+thread_local BlockLists t_blockLists;
+
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = false;
-#else
-constexpr bool kPooled = true;
-#endif
-
-constexpr std::size_t kGranule = 16;
-constexpr std::size_t kLargest = 512;
-constexpr std::size_t kClasses = kLargest / kGranule;
 // A chunk is one huge page where the system has them: a frame visits every node, and nodes cut
 // from 4 KB pages cost a TLB miss every few nodes.
 constexpr std::size_t kChunk = std::size_t(2) << 20;
 
-struct FreeBlock {
-    FreeBlock* next;
-};
-
 // Chunks are never given back: their blocks are reused for as long as the thread makes objects.
-struct Lists {
-    FreeBlock* free[kClasses] = {};
-    char* cursor = nullptr;
-    char* end = nullptr;
-};
-
-thread_local Lists t_lists;
-
 char* newChunk()
 {
 #if defined(__linux__)
@@ -54,25 +35,20 @@ char* newChunk()
     return static_cast<char*>(::operator new(kChunk));
 }
 
-std::size_t classOf(std::size_t size) { return (size + kGranule - 1) / kGranule - 1; }
-
 }  // namespace
 
-void* allocateBlock(std::size_t size)
+void* allocateBlockSlow(std::size_t size)
 {
-    if (!kPooled || size == 0 || size > kLargest) return ::operator new(size);
-    Lists& lists = t_lists;
-    const std::size_t c = classOf(size);
-    if (FreeBlock* block = lists.free[c]) {
-        lists.free[c] = block->next;
-        return block;
-    }
-    const std::size_t bytes = (c + 1) * kGranule;
+    if (!pooledSize(size)) return ::operator new(size);
+    // The class's free list is empty: the block is cut from the chunk.
+    BlockLists& lists = t_blockLists;
+    const std::size_t bytes = (blockClass(size) + 1) * kBlockGranule;
     if (static_cast<std::size_t>(lists.end - lists.cursor) < bytes) {
         // What is left of the old chunk is too small for this class; it serves smaller ones.
-        while (static_cast<std::size_t>(lists.end - lists.cursor) >= kGranule) {
+        while (static_cast<std::size_t>(lists.end - lists.cursor) >= kBlockGranule) {
             const std::size_t left = static_cast<std::size_t>(lists.end - lists.cursor);
-            const std::size_t piece = left / kGranule * kGranule < kLargest ? left / kGranule * kGranule : kLargest;
+            const std::size_t whole = left / kBlockGranule * kBlockGranule;
+            const std::size_t piece = whole < kLargestBlock ? whole : kLargestBlock;
             freeBlock(lists.cursor, piece);
             lists.cursor += piece;
         }
@@ -82,20 +58,6 @@ void* allocateBlock(std::size_t size)
     void* block = lists.cursor;
     lists.cursor += bytes;
     return block;
-}
-
-void freeBlock(void* block, std::size_t size) noexcept
-{
-    if (!block) return;
-    if (!kPooled || size == 0 || size > kLargest) {
-        ::operator delete(block);
-        return;
-    }
-    Lists& lists = t_lists;
-    const std::size_t c = classOf(size);
-    auto* b = static_cast<FreeBlock*>(block);
-    b->next = lists.free[c];
-    lists.free[c] = b;
 }
 
 }  // namespace engine::detail

@@ -4,12 +4,65 @@
 // kept on per-thread free lists instead of each going to the heap. Larger blocks, and every
 // block in a sanitizer build (which must see each one), go to the heap as usual.
 #include <cstddef>
+#include <new>
 
 namespace engine::detail {
 
-void* allocateBlock(std::size_t size);
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kPooled = false;
+#else
+inline constexpr bool kPooled = true;
+#endif
+
+inline constexpr std::size_t kBlockGranule = 16;
+inline constexpr std::size_t kLargestBlock = 512;
+inline constexpr std::size_t kBlockClasses = kLargestBlock / kBlockGranule;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+// The thread's free blocks by size class, and what is left of its newest chunk.
+struct BlockLists {
+    FreeBlock* free[kBlockClasses] = {};
+    char* cursor = nullptr;
+    char* end = nullptr;
+};
+
+extern thread_local BlockLists t_blockLists;
+
+inline bool pooledSize(std::size_t size) { return kPooled && size != 0 && size <= kLargestBlock; }
+inline std::size_t blockClass(std::size_t size) { return (size + kBlockGranule - 1) / kBlockGranule - 1; }
+
+// A block from a new chunk, or from the heap.
+void* allocateBlockSlow(std::size_t size);
+
+// Inline, the common cases: a block taken off its free list, and put back on it.
+inline void* allocateBlock(std::size_t size)
+{
+    if (pooledSize(size)) {
+        FreeBlock*& head = t_blockLists.free[blockClass(size)];
+        if (FreeBlock* block = head) {
+            head = block->next;
+            return block;
+        }
+    }
+    return allocateBlockSlow(size);
+}
+
 // `size` is the one the block was allocated with.
-void freeBlock(void* block, std::size_t size) noexcept;
+inline void freeBlock(void* block, std::size_t size) noexcept
+{
+    if (!block) return;
+    if (!pooledSize(size)) {
+        ::operator delete(block);
+        return;
+    }
+    auto* b = static_cast<FreeBlock*>(block);
+    FreeBlock*& head = t_blockLists.free[blockClass(size)];
+    b->next = head;
+    head = b;
+}
 
 // For the storage of the engine's small containers.
 template <class T>
