@@ -118,7 +118,7 @@ void Dictionary::setEntry(Object* value, Key key)
         old->release();
         return;
     }
-    // Not found, so the text is no entry's key: the entries may move while it is copied in.
+    // A new entry at the end, its key made from the text in place.
     const Entry& e = m_entries.emplace_back(key, value);
     if (m_index) {
         const auto pos = static_cast<uint32_t>(m_entries.size() - 1);
