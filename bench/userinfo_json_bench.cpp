@@ -97,7 +97,7 @@ void BM_UserInfo_RapidJsonAlone(benchmark::State& state)
 BENCHMARK(BM_UserInfo_RapidJsonAlone);
 
 // Both round trips in each iteration, taking turns at going first, so the two halves of the
-// ratio see the machine alike: this virtual machine's speed drifts by half from one second to
+// ratio see the machine alike: this virtual machine's speed can change twofold from one run to
 // the next, which moves a ratio of two separate runs as much as any change of the code.
 void BM_UserInfo_SideBySide(benchmark::State& state)
 {
