@@ -32,7 +32,19 @@ char* newChunk()
         return reinterpret_cast<char*>(aligned);
     }
 #endif
-    return static_cast<char*>(::operator new(kChunk));
+    return static_cast<char*>(::operator new(kChunk, std::align_val_t(kCacheLine)));
+}
+
+// Gives the chunk's bytes from the cursor up to `to` to the free lists of the small classes,
+// whose blocks are any multiple of the granule.
+void releaseUpTo(BlockLists& lists, char* to)
+{
+    while (static_cast<std::size_t>(to - lists.cursor) >= kBlockGranule) {
+        const std::size_t left = static_cast<std::size_t>(to - lists.cursor) / kBlockGranule * kBlockGranule;
+        const std::size_t piece = left < kLineBlocksFrom ? left : kLineBlocksFrom;
+        freeBlock(lists.cursor, piece);
+        lists.cursor += piece;
+    }
 }
 
 }  // namespace
@@ -42,17 +54,16 @@ void* allocateBlockSlow(std::size_t size)
     if (!pooledSize(size)) return ::operator new(size);
     // The class's free list is empty: the block is cut from the chunk.
     BlockLists& lists = t_blockLists;
-    const std::size_t bytes = (blockClass(size) + 1) * kBlockGranule;
+    const std::size_t bytes = blockBytes(size);
+    if (bytes > kLineBlocksFrom && lists.cursor) {
+        // Chunks start and end on a line, so the next line is inside.
+        const auto at = reinterpret_cast<std::uintptr_t>(lists.cursor);
+        releaseUpTo(lists, lists.cursor + (((at + kCacheLine - 1) & ~(kCacheLine - 1)) - at));
+    }
     if (static_cast<std::size_t>(lists.end - lists.cursor) < bytes) {
         // What is left of the old chunk is too small for this class; it serves smaller ones.
-        while (static_cast<std::size_t>(lists.end - lists.cursor) >= kBlockGranule) {
-            const std::size_t left = static_cast<std::size_t>(lists.end - lists.cursor);
-            const std::size_t whole = left / kBlockGranule * kBlockGranule;
-            const std::size_t piece = whole < kLargestBlock ? whole : kLargestBlock;
-            freeBlock(lists.cursor, piece);
-            lists.cursor += piece;
-        }
-        lists.cursor = newChunk();
+        releaseUpTo(lists, lists.end);
+        lists.cursor = newChunk();  // starts on a line
         lists.end = lists.cursor + kChunk;
     }
     void* block = lists.cursor;

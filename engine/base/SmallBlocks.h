@@ -17,6 +17,10 @@ inline constexpr bool kPooled = true;
 inline constexpr std::size_t kBlockGranule = 16;
 inline constexpr std::size_t kLargestBlock = 512;
 inline constexpr std::size_t kBlockClasses = kLargestBlock / kBlockGranule;
+// Blocks past this size are whole cache lines and start on one: a node's per-frame fields then
+// lie in as few lines as its layout puts them in, where the visit of many of them waits on memory.
+inline constexpr std::size_t kCacheLine = 64;
+inline constexpr std::size_t kLineBlocksFrom = 256;
 
 struct FreeBlock {
     FreeBlock* next;
@@ -32,7 +36,12 @@ struct BlockLists {
 extern thread_local BlockLists t_blockLists;
 
 inline bool pooledSize(std::size_t size) { return kPooled && size != 0 && size <= kLargestBlock; }
-inline std::size_t blockClass(std::size_t size) { return (size + kBlockGranule - 1) / kBlockGranule - 1; }
+inline std::size_t blockBytes(std::size_t size)
+{
+    const std::size_t unit = size > kLineBlocksFrom ? kCacheLine : kBlockGranule;
+    return (size + unit - 1) & ~(unit - 1);
+}
+inline std::size_t blockClass(std::size_t size) { return blockBytes(size) / kBlockGranule - 1; }
 
 // A block from a new chunk, or from the heap.
 void* allocateBlockSlow(std::size_t size);

@@ -273,7 +273,21 @@ void Node::setSkewY(float degrees)
 AffineTransform Node::nodeToParentTransform()
 {
     if (!m_transformDirty) return m_transform;
+    Point p = m_position;
+    if (m_ignoreAnchorPointForPosition) p += m_anchorPointInPoints;
+    if (m_rotationX != 0 || m_rotationY != 0 || m_skewX != 0 || m_skewY != 0) return turnedTransform(p);
 
+    // Most nodes are only moved and scaled: M = S, the numbers the full product gives then.
+    const Point& aip = m_anchorPointInPoints;
+    const float a = m_scaleX, d = m_scaleY, tx = p.x - a * aip.x, ty = p.y - d * aip.y;
+    m_transform = AffineTransform(a, 0, 0, d, tx, ty);
+    m_transformDirty = false;
+    // Made afresh, not copied from m_transform: loading fresh stores back as one block stalls.
+    return AffineTransform(a, 0, 0, d, tx, ty);
+}
+
+AffineTransform Node::turnedTransform(const Point& p)
+{
     // R turns clockwise: its x axis follows rotationY, its y axis rotationX.
     float cry = 1, sry = 0, crx = 1, srx = 0;
     if (m_rotationX != 0 || m_rotationY != 0) {
@@ -295,15 +309,13 @@ AffineTransform Node::nodeToParentTransform()
     t.d = m_scaleY * (crx - sry * tkx);
 
     // T(p)·M·T(−aip), with p moved by aip when the corner sits at the position.
-    Point p = m_position;
     const Point& aip = m_anchorPointInPoints;
-    if (m_ignoreAnchorPointForPosition) p += aip;
     t.tx = p.x - (t.a * aip.x + t.c * aip.y);
     t.ty = p.y - (t.b * aip.x + t.d * aip.y);
 
     m_transform = t;
     m_transformDirty = false;
-    return t;  // not m_transform: loading the fresh stores back as one block would stall
+    return t;
 }
 
 AffineTransform Node::parentToNodeTransform()
@@ -428,7 +440,7 @@ void Node::applyCamera()
     ms.translate(-aip.x, -aip.y, 0);
 }
 
-void Node::prefetchChild(unsigned index) const
+inline void Node::prefetchChild(unsigned index) const
 {
     // Children are visited one after another but lie apart in memory; asking for one a few
     // places ahead while this one is visited hides most of the wait (the next one alone is
@@ -441,7 +453,7 @@ void Node::prefetchChild(unsigned index) const
 
 namespace {
 // How many children ahead of the one being visited prefetchChild asks for.
-constexpr unsigned kPrefetchAhead = 4;
+constexpr unsigned kPrefetchAhead = 8;
 }  // namespace
 
 void Node::visit()

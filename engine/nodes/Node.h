@@ -204,6 +204,9 @@ private:
     void prefetchChild(unsigned index) const;
     // A dirty camera's look-at onto the model-view matrix.
     void applyCamera();
+    // The transform of a turned or skewed node placed at p, kept as the node's; out of line, so
+    // the common case stays short.
+    [[gnu::noinline]] AffineTransform turnedTransform(const Point& p);
 
     // Members are laid out by use: what moving a node and visiting it read and write each frame
     // comes first, in the object's first two cache lines; the rest follows.

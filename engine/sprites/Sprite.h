@@ -115,7 +115,8 @@ protected:
     void setVertexRect(const Rect& rect);
     void updateVertices();
 
-    // What draw() reads comes first, in as few cache lines as it takes.
+    TextureAtlas* m_textureAtlas = nullptr;  // not retained
+    // What draw() reads, in two cache lines of its own: a sprite's block starts on a line.
     SpriteBatchNode* m_batchNode = nullptr;  // not retained: it is an ancestor
     Texture* m_texture = nullptr;  // retained
     BlendFunc m_blendFunc;
@@ -129,7 +130,6 @@ protected:
     bool m_flipX = false;
     bool m_flipY = false;
 
-    TextureAtlas* m_textureAtlas = nullptr;  // not retained
     unsigned m_atlasIndex = kIndexNotInitialized;
 };
 

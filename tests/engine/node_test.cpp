@@ -155,6 +155,8 @@ TEST_F(NodeTest, NodeToParentFollowsTheFormula)
         {"clockwise rotation", {0, 0}, {0, 0}, {0, 0}, 1, 1, 90, 0, 0, false, {1, 0}, {0, -1}},
         {"rotation about anchor", {50, 50}, {0.5f, 0.5f}, {100, 100}, 1, 1, 90, 0, 0, false, {100, 50}, {50, 0}},
         {"negative scale", {0, 0}, {0, 0}, {0, 0}, -2, 3, 0, 0, 0, false, {1, 1}, {-2, 3}},
+        {"scale about anchor", {10, 20}, {0.5f, 0.5f}, {40, 20}, 2, 0.5f, 0, 0, 0, false, {0, 0}, {-30, 15}},
+        {"scaled, corner placed", {10, 20}, {0.5f, 0.5f}, {40, 20}, 2, 0.5f, 0, 0, 0, true, {1, 2}, {-8, 26}},
         {"skew x", {0, 0}, {0, 0}, {0, 0}, 1, 1, 0, 45, 0, false, {0, 10}, {10, 10}},
         {"skew y", {0, 0}, {0, 0}, {0, 0}, 1, 1, 0, 0, 45, false, {10, 0}, {10, 10}},
         // S first, then K, then R: (1, 1) -> (2, 1) -> (3, 1) -> clockwise (1, -3).

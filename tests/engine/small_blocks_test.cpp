@@ -46,6 +46,20 @@ TEST(SmallBlocks, BlocksOfEverySizeAreAlignedAndNeverOverlap)
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
+// Past 256 bytes a block is whole cache lines and starts on one, whatever was cut before it.
+TEST(SmallBlocks, LargeBlocksStartOnACacheLine)
+{
+    std::vector<Block> blocks;
+    for (size_t size : {16, 257, 48, 300, 432, 16, 448, 512, 32, 272}) {
+        auto* p = static_cast<unsigned char*>(allocateBlock(size));
+        if (size > 256) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u) << size;
+        }
+        blocks.push_back({p, size});
+    }
+    for (const Block& b : blocks) freeBlock(b.p, b.size);
+}
+
 TEST(SmallBlocks, AFreedBlockIsHandedOutAgainForItsSizeClass)
 {
     void* a = allocateBlock(40);

@@ -39,7 +39,31 @@ protected:
     TempDir dir;
 };
 
+// Reads where a sprite keeps what its draw reads.
+class DrawFieldsProbe : public Sprite {
+public:
+    size_t first() const { return offset(&m_batchNode); }
+    size_t end() const { return offset(&m_quad + 1); }
+
+private:
+    size_t offset(const void* field) const
+    {
+        return size_t(static_cast<const char*>(field) - reinterpret_cast<const char*>(this));
+    }
+};
+
 }  // namespace
+
+// A frame visits every sprite and waits on memory for each of its lines: what draw() reads
+// fills two whole lines of its own, and the sprite stays one block of seven lines.
+TEST(SpriteLayout, DrawFieldsFillTwoCacheLines)
+{
+    static_assert(sizeof(DrawFieldsProbe) == sizeof(Sprite));
+    static_assert(sizeof(Sprite) <= 7 * 64);
+    DrawFieldsProbe probe;
+    EXPECT_EQ(probe.first() % 64, 0u) << "the draw fields start at " << probe.first();
+    EXPECT_LE(probe.end() - probe.first(), 128u);
+}
 
 // ---- rects and frames ----------------------------------------------------------------
 
