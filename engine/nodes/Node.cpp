@@ -444,7 +444,7 @@ inline void Node::prefetchChild(unsigned index) const
 {
     // Children are visited one after another but lie apart in memory; asking for one a few
     // places ahead while this one is visited hides most of the wait (the next one alone is
-    // too close: a sprite's visit is shorter than a trip to memory). A sprite is about this long.
+    // too close: a sprite's visit is shorter than a trip to memory). A sprite's block is this long.
     constexpr int kBytes = 448;
     if (index >= m_children->count()) return;
     const char* p = reinterpret_cast<const char*>(m_children->objectAtIndex(index));
