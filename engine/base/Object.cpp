@@ -33,7 +33,6 @@ Object::~Object()
     if ((m_registrations & kObserving) && g_forgetObserving) g_forgetObserving(this);
 }
 
-
 void Object::releaseLast()
 {
     if (m_refCount == 0) {
