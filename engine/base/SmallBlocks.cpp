@@ -25,7 +25,7 @@ char* newChunk()
     void* raw = mmap(nullptr, 2 * kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw != MAP_FAILED) {
         const auto start = reinterpret_cast<std::uintptr_t>(raw);
-        const std::uintptr_t aligned = (start + kChunk - 1) & ~(kChunk - 1);
+        const std::uintptr_t aligned = roundUp(start, kChunk);
         if (aligned > start) munmap(raw, aligned - start);
         if (aligned + kChunk < start + 2 * kChunk) munmap(reinterpret_cast<void*>(aligned + kChunk), start + kChunk - aligned);
         madvise(reinterpret_cast<void*>(aligned), kChunk, MADV_HUGEPAGE);
@@ -58,7 +58,7 @@ void* allocateBlockSlow(std::size_t size)
     if (bytes > kLineBlocksFrom && lists.cursor) {
         // Chunks start and end on a line, so the next line is inside.
         const auto at = reinterpret_cast<std::uintptr_t>(lists.cursor);
-        releaseUpTo(lists, lists.cursor + (((at + kCacheLine - 1) & ~(kCacheLine - 1)) - at));
+        releaseUpTo(lists, lists.cursor + (roundUp(at, kCacheLine) - at));
     }
     if (static_cast<std::size_t>(lists.end - lists.cursor) < bytes) {
         // What is left of the old chunk is too small for this class; it serves smaller ones.

@@ -4,6 +4,7 @@
 // kept on per-thread free lists instead of each going to the heap. Larger blocks, and every
 // block in a sanitizer build (which must see each one), go to the heap as usual.
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 namespace engine::detail {
@@ -36,10 +37,11 @@ struct BlockLists {
 extern thread_local BlockLists t_blockLists;
 
 inline bool pooledSize(std::size_t size) { return kPooled && size != 0 && size <= kLargestBlock; }
+// value rounded up to a multiple of unit, a power of two.
+constexpr std::uintptr_t roundUp(std::uintptr_t value, std::uintptr_t unit) { return (value + unit - 1) & ~(unit - 1); }
 inline std::size_t blockBytes(std::size_t size)
 {
-    const std::size_t unit = size > kLineBlocksFrom ? kCacheLine : kBlockGranule;
-    return (size + unit - 1) & ~(unit - 1);
+    return roundUp(size, size > kLineBlocksFrom ? kCacheLine : kBlockGranule);
 }
 inline std::size_t blockClass(std::size_t size) { return blockBytes(size) / kBlockGranule - 1; }
 
