@@ -92,9 +92,14 @@ public:
     void pushAffine(const AffineTransform& t, float z)
     {
         m_mode = kModelView;
+        m_modelView.push_back(modelViewTimes(t, z));
+    }
+    // The model-view top · A, as pushAffine would push it, leaving the stack as it is.
+    Mat4 modelViewTimes(const AffineTransform& t, float z) const
+    {
         const Mat4& top = m_modelView.back();
         const Float4 c0 = top.column(0), c1 = top.column(1), c2 = top.column(2), c3 = top.column(3);
-        m_modelView.emplace_back(t.a * c0 + t.b * c1, t.c * c0 + t.d * c1, c2, t.tx * c0 + t.ty * c1 + z * c2 + c3);
+        return Mat4(t.a * c0 + t.b * c1, t.c * c0 + t.d * c1, c2, t.tx * c0 + t.ty * c1 + z * c2 + c3);
     }
 
     const Mat4& top(Mode mode) const { return mode == kProjection ? m_projection.back() : m_modelView.back(); }

@@ -35,22 +35,47 @@ void Renderer::drawQuads(Texture* texture, GLProgram* program, const BlendFunc& 
     m_projectionVersion = stack.projectionVersion();
     const Mat4& mv = stack.modelView();
     for (size_t i = 0; i < count; ++i) {
-        if (m_vertexCount == 0) openStorage();
-        if (m_vertexCount + 4 > m_room && !growStorage()) {
-            // Same state, but the storage or the 16-bit indices are used up.
-            Texture* t = m_texture;
-            GLProgram* p = m_program;
-            t->retain();
-            p->retain();
-            drawPending();
-            startBatch(t, p, blend);
-            m_projection = projection;
-            t->release();
-            p->release();
-            openStorage();
+        makeRoom(projection);
+        if (appendTransformed(quads[i], mv)) continue;
+        // Not plain: the batch goes on in the full layout, after drawing its plain run.
+        if (m_vertexCount != 0) {
+            restartBatch(projection, false);
+            makeRoom(projection);
+        } else {
+            m_plainLayout = false;
+            m_room = roomFor(m_writeBytes);
         }
         appendTransformed(quads[i], mv);
     }
+}
+
+void Renderer::makeRoom(const Mat4& projection)
+{
+    if (!m_write) openStorage();
+    if (m_vertexCount + 4 <= m_room || growStorage()) return;
+    restartBatch(projection, true);
+    openStorage();
+}
+
+void Renderer::restartBatch(const Mat4& projection, bool plainLayout)
+{
+    Texture* t = m_texture;
+    GLProgram* p = m_program;
+    const BlendFunc blend = m_blend;
+    t->retain();
+    p->retain();
+    drawPending();
+    startBatch(t, p, blend);
+    m_plainLayout = m_plainLayout && plainLayout;
+    m_projection = projection;
+    t->release();
+    p->release();
+}
+
+size_t Renderer::roomFor(size_t bytes) const
+{
+    const size_t room = bytes / (m_plainLayout ? sizeof(V2F_T2F) : sizeof(V3F_C4B_T2F));
+    return room < kVertexCapacity ? room : kVertexCapacity;
 }
 
 namespace {
@@ -65,22 +90,58 @@ uint32_t packed(const Color4B& c)
 
 }  // namespace
 
-void Renderer::appendTransformed(const QuadV3F_C4B_T2F& quad, const Mat4& mv)
+bool Renderer::appendTransformed(const QuadV3F_C4B_T2F& quad, const Mat4& mv)
 {
     const Float4 c0 = mv.column(0), c1 = mv.column(1), c2 = mv.column(2), c3 = mv.column(3);
     const V3F_C4B_T2F* src = &quad.tl;
-    V3F_C4B_T2F* dst = m_write + m_vertexCount;
-    uint32_t colours = ~0u;
+    Float4 corners[4];
     for (int i = 0; i < 4; ++i) {
         const Vertex3F& p = src[i].vertices;
-        const Float4 out = c0 * p.x + c1 * p.y + c2 * p.z + c3;
-        dst[i].vertices = {out[0], out[1], out[2]};
-        dst[i].colors = src[i].colors;
-        dst[i].texCoords = src[i].texCoords;
-        colours &= packed(src[i].colors);
+        corners[i] = c0 * p.x + c1 * p.y + c2 * p.z + c3;
     }
-    m_untinted = m_untinted && colours == ~0u;
+    return writeQuad(quad, corners);
+}
+
+bool Renderer::appendRect(const QuadV3F_C4B_T2F& quad, const Mat4& mv)
+{
+    // Two x and two y products serve the four corners. With z 0 the depth term adds an exact
+    // zero, so each corner is the very number appendTransformed gives.
+    const Float4 c0 = mv.column(0), c1 = mv.column(1), c3 = mv.column(3);
+    const Float4 left = c0 * quad.tl.vertices.x, right = c0 * quad.tr.vertices.x;
+    const Float4 top = c1 * quad.tl.vertices.y, bottom = c1 * quad.bl.vertices.y;
+    const Float4 corners[4] = {left + top + c3, left + bottom + c3, right + top + c3, right + bottom + c3};
+    return writeQuad(quad, corners);
+}
+
+inline bool Renderer::writeQuad(const QuadV3F_C4B_T2F& quad, const Float4 (&corners)[4])
+{
+    const V3F_C4B_T2F* src = &quad.tl;
+    uint32_t colours = ~0u;
+    for (int i = 0; i < 4; ++i) colours &= packed(src[i].colors);
+    if (m_plainLayout) {
+        if (colours != ~0u || corners[0][2] != 0 || corners[1][2] != 0 || corners[2][2] != 0 || corners[3][2] != 0)
+            return false;
+        auto* dst = reinterpret_cast<V2F_T2F*>(m_write) + m_vertexCount;
+        for (int i = 0; i < 4; ++i) dst[i] = {corners[i][0], corners[i][1], src[i].texCoords};
+    } else {
+        auto* dst = reinterpret_cast<V3F_C4B_T2F*>(m_write) + m_vertexCount;
+        for (int i = 0; i < 4; ++i)
+            dst[i] = {{corners[i][0], corners[i][1], corners[i][2]}, src[i].colors, src[i].texCoords};
+        m_untinted = m_untinted && colours == ~0u;
+    }
     m_vertexCount += 4;
+    return true;
+}
+
+void Renderer::drawQuadUnder(Texture* texture, GLProgram* program, const BlendFunc& blend,
+                             const QuadV3F_C4B_T2F& quad, const Mat4& mv)
+{
+    MatrixStack& stack = MatrixStack::instance();
+    stack.setMode(MatrixStack::kModelView);
+    stack.push();
+    stack.load(mv);
+    drawQuads(texture, program, blend, &quad, 1);
+    stack.pop();
 }
 
 void Renderer::startBatch(Texture* texture, GLProgram* program, const BlendFunc& blend)
@@ -90,6 +151,7 @@ void Renderer::startBatch(Texture* texture, GLProgram* program, const BlendFunc&
     assignRetained(m_program, program);
     m_blend = blend;
     m_untinted = true;
+    m_plainLayout = program->getWhiteVertexVariant() != nullptr;
 }
 
 void Renderer::releaseBatchState()
@@ -101,7 +163,7 @@ void Renderer::releaseBatchState()
 void Renderer::startFrame()
 {
     m_drawCalls = 0;
-    if (!m_mapped) m_vboUsed = kVertexCapacity;  // a batch being written keeps its range
+    if (!m_mapped) m_vboUsed = kBufferBytes;  // a batch being written keeps its range
 }
 
 void Renderer::ensureBuffers()
@@ -114,7 +176,7 @@ void Renderer::ensureBuffers()
         if (m_mapped) {
             m_mapped = false;
             m_write = nullptr;
-            m_room = m_vertexCount = 0;
+            m_writeBytes = m_room = m_vertexCount = 0;
         }
         m_generation = gl::contextGeneration();
         resolveMapping();
@@ -143,9 +205,8 @@ void Renderer::ensureBuffers()
         m_buffersBound = false;
     }
     if (m_mapRange && m_vboCapacity == 0) {
-        // Mapped, the buffer has room for the most one draw can take.
         glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
-        m_vboCapacity = kVertexCapacity * sizeof(V3F_C4B_T2F);
+        m_vboCapacity = kBufferBytes;
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vboCapacity), nullptr, GL_DYNAMIC_DRAW);
         m_buffersBound = false;
     }
@@ -161,7 +222,7 @@ void Renderer::resolveMapping()
     m_mapRange = nullptr;
     m_unmap = nullptr;
     m_vboCapacity = 0;  // sized anew for the way it is filled
-    m_vboUsed = kVertexCapacity;
+    m_vboUsed = kBufferBytes;
     if (!m_mappingAllowed) return;
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     if (!extensionListHas(extensions, "GL_EXT_map_buffer_range") || !extensionListHas(extensions, "GL_OES_mapbuffer"))
@@ -183,18 +244,18 @@ void Renderer::openStorage()
     ensureBuffers();
     if (m_mapRange) {
         GLbitfield access = GL_MAP_WRITE_BIT_EXT | GL_MAP_INVALIDATE_RANGE_BIT_EXT | GL_MAP_UNSYNCHRONIZED_BIT_EXT;
-        if (m_vboUsed + 4 > kVertexCapacity) {
+        if (m_vboUsed + sizeof(QuadV3F_C4B_T2F) > kBufferBytes) {
             // Orphaned: draws still reading the old storage keep it, and this range is free.
             m_vboUsed = 0;
             access = GL_MAP_WRITE_BIT_EXT | GL_MAP_INVALIDATE_BUFFER_BIT_EXT;
         }
-        constexpr size_t stride = sizeof(V3F_C4B_T2F);
         glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
-        void* p = m_mapRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(m_vboUsed * stride),
-                             static_cast<GLsizeiptr>((kVertexCapacity - m_vboUsed) * stride), access);
+        void* p = m_mapRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(m_vboUsed),
+                             static_cast<GLsizeiptr>(kBufferBytes - m_vboUsed), access);
         if (p) {
-            m_write = static_cast<V3F_C4B_T2F*>(p);
-            m_room = kVertexCapacity - m_vboUsed;
+            m_write = static_cast<unsigned char*>(p);
+            m_writeBytes = kBufferBytes - m_vboUsed;
+            m_room = roomFor(m_writeBytes);
             m_mapped = true;
             return;
         }
@@ -202,22 +263,24 @@ void Renderer::openStorage()
         m_mapRange = nullptr;
         m_vboCapacity = 0;
     }
-    m_write = m_vertices.data();
-    m_room = m_vertices.size();
+    m_write = m_memory.data();
+    m_writeBytes = m_memory.size();
+    m_room = roomFor(m_writeBytes);
 }
 
 bool Renderer::growStorage()
 {
-    if (m_mapped || m_vertices.size() >= kVertexCapacity) return false;
-    m_vertices.resize(m_vertices.empty() ? 1024 : m_vertices.size() * 2);
-    m_write = m_vertices.data();
-    m_room = m_vertices.size();
+    if (m_mapped || m_memory.size() >= kBufferBytes) return false;
+    m_memory.resize(m_memory.empty() ? 1024 * sizeof(V3F_C4B_T2F) : m_memory.size() * 2);
+    m_write = m_memory.data();
+    m_writeBytes = m_memory.size();
+    m_room = roomFor(m_writeBytes);
     return true;
 }
 
 GLProgram* Renderer::programToDraw() const
 {
-    GLProgram* plain = m_untinted ? m_program->getWhiteVertexVariant() : nullptr;
+    GLProgram* plain = m_untinted || m_plainLayout ? m_program->getWhiteVertexVariant() : nullptr;
     return plain ? plain : m_program;
 }
 
@@ -230,30 +293,37 @@ void Renderer::drawPending()
         releaseBatchState();
         return;
     }
-    size_t first = 0;  // the batch's first vertex in the buffer
+    const size_t bytes = m_vertexCount * (m_plainLayout ? sizeof(V2F_T2F) : sizeof(V3F_C4B_T2F));
+    size_t first = 0;  // where the batch begins in the buffer, in bytes
     if (m_mapped) {
         glBindBuffer(GL_ARRAY_BUFFER, m_vbo);  // raw GL may have bound another one meanwhile
         m_unmap(GL_ARRAY_BUFFER);
         m_mapped = false;
         first = m_vboUsed;
-        m_vboUsed += m_vertexCount;
+        m_vboUsed += bytes;
     } else {
-        const auto bytes = static_cast<GLsizeiptr>(m_vertexCount * sizeof(V3F_C4B_T2F));
-        if (static_cast<size_t>(bytes) > m_vboCapacity) {
+        if (bytes > m_vboCapacity) {
             // Storage is made once per capacity and then written in place.
-            m_vboCapacity = m_vertices.size() * sizeof(V3F_C4B_T2F);
+            m_vboCapacity = m_memory.size();
             glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vboCapacity), nullptr, GL_DYNAMIC_DRAW);
         }
-        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, m_vertices.data());
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m_memory.data());
     }
-    const char* base = reinterpret_cast<const char*>(first * sizeof(V3F_C4B_T2F));
-    const GLsizei stride = sizeof(V3F_C4B_T2F);
-    glVertexAttribPointer(gl::kVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
-                          base + offsetof(V3F_C4B_T2F, vertices));
-    glVertexAttribPointer(gl::kVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          base + offsetof(V3F_C4B_T2F, colors));
-    glVertexAttribPointer(gl::kVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
-                          base + offsetof(V3F_C4B_T2F, texCoords));
+    const char* base = reinterpret_cast<const char*>(first);
+    if (m_plainLayout) {
+        const GLsizei stride = sizeof(V2F_T2F);
+        glVertexAttribPointer(gl::kVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(V2F_T2F, x));
+        glVertexAttribPointer(gl::kVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
+                              base + offsetof(V2F_T2F, texCoords));
+    } else {
+        const GLsizei stride = sizeof(V3F_C4B_T2F);
+        glVertexAttribPointer(gl::kVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
+                              base + offsetof(V3F_C4B_T2F, vertices));
+        glVertexAttribPointer(gl::kVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              base + offsetof(V3F_C4B_T2F, colors));
+        glVertexAttribPointer(gl::kVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
+                              base + offsetof(V3F_C4B_T2F, texCoords));
+    }
     GLProgram* program = programToDraw();
     program->use();
     // The vertices are in model-view space already.
@@ -266,7 +336,7 @@ void Renderer::drawPending()
     ++m_drawCalls;
     m_vertexCount = 0;
     m_write = nullptr;
-    m_room = 0;
+    m_writeBytes = m_room = 0;
     releaseBatchState();
 }
 

@@ -11,6 +11,11 @@
 // maps the part no draw has used since the buffer was last orphaned (once a frame, or when full),
 // so no write waits for a draw and nothing is copied. Elsewhere they gather in memory and are
 // copied into the buffer when drawn.
+//
+// Plain quads (opaque white, at depth 0 once transformed), which most sprites are, take 16 bytes a
+// vertex (V2F_T2F) and are drawn by the program's variant without the colour product. The first
+// quad of a batch that is not plain ends its plain run: the run is drawn, and the batch goes on
+// in the full layout, so a batch takes at most one draw call more.
 
 #include <cstddef>
 #include <vector>
@@ -38,13 +43,17 @@ public:
     void drawQuad(Texture* texture, GLProgram* program, const BlendFunc& blend, const QuadV3F_C4B_T2F& quad)
     {
         // Inline, the common case: one more quad of the batch in progress.
-        const MatrixStack& stack = MatrixStack::instance();
-        if (m_vertexCount != 0 && m_vertexCount + 4 <= m_room && texture == m_texture &&
-            program == m_program && blend == m_blend && stack.projectionVersion() == m_projectionVersion) {
-            appendTransformed(quad, stack.modelView());
+        if (continuesBatch(texture, program, blend) && appendTransformed(quad, MatrixStack::instance().modelView()))
             return;
-        }
         drawQuads(texture, program, blend, &quad, 1);
+    }
+    // A quad whose corners are an axis-aligned rect at z 0 (a sprite's), under the model-view
+    // matrix mv instead of the stack's.
+    void drawRectQuad(Texture* texture, GLProgram* program, const BlendFunc& blend, const QuadV3F_C4B_T2F& quad,
+                      const Mat4& mv)
+    {
+        if (continuesBatch(texture, program, blend) && appendRect(quad, mv)) return;
+        drawQuadUnder(texture, program, blend, quad, mv);
     }
     void drawQuads(Texture* texture, GLProgram* program, const BlendFunc& blend, const QuadV3F_C4B_T2F* quads,
                    size_t count);
@@ -74,6 +83,8 @@ public:
 private:
     Renderer() = default;
     static constexpr size_t kVertexCapacity = kMaxQuadsPerDraw * 4;
+    // The mapped buffer: room for the most one draw can take in the full layout.
+    static constexpr size_t kBufferBytes = kVertexCapacity * sizeof(V3F_C4B_T2F);
 
     // Draws the pending quads; keeps the renderer's buffers bound.
     void drawPending();
@@ -84,20 +95,45 @@ private:
     void openStorage();
     // Makes room for one more quad in memory; false when the batch must be drawn first.
     bool growStorage();
+    // Opens storage for the batch's first quad, and makes room for one more quad, drawing the
+    // batch and starting it again when its storage or the 16-bit indices are used up.
+    void makeRoom(const Mat4& projection);
+    // The storage left, in vertices of the batch's layout; at most one draw's worth.
+    size_t roomFor(size_t bytes) const;
     void startBatch(Texture* texture, GLProgram* program, const BlendFunc& blend);
+    // Draws the pending quads and starts a batch of the same state, plain if it may be.
+    void restartBatch(const Mat4& projection, bool plainLayout);
     void releaseBatchState();
     // The batch's program, or the one without the colour product when that draws the same.
     GLProgram* programToDraw() const;
     void unbindBuffers();
-    void appendTransformed(const QuadV3F_C4B_T2F& quad, const Mat4& mv);
+    // One more quad of the batch in progress fits and draws the same.
+    bool continuesBatch(Texture* texture, GLProgram* program, const BlendFunc& blend) const
+    {
+        return m_vertexCount != 0 && m_vertexCount + 4 <= m_room && texture == m_texture && program == m_program &&
+               blend == m_blend && MatrixStack::instance().projectionVersion() == m_projectionVersion;
+    }
+    void drawQuadUnder(Texture* texture, GLProgram* program, const BlendFunc& blend, const QuadV3F_C4B_T2F& quad,
+                       const Mat4& mv);
+    // Writes the quad transformed by mv; false, writing nothing, when it is not plain and the
+    // batch is.
+    bool appendTransformed(const QuadV3F_C4B_T2F& quad, const Mat4& mv);
+    // appendTransformed for a rect at z 0, with the same arithmetic for each corner.
+    bool appendRect(const QuadV3F_C4B_T2F& quad, const Mat4& mv);
+    // Writes the transformed corners with the quad's colours and texture coordinates in the
+    // batch's layout; false, as appendTransformed.
+    bool writeQuad(const QuadV3F_C4B_T2F& quad, const Float4 (&corners)[4]);
     bool sameBatch(Texture* texture, GLProgram* program, const BlendFunc& blend, const MatrixStack& stack) const;
 
     // Where the pending vertices are written (the first m_vertexCount of them), with room for
-    // m_room: the mapped buffer, or m_vertices, which only grows.
-    V3F_C4B_T2F* m_write = nullptr;
+    // m_room in the batch's layout and m_writeBytes in all: the mapped buffer, or m_memory, which
+    // only grows. Null while no storage is open.
+    unsigned char* m_write = nullptr;
+    size_t m_writeBytes = 0;
     size_t m_room = 0;
     size_t m_vertexCount = 0;
-    std::vector<V3F_C4B_T2F> m_vertices;
+    bool m_plainLayout = false;  // the pending vertices are V2F_T2F, else V3F_C4B_T2F
+    std::vector<unsigned char> m_memory;
     Texture* m_texture = nullptr;  // retained while quads are pending
     GLProgram* m_program = nullptr;  // retained while quads are pending
     BlendFunc m_blend;
@@ -114,7 +150,7 @@ private:
     PFNGLUNMAPBUFFEROESPROC m_unmap = nullptr;
     bool m_mappingAllowed = true;
     bool m_mapped = false;  // m_write points into the mapped buffer
-    size_t m_vboUsed = kVertexCapacity;  // vertices drawn since the buffer was orphaned
+    size_t m_vboUsed = kBufferBytes;  // bytes drawn from since the buffer was orphaned
     unsigned m_drawCalls = 0;
 };
 

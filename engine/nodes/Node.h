@@ -189,6 +189,7 @@ public:
 
 protected:
     void markTransformDirty() { m_transformDirty = m_inverseDirty = true; }
+    bool hasCamera() const { return m_camera != nullptr; }
 
 private:
     // Puts child into the child list at its (z, arrival) place; the list retains it.

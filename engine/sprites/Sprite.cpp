@@ -1,9 +1,11 @@
 #include "engine/sprites/Sprite.h"
 
+#include <typeinfo>
 #include <utility>
 
 #include "engine/data/Log.h"
 #include "engine/gl/GLProgram.h"
+#include "engine/gl/Matrix.h"
 #include "engine/gl/Renderer.h"
 #include "engine/gl/ShaderCache.h"
 #include "engine/sprites/SpriteBatchNode.h"
@@ -334,12 +336,30 @@ void Sprite::removeAllChildrenWithCleanup(bool cleanup)
     NodeRGBA::removeAllChildrenWithCleanup(cleanup);
 }
 
+GLProgram* Sprite::programToDraw() const
+{
+    GLProgram* program = getShaderProgram();
+    return program ? program : ShaderCache::getInstance()->programForKey(kShader_PositionTextureColor);
+}
+
 void Sprite::draw()
 {
     if (m_batchNode || !m_texture) return;
-    GLProgram* program = getShaderProgram();
-    if (!program) program = ShaderCache::getInstance()->programForKey(kShader_PositionTextureColor);
-    Renderer::instance().drawQuad(m_texture, program, m_blendFunc, m_quad);
+    Renderer::instance().drawQuad(m_texture, programToDraw(), m_blendFunc, m_quad);
+}
+
+void Sprite::visit()
+{
+    // Most of a frame's sprites are leaves: their quad goes straight to the renderer under the
+    // parent's matrix times their own. Only the exact class takes this path, since a subclass may
+    // draw otherwise; its type is told by address, so a subclass never pays a name comparison.
+    if (&typeid(*this) != &typeid(Sprite) || getChildrenCount() != 0 || hasCamera() || m_batchNode || !m_texture) {
+        NodeRGBA::visit();
+        return;
+    }
+    if (!m_visible) return;
+    const Mat4 mv = MatrixStack::instance().modelViewTimes(nodeToParentTransform(), m_vertexZ);
+    Renderer::instance().drawRectQuad(m_texture, programToDraw(), m_blendFunc, m_quad, mv);
 }
 
 }  // namespace engine

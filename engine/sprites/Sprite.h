@@ -107,8 +107,13 @@ public:
     void removeAllChildrenWithCleanup(bool cleanup) override;
     // Draws nothing while in a batch: the batch draws it.
     void draw() override;
+    // A plain sprite with no children draws without pushing its matrix; anything else is
+    // visited as any node is.
+    void visit() override;
 
 protected:
+    // The sprite's program, or the default textured one.
+    GLProgram* programToDraw() const;
     void updateColor();
     void updateBlendFunc();
     void setTextureCoords(const Rect& rect);

@@ -142,28 +142,43 @@ TEST_F(RenderTest, StateChangesSplitTheBatch)
     }
 }
 
-// Plain sprites (white, opaque vertex colour) are drawn without the colour product: a tinted or
-// faded sprite anywhere in the same batch keeps its colour, and the plain ones their exact texels.
-TEST_F(RenderTest, TintedAndPlainSpritesInOneBatchKeepTheirColours)
+// Plain sprites (white, opaque vertex colour, at depth 0) are drawn without colour or depth and
+// without the colour product: a tinted, faded or raised sprite in the same batch keeps its colour
+// or its depth, and the plain ones their exact texels. The first sprite that is not plain ends the
+// plain run before it, which then takes a draw call of its own.
+TEST_F(RenderTest, PlainSpritesAndOthersInOneBatchKeepTheirLooks)
 {
     const Color4B texel(200, 100, 50, 255);
     Texture* t = solid("t.png", texel);
-    enum Kind { Plain, Tinted, Faded };
-    const Color4B expected[] = {texel, {100, 100, 50, 255}, {100, 50, 25, 255}};
-    const std::vector<Kind> cases[] = {{Plain, Plain}, {Plain, Tinted}, {Tinted, Plain}, {Plain, Faded, Plain}};
+    enum Kind { Plain, Tinted, Faded, Raised };
+    const Color4B expected[] = {texel, {100, 100, 50, 255}, {100, 50, 25, 255}, texel};
+    // Raised halfway to the eye, a sprite in the middle of the window looks twice its size.
+    const Point middle(Director::getInstance()->getWinSize().width / 2, Director::getInstance()->getWinSize().height / 2);
+    const float raisedZ = Director::getInstance()->getZEye() / 2;
+    struct Case {
+        std::vector<Kind> sprites;
+        unsigned calls;
+    } cases[] = {
+        {{Plain, Plain}, 1},         {{Plain, Tinted}, 2}, {{Tinted, Plain}, 1}, {{Plain, Faded, Plain}, 2},
+        {{Plain, Raised, Plain}, 2}, {{Raised, Plain}, 1},
+    };
     for (size_t c = 0; c < std::size(cases); ++c) {
         scene->removeAllChildren();
-        for (size_t i = 0; i < cases[c].size(); ++i) {
-            Sprite* s = spriteAt(t, 60.f + 40.f * float(i), 100);
-            if (cases[c][i] == Tinted) s->setColor(Color3B(128, 255, 255));
-            if (cases[c][i] == Faded) s->setOpacity(128);
+        std::vector<Point> looks;  // where each sprite's colour is looked at
+        for (size_t i = 0; i < cases[c].sprites.size(); ++i) {
+            const Kind k = cases[c].sprites[i];
+            const Point at = k == Raised ? middle : Point(60.f + 40.f * float(i), 100);
+            Sprite* s = spriteAt(t, at.x, at.y);
+            if (k == Tinted) s->setColor(Color3B(128, 255, 255));
+            if (k == Faded) s->setOpacity(128);
+            if (k == Raised) s->setVertexZ(raisedZ);
+            looks.push_back(k == Raised ? Point(middle.x + 12, middle.y) : at);  // outside the 16 points unraised
         }
         step();
-        EXPECT_EQ(drawCalls(), 1u) << "case " << c;
-        for (size_t i = 0; i < cases[c].size(); ++i) {
-            const Kind k = cases[c][i];
-            EXPECT_TRUE(pixelNear(Point(60.f + 40.f * float(i), 100), expected[k], k == Plain ? 0 : 1))
-                << "case " << c << ", sprite " << i;
+        EXPECT_EQ(drawCalls(), cases[c].calls) << "case " << c;
+        for (size_t i = 0; i < looks.size(); ++i) {
+            const Kind k = cases[c].sprites[i];
+            EXPECT_TRUE(pixelNear(looks[i], expected[k], k == Plain ? 0 : 1)) << "case " << c << ", sprite " << i;
         }
     }
 }
@@ -226,6 +241,134 @@ TEST_F(RenderTest, QuadsFollowTheModelViewOfTheirNode)
     EXPECT_TRUE(pixelNear(Point(200, 235), kBlack));
 }
 
+namespace {
+
+// A sprite visited as any node is: only the exact class draws by the leaf path.
+class NodeVisitedSprite : public Sprite {};
+
+class CountingSprite : public Sprite {
+public:
+    int draws = 0;
+    void draw() override
+    {
+        ++draws;
+        Sprite::draw();
+    }
+};
+
+}  // namespace
+
+// A plain leaf sprite draws without pushing its matrix. It must land on the very pixels the node
+// visit gives, under moved, scaled, turned and skewed parents, with its own turn, scale, anchor,
+// flips, tint, depth and part of its texture.
+TEST_F(RenderTest, LeafSpritesDrawWhatTheNodeVisitDraws)
+{
+    const std::string path = dir.file("ramp.png");
+    ASSERT_TRUE(writePNG(path, 24, 16, [](int x, int y) {
+        return Color4B(uint8_t(40 + x * 9), uint8_t(30 + y * 13), uint8_t((x * y) % 200), 255);
+    }));
+    Texture* texture = TextureCache::getInstance()->addImage(path);
+    ASSERT_NE(texture, nullptr);
+    struct Case {
+        const char* name;
+        void (*parent)(Node*);
+        void (*sprite)(Sprite*);
+    };
+    const Case cases[] = {
+        {"plain", [](Node*) {}, [](Sprite*) {}},
+        {"scaled parent, turned sprite", [](Node* p) { p->setScale(2.5f); }, [](Sprite* s) { s->setRotation(30); }},
+        {"turned and skewed parent, mirrored sprite off its anchor",
+         [](Node* p) {
+             p->setRotation(45);
+             p->setSkewX(10);
+         },
+         [](Sprite* s) {
+             s->setScaleX(1.5f);
+             s->setScaleY(-0.75f);
+             s->setAnchorPoint(Point(0.2f, 0.8f));
+         }},
+        {"fractional place, flipped tinted sprite", [](Node* p) { p->setPosition(p->getPosition() + Point(0.3f, 0.45f)); },
+         [](Sprite* s) {
+             s->setFlipX(true);
+             s->setFlipY(true);
+             s->setColor(Color3B(200, 100, 50));
+             s->setOpacity(180);
+         }},
+        {"raised sprite under a tilted parent",
+         [](Node* p) {
+             p->setRotationX(20);
+             p->setRotationY(-15);
+         },
+         [](Sprite* s) {
+             s->setVertexZ(40);
+             s->setScale(2);
+         }},
+        {"corner at the position", [](Node*) {},
+         [](Sprite* s) {
+             s->ignoreAnchorPointForPosition(true);
+             s->setPosition(Point(3.7f, -2.2f));
+         }},
+    };
+    struct Frame {
+        Pixels pixels;
+        unsigned calls;
+    };
+    auto frame = [&](bool leaf) {
+        scene->removeAllChildren();
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            Node* parent = Node::create();
+            parent->setPosition(120.f + 200.f * float(i % 3), 200.f + 300.f * float(i / 3));
+            cases[i].parent(parent);
+            scene->addChild(parent);
+            Sprite* s = leaf ? Sprite::create() : new NodeVisitedSprite();
+            if (!leaf) s->autorelease();
+            s->initWithTexture(texture, Rect(2, 1, 20, 14));
+            cases[i].sprite(s);
+            parent->addChild(s);
+        }
+        step();
+        return Frame{readScreen(), drawCalls()};
+    };
+    const Frame leaf = frame(true), visited = frame(false);
+    EXPECT_EQ(leaf.calls, visited.calls);
+    EXPECT_TRUE(leaf.pixels.data == visited.pixels.data);
+    // Each case drew something where it stands, so the comparison has pixels to compare.
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const int cx = 120 + 200 * int(i % 3), cy = 200 + 300 * int(i / 3);
+        int drawn = 0;
+        for (int y = cy - 40; y < cy + 40; ++y)
+            for (int x = cx - 40; x < cx + 40; ++x) drawn += !pixelIs(leaf.pixels, x, y, kBlack);
+        EXPECT_GT(drawn, 100) << cases[i].name;
+    }
+}
+
+// Sprites that draw otherwise, or have children to draw around them, keep the node visit.
+TEST_F(RenderTest, SpritesWithTheirOwnDrawOrChildrenAreVisitedAsNodes)
+{
+    Texture* red = solid("r.png", kRed);
+    Texture* blue = solid("b.png", kBlue);
+    Texture* green = solid("g.png", kGreen);
+    auto* counting = new CountingSprite();
+    counting->autorelease();
+    counting->initWithTexture(red);
+    counting->setPosition(60, 60);
+    scene->addChild(counting);
+
+    Sprite* parent = spriteAt(red, 300, 300);  // 16x16 from (292, 292)
+    Sprite* behind = Sprite::createWithTexture(blue);
+    behind->setPosition(0, 0);  // covers the parent's lower-left quarter, from behind
+    parent->addChild(behind, -1);
+    Sprite* front = Sprite::createWithTexture(green);
+    front->setPosition(16, 16);  // covers its upper-right quarter
+    parent->addChild(front, 1);
+    step();
+    EXPECT_EQ(counting->draws, 1);
+    EXPECT_TRUE(pixelNear(Point(60, 60), kRed));
+    EXPECT_TRUE(pixelNear(Point(288, 288), kBlue));  // the child behind, outside the parent
+    EXPECT_TRUE(pixelNear(Point(294, 294), kRed));  // the parent over it
+    EXPECT_TRUE(pixelNear(Point(306, 306), kGreen));  // the child in front
+}
+
 TEST_F(RenderTest, ManyQuadsSplitAtTheIndexLimit)
 {
     Texture* t = solid("t.png", kBlue, 2, 2);
@@ -250,6 +393,9 @@ TEST_F(RenderTest, MappedAndCopiedVerticesDrawTheSameFrames)
     Texture* red = solid("r.png", kRed, 4, 4);
     Texture* blue = solid("b.png", kBlue, 4, 4);
     for (int i = 0; i < 200; ++i) spriteAt(i % 2 ? red : blue, 5.f + float(i % 100) * 6.f, 100.f + float(i / 100) * 8.f);
+    // One texture's run with a tinted sprite amid plain ones: the plain run ends there.
+    for (int i = 0; i < 6; ++i)
+        spriteAt(red, 400.f + float(i) * 6.f, 200.f)->setColor(i == 3 ? Color3B(0, 255, 255) : Color3B(255, 255, 255));
     scene->addChild(rect(kGreen, 300, 300, 40, 40));
     for (int i = 0; i < 20; ++i) spriteAt(i % 2 ? red : blue, 290.f + float(i) * 3.f, 320.f);
     Layer* crowd = Layer::create();
@@ -283,6 +429,9 @@ TEST_F(RenderTest, MappedAndCopiedVerticesDrawTheSameFrames)
         EXPECT_TRUE(pixelIs(mapped[f].pixels, 293, 320, kRed)) << "frame " << f;  // over the green layer
         EXPECT_TRUE(pixelIs(mapped[f].pixels, 330, 310, kGreen)) << "frame " << f;
         EXPECT_TRUE(pixelIs(mapped[f].pixels, 620, 1000, kRed)) << "frame " << f;
+        EXPECT_TRUE(pixelIs(mapped[f].pixels, 412, 200, kRed)) << "frame " << f;
+        EXPECT_TRUE(pixelIs(mapped[f].pixels, 418, 200, kBlack)) << "frame " << f;  // red without its red
+        EXPECT_TRUE(pixelIs(mapped[f].pixels, 424, 200, kRed)) << "frame " << f;
     }
     EXPECT_TRUE(pixelIs(mapped[1].pixels, 1, 500, kBlue));
     EXPECT_TRUE(pixelIs(mapped[0].pixels, 1, 500, kBlack));
