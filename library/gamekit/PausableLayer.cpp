@@ -23,14 +23,10 @@ bool PausableLayer::init()
 
 void PausableLayer::pauseAllChildren(engine::Node* node, engine::Node* excluded, ...)
 {
-    if (!node || !m_excluded) return;
-    m_excluded->removeAllObjects();
     va_list args;
     va_start(args, excluded);
-    for (engine::Node* n = excluded; n; n = va_arg(args, engine::Node*)) m_excluded->addObject(n);
+    detail::setSubtreePausedExcept(node, m_excluded, excluded, args, true);
     va_end(args);
-    detail::setSubtreePaused(node, m_excluded, true);
-    m_excluded->removeAllObjects();
 }
 
 void PausableLayer::pauseAllChildren(engine::Node* node) { detail::setSubtreePaused(node, nullptr, true); }
@@ -41,14 +37,10 @@ void PausableLayer::pauseAll() { pauseAllChildren(this); }
 
 void PausableLayer::resumeAllChildren(engine::Node* node, engine::Node* excluded, ...)
 {
-    if (!node || !m_excluded) return;
-    m_excluded->removeAllObjects();
     va_list args;
     va_start(args, excluded);
-    for (engine::Node* n = excluded; n; n = va_arg(args, engine::Node*)) m_excluded->addObject(n);
+    detail::setSubtreePausedExcept(node, m_excluded, excluded, args, false);
     va_end(args);
-    detail::setSubtreePaused(node, m_excluded, false);
-    m_excluded->removeAllObjects();
 }
 
 void PausableLayer::resumeAllChildren(engine::Node* node) { detail::setSubtreePaused(node, nullptr, false); }

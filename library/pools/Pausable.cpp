@@ -21,30 +21,27 @@ void setSubtreePaused(engine::Node* node, const engine::Array* excluded, bool pa
     for (engine::Object* child : *children) setSubtreePaused(static_cast<engine::Node*>(child), excluded, pause);
 }
 
-}  // namespace detail
-
-namespace {
-
-void collect(engine::Array* list, engine::Node* first, va_list args)
+void setSubtreePausedExcept(engine::Node* node, engine::Array*& scratch, engine::Node* first, va_list args,
+                            bool pause)
 {
-    for (engine::Node* n = first; n; n = va_arg(args, engine::Node*)) list->addObject(n);
+    if (!node) return;
+    if (!scratch) scratch = new engine::Array();
+    scratch->removeAllObjects();
+    for (engine::Node* n = first; n; n = va_arg(args, engine::Node*)) scratch->addObject(n);
+    setSubtreePaused(node, scratch, pause);
+    scratch->removeAllObjects();
 }
 
-}  // namespace
+}  // namespace detail
 
 Pausable::~Pausable() { engine::safeRelease(m_excluded); }
 
 void Pausable::pauseAllChildren(engine::Node* node, engine::Node* excluded, ...)
 {
-    if (!node) return;
-    if (!m_excluded) m_excluded = new engine::Array();
-    m_excluded->removeAllObjects();
     va_list args;
     va_start(args, excluded);
-    collect(m_excluded, excluded, args);
+    detail::setSubtreePausedExcept(node, m_excluded, excluded, args, true);
     va_end(args);
-    detail::setSubtreePaused(node, m_excluded, true);
-    m_excluded->removeAllObjects();
 }
 
 void Pausable::pauseAllChildren(engine::Node* node) { detail::setSubtreePaused(node, nullptr, true); }
@@ -53,15 +50,10 @@ void Pausable::pauseAll() { pauseAllChildren(dynamic_cast<engine::Node*>(this));
 
 void Pausable::resumeAllChildren(engine::Node* node, engine::Node* excluded, ...)
 {
-    if (!node) return;
-    if (!m_excluded) m_excluded = new engine::Array();
-    m_excluded->removeAllObjects();
     va_list args;
     va_start(args, excluded);
-    collect(m_excluded, excluded, args);
+    detail::setSubtreePausedExcept(node, m_excluded, excluded, args, false);
     va_end(args);
-    detail::setSubtreePaused(node, m_excluded, false);
-    m_excluded->removeAllObjects();
 }
 
 void Pausable::resumeAllChildren(engine::Node* node) { detail::setSubtreePaused(node, nullptr, false); }

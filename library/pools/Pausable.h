@@ -2,6 +2,8 @@
 // Mixed into a node class: pauses or resumes the schedules and actions of a whole subtree,
 // leaving chosen nodes running (their children still pause).
 
+#include <cstdarg>
+
 #include "engine/base/Object.h"
 
 namespace engine {
@@ -37,6 +39,10 @@ namespace detail {
 // The walk shared with the pausing layer: pause (or resume) the node unless excluded, then
 // its children the same way.
 void setSubtreePaused(engine::Node* node, const engine::Array* excluded, bool pause);
+// The same, excluding the null-terminated list that starts at first and goes on in args;
+// scratch holds the list during the call and is made at first use.
+void setSubtreePausedExcept(engine::Node* node, engine::Array*& scratch, engine::Node* first, va_list args,
+                            bool pause);
 }  // namespace detail
 
 }  // namespace tavishe
