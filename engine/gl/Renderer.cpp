@@ -21,8 +21,8 @@ inline bool Renderer::sameBatch(Texture* texture, GLProgram* program, const Blen
            std::memcmp(stack.projection().m, m_projection.m, sizeof(m_projection.m)) == 0;
 }
 
-void Renderer::drawQuads(Texture* texture, GLProgram* program, const BlendFunc& blend, const QuadV3F_C4B_T2F* quads,
-                         size_t count)
+void Renderer::drawQuadsUnder(Texture* texture, GLProgram* program, const BlendFunc& blend,
+                              const QuadV3F_C4B_T2F* quads, size_t count, const Mat4& mv)
 {
     if (!texture || !program || !quads || count == 0) return;
     const MatrixStack& stack = MatrixStack::instance();
@@ -33,7 +33,6 @@ void Renderer::drawQuads(Texture* texture, GLProgram* program, const BlendFunc& 
         m_projection = projection;
     }
     m_projectionVersion = stack.projectionVersion();
-    const Mat4& mv = stack.modelView();
     for (size_t i = 0; i < count; ++i) {
         makeRoom(projection);
         if (appendTransformed(quads[i], mv)) continue;
@@ -131,17 +130,6 @@ inline bool Renderer::writeQuad(const QuadV3F_C4B_T2F& quad, const Float4 (&corn
     }
     m_vertexCount += 4;
     return true;
-}
-
-void Renderer::drawQuadUnder(Texture* texture, GLProgram* program, const BlendFunc& blend,
-                             const QuadV3F_C4B_T2F& quad, const Mat4& mv)
-{
-    MatrixStack& stack = MatrixStack::instance();
-    stack.setMode(MatrixStack::kModelView);
-    stack.push();
-    stack.load(mv);
-    drawQuads(texture, program, blend, &quad, 1);
-    stack.pop();
 }
 
 void Renderer::startBatch(Texture* texture, GLProgram* program, const BlendFunc& blend)

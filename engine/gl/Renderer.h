@@ -53,10 +53,13 @@ public:
                       const Mat4& mv)
     {
         if (continuesBatch(texture, program, blend) && appendRect(quad, mv)) return;
-        drawQuadUnder(texture, program, blend, quad, mv);
+        drawQuadsUnder(texture, program, blend, &quad, 1, mv);
     }
     void drawQuads(Texture* texture, GLProgram* program, const BlendFunc& blend, const QuadV3F_C4B_T2F* quads,
-                   size_t count);
+                   size_t count)
+    {
+        drawQuadsUnder(texture, program, blend, quads, count, MatrixStack::instance().modelView());
+    }
 
     // Draws what is pending and leaves GL with no vertex or index buffer bound, so raw GL
     // with client-side arrays works next.
@@ -113,8 +116,9 @@ private:
         return m_vertexCount != 0 && m_vertexCount + 4 <= m_room && texture == m_texture && program == m_program &&
                blend == m_blend && MatrixStack::instance().projectionVersion() == m_projectionVersion;
     }
-    void drawQuadUnder(Texture* texture, GLProgram* program, const BlendFunc& blend, const QuadV3F_C4B_T2F& quad,
-                       const Mat4& mv);
+    // drawQuads under the model-view matrix mv instead of the stack's.
+    void drawQuadsUnder(Texture* texture, GLProgram* program, const BlendFunc& blend, const QuadV3F_C4B_T2F* quads,
+                        size_t count, const Mat4& mv);
     // Writes the quad transformed by mv; false, writing nothing, when it is not plain and the
     // batch is.
     bool appendTransformed(const QuadV3F_C4B_T2F& quad, const Mat4& mv);
