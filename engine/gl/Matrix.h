@@ -48,6 +48,17 @@ struct Mat4 {
     void setColumn(int c, Float4 v) { std::memcpy(&m[c * 4], &v, sizeof v); }
 };
 
+// The columns of m · A for the affine A lifted to 3D with a z translation that differ from m's:
+// the third is m's own, and no full 4x4 product is needed for the others.
+struct AffineColumns {
+    Float4 c0, c1, c3;
+};
+inline AffineColumns timesAffine(const Mat4& m, const AffineTransform& t, float z)
+{
+    const Float4 m0 = m.column(0), m1 = m.column(1), m2 = m.column(2), m3 = m.column(3);
+    return {t.a * m0 + t.b * m1, t.c * m0 + t.d * m1, t.tx * m0 + t.ty * m1 + z * m2 + m3};
+}
+
 class MatrixStack {
 public:
     enum Mode { kProjection, kModelView };
@@ -76,15 +87,14 @@ public:
     void load(const Mat4& m);
     void multiply(const Mat4& m);
     void translate(float x, float y, float z);
-    // The top becomes top · A for the affine A lifted to 3D with a z translation; only three
-    // columns change, and no full 4x4 product is needed for them.
+    // The top becomes top · A (see timesAffine).
     void multiplyAffine(const AffineTransform& t, float z)
     {
         Mat4& top = current().back();
-        const Float4 c0 = top.column(0), c1 = top.column(1), c2 = top.column(2), c3 = top.column(3);
-        top.setColumn(0, t.a * c0 + t.b * c1);
-        top.setColumn(1, t.c * c0 + t.d * c1);
-        top.setColumn(3, t.tx * c0 + t.ty * c1 + z * c2 + c3);
+        const AffineColumns p = timesAffine(top, t, z);
+        top.setColumn(0, p.c0);
+        top.setColumn(1, p.c1);
+        top.setColumn(3, p.c3);
     }
 
     // Selects the model-view stack, then push() and multiplyAffine(t, z) in one step: the new top
@@ -98,8 +108,8 @@ public:
     Mat4 modelViewTimes(const AffineTransform& t, float z) const
     {
         const Mat4& top = m_modelView.back();
-        const Float4 c0 = top.column(0), c1 = top.column(1), c2 = top.column(2), c3 = top.column(3);
-        return Mat4(t.a * c0 + t.b * c1, t.c * c0 + t.d * c1, c2, t.tx * c0 + t.ty * c1 + z * c2 + c3);
+        const AffineColumns p = timesAffine(top, t, z);
+        return Mat4(p.c0, p.c1, top.column(2), p.c3);
     }
 
     const Mat4& top(Mode mode) const { return mode == kProjection ? m_projection.back() : m_modelView.back(); }

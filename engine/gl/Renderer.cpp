@@ -101,11 +101,12 @@ bool Renderer::appendTransformed(const QuadV3F_C4B_T2F& quad, const Mat4& mv)
     return writeQuad(quad, corners);
 }
 
-bool Renderer::appendRect(const QuadV3F_C4B_T2F& quad, const Mat4& mv)
+bool Renderer::appendRect(const QuadV3F_C4B_T2F& quad, const Mat4& mv, const AffineTransform& t, float z)
 {
-    // Two x and two y products serve the four corners. With z 0 the depth term adds an exact
-    // zero, so each corner is the very number appendTransformed gives.
-    const Float4 c0 = mv.column(0), c1 = mv.column(1), c3 = mv.column(3);
+    // The product's columns as modelViewTimes makes them, kept in registers. Two x and two y
+    // products serve the four corners: with z 0 the depth term adds an exact zero, so each
+    // corner is the very number appendTransformed gives.
+    const auto [c0, c1, c3] = timesAffine(mv, t, z);
     const Float4 left = c0 * quad.tl.vertices.x, right = c0 * quad.tr.vertices.x;
     const Float4 top = c1 * quad.tl.vertices.y, bottom = c1 * quad.bl.vertices.y;
     const Float4 corners[4] = {left + top + c3, left + bottom + c3, right + top + c3, right + bottom + c3};
@@ -118,10 +119,19 @@ inline bool Renderer::writeQuad(const QuadV3F_C4B_T2F& quad, const Float4 (&corn
     uint32_t colours = ~0u;
     for (int i = 0; i < 4; ++i) colours &= packed(src[i].colors);
     if (m_plainLayout) {
-        if (colours != ~0u || corners[0][2] != 0 || corners[1][2] != 0 || corners[2][2] != 0 || corners[3][2] != 0)
-            return false;
-        auto* dst = reinterpret_cast<V2F_T2F*>(m_write) + m_vertexCount;
-        for (int i = 0; i < 4; ++i) dst[i] = {corners[i][0], corners[i][1], src[i].texCoords};
+        // A corner off depth 0, or not a number, sets a bit of its z lane beside the sign.
+        using Bits4 = uint32_t __attribute__((vector_size(16)));
+        const Bits4 zBits = (Bits4)corners[0] | (Bits4)corners[1] | (Bits4)corners[2] | (Bits4)corners[3];
+        if (colours != ~0u || (zBits[2] & 0x7fffffffu) != 0) return false;
+        // Each vertex is its corner's x and y beside the texture coordinates: one store.
+        unsigned char* dst = m_write + m_vertexCount * sizeof(V2F_T2F);
+        using Float2 = float __attribute__((vector_size(8)));
+        for (int i = 0; i < 4; ++i) {
+            Float2 uv;
+            std::memcpy(&uv, &src[i].texCoords, sizeof uv);
+            const Float4 v = __builtin_shufflevector(corners[i], __builtin_shufflevector(uv, uv, 0, 1, 0, 1), 0, 1, 4, 5);
+            std::memcpy(dst + i * sizeof(V2F_T2F), &v, sizeof v);
+        }
     } else {
         auto* dst = reinterpret_cast<V3F_C4B_T2F*>(m_write) + m_vertexCount;
         for (int i = 0; i < 4; ++i)

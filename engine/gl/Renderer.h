@@ -48,12 +48,13 @@ public:
         drawQuads(texture, program, blend, &quad, 1);
     }
     // A quad whose corners are an axis-aligned rect at z 0 (a sprite's), under the model-view
-    // matrix mv instead of the stack's.
+    // matrix times t and the depth z, as pushAffine(t, z) would make it.
     void drawRectQuad(Texture* texture, GLProgram* program, const BlendFunc& blend, const QuadV3F_C4B_T2F& quad,
-                      const Mat4& mv)
+                      const AffineTransform& t, float z)
     {
-        if (continuesBatch(texture, program, blend) && appendRect(quad, mv)) return;
-        drawQuadsUnder(texture, program, blend, &quad, 1, mv);
+        const MatrixStack& stack = MatrixStack::instance();
+        if (continuesBatch(texture, program, blend, stack) && appendRect(quad, stack.modelView(), t, z)) return;
+        drawQuadsUnder(texture, program, blend, &quad, 1, stack.modelViewTimes(t, z));
     }
     void drawQuads(Texture* texture, GLProgram* program, const BlendFunc& blend, const QuadV3F_C4B_T2F* quads,
                    size_t count)
@@ -111,10 +112,11 @@ private:
     GLProgram* programToDraw() const;
     void unbindBuffers();
     // One more quad of the batch in progress fits and draws the same.
-    bool continuesBatch(Texture* texture, GLProgram* program, const BlendFunc& blend) const
+    bool continuesBatch(Texture* texture, GLProgram* program, const BlendFunc& blend,
+                        const MatrixStack& stack = MatrixStack::instance()) const
     {
         return m_vertexCount != 0 && m_vertexCount + 4 <= m_room && texture == m_texture && program == m_program &&
-               blend == m_blend && MatrixStack::instance().projectionVersion() == m_projectionVersion;
+               blend == m_blend && stack.projectionVersion() == m_projectionVersion;
     }
     // drawQuads under the model-view matrix mv instead of the stack's.
     void drawQuadsUnder(Texture* texture, GLProgram* program, const BlendFunc& blend, const QuadV3F_C4B_T2F* quads,
@@ -122,8 +124,9 @@ private:
     // Writes the quad transformed by mv; false, writing nothing, when it is not plain and the
     // batch is.
     bool appendTransformed(const QuadV3F_C4B_T2F& quad, const Mat4& mv);
-    // appendTransformed for a rect at z 0, with the same arithmetic for each corner.
-    bool appendRect(const QuadV3F_C4B_T2F& quad, const Mat4& mv);
+    // appendTransformed for a rect at z 0 under mv times t and z, with the same arithmetic for
+    // each corner.
+    bool appendRect(const QuadV3F_C4B_T2F& quad, const Mat4& mv, const AffineTransform& t, float z);
     // Writes the transformed corners with the quad's colours and texture coordinates in the
     // batch's layout; false, as appendTransformed.
     bool writeQuad(const QuadV3F_C4B_T2F& quad, const Float4 (&corners)[4]);

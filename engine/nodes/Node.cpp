@@ -270,21 +270,7 @@ void Node::setSkewY(float degrees)
 
 // ---- transforms --------------------------------------------------------------------------
 
-AffineTransform Node::nodeToParentTransform()
-{
-    if (!m_transformDirty) return m_transform;
-    Point p = m_position;
-    if (m_ignoreAnchorPointForPosition) p += m_anchorPointInPoints;
-    if (m_rotationX != 0 || m_rotationY != 0 || m_skewX != 0 || m_skewY != 0) return turnedTransform(p);
-
-    // Most nodes are only moved and scaled: M = S, the numbers the full product gives then.
-    const Point& aip = m_anchorPointInPoints;
-    const float a = m_scaleX, d = m_scaleY, tx = p.x - a * aip.x, ty = p.y - d * aip.y;
-    m_transform = AffineTransform(a, 0, 0, d, tx, ty);
-    m_transformDirty = false;
-    // Made afresh, not copied from m_transform: loading fresh stores back as one block stalls.
-    return AffineTransform(a, 0, 0, d, tx, ty);
-}
+AffineTransform Node::nodeToParentTransform() { return transformToParent(); }
 
 AffineTransform Node::turnedTransform(const Point& p)
 {

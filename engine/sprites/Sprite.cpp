@@ -358,8 +358,8 @@ void Sprite::visit()
         return;
     }
     if (!m_visible) return;
-    const Mat4 mv = MatrixStack::instance().modelViewTimes(nodeToParentTransform(), m_vertexZ);
-    Renderer::instance().drawRectQuad(m_texture, programToDraw(), m_blendFunc, m_quad, mv);
+    // The class is known: its transform is Node's, inline.
+    Renderer::instance().drawRectQuad(m_texture, programToDraw(), m_blendFunc, m_quad, transformToParent(), m_vertexZ);
 }
 
 }  // namespace engine
