@@ -190,6 +190,8 @@ public:
 protected:
     void markTransformDirty() { m_transformDirty = m_inverseDirty = true; }
     bool hasCamera() const { return m_camera != nullptr; }
+    // Node's own nodeToParentTransform, inline, for a caller that knows no subclass overrides it.
+    AffineTransform transformToParent();
 
 private:
     // Puts child into the child list at its (z, arrival) place; the list retains it.
@@ -208,10 +210,6 @@ private:
     // The transform of a turned or skewed node placed at p, kept as the node's; out of line, so
     // the common case stays short.
     [[gnu::noinline]] AffineTransform turnedTransform(const Point& p);
-
-protected:
-    // Node's own nodeToParentTransform, inline, for a caller that knows no subclass overrides it.
-    AffineTransform transformToParent();
 
     // Members are laid out by use: what moving a node and visiting it read and write each frame
     // comes first, in the object's first two cache lines; the rest follows.

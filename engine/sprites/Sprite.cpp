@@ -5,7 +5,6 @@
 
 #include "engine/data/Log.h"
 #include "engine/gl/GLProgram.h"
-#include "engine/gl/Matrix.h"
 #include "engine/gl/Renderer.h"
 #include "engine/gl/ShaderCache.h"
 #include "engine/sprites/SpriteBatchNode.h"
